@@ -1,0 +1,9 @@
+#include "programmability/OraObjects.h"
+
+#include "shell/Context.h"
+
+namespace kestrel {
+
+void OraObjectsStep(Context&) {}
+
+}  // namespace kestrel

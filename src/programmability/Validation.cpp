@@ -1,0 +1,9 @@
+#include "programmability/Validation.h"
+
+#include "shell/Context.h"
+
+namespace kestrel {
+
+void ValidationStep(Context&) {}
+
+}  // namespace kestrel

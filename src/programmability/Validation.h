@@ -1,0 +1,10 @@
+#pragma once
+
+namespace kestrel {
+
+class Context;
+
+// Validation: statistics, three recompilations, dashboard fill.
+void ValidationStep(Context& ctx);
+
+}  // namespace kestrel

@@ -1,0 +1,26 @@
+#pragma once
+// Settings beyond the window's 29 keys: read from extra sections of the same settings file,
+// never written back. Defaults come from the build.
+
+#include <string>
+
+namespace kestrel {
+
+struct Config {
+  // [SQLServer] ConnectionString: ODBC connection-string template of mscSQL, with the
+  // placeholders $(server) $(database) $(username) $(password) (values escaped by ODBC's rules).
+  std::string sqlServerConnectionTemplate;
+  // [Oracle] ClientLibrary: path or name of the Oracle client library to load.
+  std::string oracleClientLibrary;
+  // [Catalogue] Server, Database, Username, Password, ConnectionString (template as above).
+  std::string catalogueServer;
+  std::string catalogueDatabase;
+  std::string catalogueUsername;
+  std::string cataloguePassword;
+  std::string catalogueConnectionTemplate;
+
+  // The build's defaults.
+  static Config Defaults();
+};
+
+}  // namespace kestrel

@@ -1,0 +1,81 @@
+#include "shell/Context.h"
+
+#include "db/Password.h"
+#include "db/TextUtil.h"
+
+namespace kestrel {
+
+namespace {
+constexpr const char* kTablespaceQuery =
+    "select d.tablespace_name Tablespace,Sum(Nvl(f.bytes,0))/1024/1024 FreeMB\r\n"
+    "  from dba_data_files d\r\n"
+    "    join dba_free_space f on f.file_id=d.file_id\r\n"
+    "  where d.status='AVAILABLE' and d.tablespace_name not in "
+    "('EXAMPLE','SYSAUX','SYSTEM','TEMP','UNDOTBS1')\r\n"
+    "  group by d.tablespace_name    \r\n"
+    "  order by FreeMB desc";
+}  // namespace
+
+Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, Clock clock)
+    : ui(ui_), ExeDir(std::move(exeDir)), form(localHostName, DefaultUserPassword()), FLog(std::move(clock)) {
+  orasScript.BeforeExecute = [this](const std::string&, bool&) { orasScriptBeforeExecute(); };
+  orasScript.OnError = [this](const DatabaseError& e, const std::string& sql, ErrorAction& action) {
+    orasScriptError(e, sql, action);
+  };
+  orasqQuery.OnPostError = [this](DataSet& ds, const DatabaseError& e, DataAction& action) {
+    orasqQueryPostError(ds, e, action);
+  };
+  orasqTablespace.ReadOnly = true;
+  orasqTablespace.SetSQL(kTablespaceQuery);
+  msqQuery.TrimVarChar = true;
+  vtMetaData.AddFieldDef("Kljuc", FieldType::FixedChar, 7);
+  vtMetaData.AddFieldDef("Poz", FieldType::SmallInt);
+  vtMetaData.AddFieldDef("Pregled", FieldType::FixedChar, 1);
+  vtMetaData.AddFieldDef("Vrsta", FieldType::FixedChar, 1);
+  vtMetaData.AddFieldDef("Opis", FieldType::String, 255);
+  vtMetaData.AddFieldDef("ORAExp", FieldType::Memo);
+  vtMetaData.Open();
+  vtRI.AddFieldDef("acPK", FieldType::String, 30);
+  vtRI.AddFieldDef("acConstraint", FieldType::String, 30);
+}
+
+void Context::SetDrivers(const Drivers& drivers) {
+  orasORA.SetDriver(drivers.oracle);
+  mscSQL.SetDriver(drivers.sqlServer);
+  mscMeta.SetDriver(drivers.catalogue);
+}
+
+void Context::RunScript(const std::string& text) {
+  orasScript.SetText(text);
+  orasScript.Execute();
+}
+
+void Context::RunScriptFile(const std::string& name) {
+  orasScript.LoadFromFile(ExeDir + name);
+  orasScript.Execute();
+}
+
+void Context::LoadSnapshot(const std::string& name) { vtMetaData.LoadFromFile(ExeDir + name); }
+
+void Context::CommitIfInTransaction() {
+  if (orasORA.InTransaction()) orasORA.Commit();
+}
+
+void Context::orasScriptError(const DatabaseError& error, const std::string& statement, ErrorAction& action) {
+  FScriptOK = false;
+  action = ErrorAction::Continue;
+  FLog.ErrorEntry(Trim(statement), error.what());
+}
+
+void Context::orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action) {
+  FScriptOK = false;
+  action = DataAction::Abort;
+  // The query text as one line whose own lines each end with a line break.
+  std::string text;
+  if (auto* q = dynamic_cast<OraQuery*>(&dataSet)) {
+    for (const std::string& line : SplitLines(q->SQL())) text += line + "\r\n";
+  }
+  FLog.ErrorEntry(text, error.what());
+}
+
+}  // namespace kestrel

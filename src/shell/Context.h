@@ -1,0 +1,77 @@
+#pragma once
+// The state the window (TfMain) shares with every step: its controls, components, run log,
+// status bar and the small UI interface. The window owns one Context for the program run;
+// tests build one on the test double.
+
+#include <string>
+
+#include "db/MSConnection.h"
+#include "db/OraQuery.h"
+#include "db/OraScript.h"
+#include "db/OraSession.h"
+#include "db/VirtualTable.h"
+#include "shell/Config.h"
+#include "shell/Form.h"
+#include "shell/RunLog.h"
+#include "shell/StatusBar.h"
+#include "shell/Ui.h"
+
+namespace kestrel {
+
+struct Drivers {
+  Driver* oracle = nullptr;     // orasORA
+  Driver* sqlServer = nullptr;  // mscSQL
+  Driver* catalogue = nullptr;  // mscMeta
+};
+
+class Context {
+ public:
+  // exeDir: the folder of the executable with a trailing "/".
+  Context(Ui& ui, std::string exeDir, const std::string& localHostName, Clock clock = LocalNow);
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  void SetDrivers(const Drivers& drivers);
+
+  Ui& ui;
+  const std::string ExeDir;
+  Config config = Config::Defaults();
+  Form form;
+  RunLog FLog;
+  bool FScriptOK = false;
+  StatusBar sb;
+
+  // Components
+  OraSession orasORA;
+  OraScript orasScript{orasORA};
+  OraQuery orasqQuery{orasORA};
+  OraQuery orasqTablespace{orasORA};
+  MSConnection mscSQL;
+  MSQuery msqQuery{mscSQL};
+  MSConnection mscMeta;
+  MSQuery msqMigrateTables{mscMeta};
+  MSQuery msqMigrateTableStructures{mscMeta};
+  MSQuery msqMigrateTableIndexes{mscMeta};
+  MSQuery msqMigrateTableRIs{mscMeta};
+  MSQuery msqMigrateSQLs{mscMeta};
+  MSQuery msqMigrateSQLInterActives{mscMeta};
+  VirtualTable vtMetaData{false};
+  VirtualTable vtRI{true};
+
+  // Shared operations
+  // Replaces the script text of orasScript by `text` and executes it.
+  void RunScript(const std::string& text);
+  // Loads ExeDir + name into orasScript and executes it; throws when the file cannot be read.
+  void RunScriptFile(const std::string& name);
+  // Loads ExeDir + name into vtMetaData, which the caller has opened.
+  void LoadSnapshot(const std::string& name);
+  // Commits the transaction of orasORA when one is open.
+  void CommitIfInTransaction();
+
+  // Error events of the Oracle components (bound in the constructor).
+  void orasScriptBeforeExecute() { FScriptOK = true; }
+  void orasScriptError(const DatabaseError& error, const std::string& statement, ErrorAction& action);
+  void orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action);
+};
+
+}  // namespace kestrel

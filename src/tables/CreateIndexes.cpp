@@ -1,0 +1,9 @@
+#include "tables/CreateIndexes.h"
+
+#include "shell/Context.h"
+
+namespace kestrel {
+
+void CreateIndexesStep(Context&) {}
+
+}  // namespace kestrel
