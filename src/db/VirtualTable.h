@@ -39,6 +39,8 @@ class VirtualTable : public DataSet {
   // Appends a new row (string fields longer than their size are cut on Post); Post stores it.
   void Append();
   void Post();
+  // Removes every row, open or closed; the field definitions and index field names stay.
+  void EmptyTable();
 
   // Replaces definitions and rows by the open data set's columns and all its rows, in its order.
   void CopyFrom(DataSet& source);

@@ -1,9 +1,189 @@
 #include "tables/CopyRows.h"
 
+#include <string>
+#include <vector>
+
+#include "db/TextUtil.h"
 #include "shell/Context.h"
+#include "shell/Progress.h"
+#include "tables/CopyRules.h"
 
 namespace kestrel {
 
-void CopyRowsStep(Context&) {}
+namespace {
+constexpr const char* kLabel = "Copy Rows";
+constexpr const char* kSnapshot = "MigrateTables.vtd";
+
+// How one source column reaches its target column.
+struct ColumnCopy {
+  enum class Rule { Value, Clamp, PlSql };
+  Field* src;
+  Field* dst;
+  Rule rule;
+};
+
+// The pairs of columns of one table, by the source's column order; a column missing on either
+// side is left out.
+std::vector<ColumnCopy> MatchColumns(Context& ctx, const std::string& table) {
+  const bool sqliStep = SameTextAscii(table, "tRX_SQLiStep");
+  std::vector<ColumnCopy> pairs;
+  for (int i = 0; i < ctx.msqQuery.FieldCount(); ++i) {
+    const std::string& name = ctx.msqQuery.Fields(i).FieldName();
+    Field* src = ctx.msqQuery.FindField(name);
+    Field* dst = ctx.orasqQuery.FindField(name);
+    if (src == nullptr || dst == nullptr) continue;
+    ColumnCopy::Rule rule = ColumnCopy::Rule::Value;
+    if (src->DataType() == FieldType::Integer) {
+      rule = ColumnCopy::Rule::Clamp;
+    } else if (src->DataType() == FieldType::Memo && sqliStep && SameTextAscii(name, "acSQLExp")) {
+      rule = ColumnCopy::Rule::PlSql;
+    }
+    pairs.push_back({src, dst, rule});
+  }
+  return pairs;
+}
+
+void SetColumn(Context& ctx, const ColumnCopy& c) {
+  switch (c.rule) {
+    case ColumnCopy::Rule::Clamp: {
+      // NULL reads as 0 here and so falls through to the plain copy below.
+      const int64_t v = c.src->AsInteger();
+      if (v != ClampToNineDigits(v)) {
+        c.dst->SetAsInteger(ClampToNineDigits(v));
+        return;
+      }
+      break;
+    }
+    case ColumnCopy::Rule::PlSql:
+      if (KeyTakesPlSql(ctx.msqQuery.FieldByName("acKey").AsString())) {
+        c.dst->SetAsString("PL/SQL");
+        return;
+      }
+      break;
+    case ColumnCopy::Rule::Value:
+      break;
+  }
+  c.dst->SetAsVariant(c.src->AsVariant());
+}
+
+// A row dropped before its post must leave a trace like a failed post does.
+void LogRowError(Context& ctx, const std::string& table, const std::string& column, const std::exception& e) {
+  ctx.FScriptOK = false;
+  std::string text;
+  for (const std::string& line : SplitLines(ctx.orasqQuery.SQL())) text += line + "\r\n";
+  ctx.FLog.ErrorEntry(text, RowAssignErrorMessage(table, column, e.what()));
+}
+
+void ShowRowProgress(Context& ctx, int rows) {
+  ctx.sb.PanelCount = std::to_string(rows);
+  ctx.sb.pbDet.Position = rows;
+  ctx.ui.Repaint(UiPart::StatusBar);
+  ctx.ui.PumpMessages();
+}
+
+void CopyTable(Context& ctx, const std::string& table, int& rows) {
+  MSQuery& src = ctx.msqQuery;
+  OraQuery& dst = ctx.orasqQuery;
+  src.SetSQL(CopySourceQuery(table));
+  dst.SetSQL(CopyTargetQuery(table));
+  src.Open();
+  dst.Open();
+
+  const int count = src.RecordCount();
+  const int step = CopyProgressStep(count);
+  rows = 0;
+  ctx.sb.pbDet.Reset(0, count);
+
+  const std::vector<ColumnCopy> columns = MatchColumns(ctx, table);
+  while (!src.Eof()) {
+    const std::string* column = nullptr;
+    try {
+      dst.Insert();
+      for (const ColumnCopy& c : columns) {
+        column = &c.src->FieldName();
+        SetColumn(ctx, c);
+      }
+      column = nullptr;
+      dst.Post();
+    } catch (const EAbort&) {
+      // A failed post: orasqQueryPostError has logged it already.
+      dst.Cancel();
+    } catch (const std::exception& e) {
+      dst.Cancel();
+      LogRowError(ctx, table, column != nullptr ? *column : std::string(), e);
+    }
+    ++rows;
+    if (rows % step == 0) ShowRowProgress(ctx, rows);
+    src.Next();
+  }
+}
+
+// The source is not read; the row counter stays 0 for this table.
+void GenerateSysNo(Context& ctx, const std::string& table, int& rows) {
+  OraQuery& dst = ctx.orasqQuery;
+  dst.SetSQL(CopyTargetQuery(table));
+  dst.Open();
+  rows = 0;
+  ctx.sb.pbDet.Reset(0, kSysNoRows);
+  for (int k = 1; k <= kSysNoRows; ++k) {
+    dst.Append();  // posts the row before it
+    dst.FieldByName("anNo").SetAsInteger(k);
+    if (k % kSysNoProgressStep == 0) ShowRowProgress(ctx, k);
+  }
+  dst.Post();
+  dst.Close();
+}
+
+}  // namespace
+
+void CopyRowsStep(Context& ctx) {
+  ctx.FLog.StepStart(kLabel);
+  ShowStepStatus(ctx, ctx.form.cbMigrateTablesCopyRows, PanelVis::Unchanged, PanelVis::Shown,
+                 PanelVis::Shown);
+
+  VirtualTable& vt = ctx.vtMetaData;
+  vt.Open();
+  ctx.LoadSnapshot(kSnapshot);
+  vt.SetIndexFieldNames("TableName");
+  ctx.sb.pb.Reset(0, vt.RecordCount());
+
+  // Reset only once a table's queries are open, so a table that fails earlier shows the count
+  // of the table before it.
+  int rows = 0;
+  while (!vt.Eof()) {
+    const std::string table = vt.FieldByName("TableName").AsString();
+    ctx.sb.PanelObject = table;
+    ctx.ui.Repaint(UiPart::StatusBar);
+    try {
+      ctx.orasORA.StartTransaction();
+      ctx.RunScript(CopyDeleteStatement(table));
+      if (SameTextAscii(table, "tRX_SysNo")) {
+        GenerateSysNo(ctx, table, rows);
+      } else {
+        CopyTable(ctx, table, rows);
+      }
+    } catch (const std::exception& e) {
+      ctx.FLog.LogLine(e.what());
+    }
+    ctx.CommitIfInTransaction();  // also after an error: what was posted stays
+    ctx.sb.PanelCount = std::to_string(rows);
+    ctx.ui.Repaint(UiPart::StatusBar);
+    ctx.sb.pbDet.Position = ctx.sb.pbDet.Max;
+    ctx.ui.Repaint(UiPart::PbDet);
+    ctx.msqQuery.Close();
+    ctx.orasqQuery.Close();
+    ++ctx.sb.pb.Position;
+    ctx.ui.Repaint(UiPart::Pb);
+    vt.Next();
+  }
+  vt.Close();
+  vt.SetIndexFieldNames("");
+
+  ctx.sb.pb.Position = ctx.sb.pb.Max;
+  ctx.ui.Repaint(UiPart::StatusBar);
+  ctx.sb.Visible = false;
+  ctx.form.cbMigrateTablesCopyRowsDone.SetChecked(true);
+  ctx.FLog.StepFinish(kLabel);
+}
 
 }  // namespace kestrel

@@ -1,9 +1,73 @@
 #include "tables/CreateTables.h"
 
+#include <string>
+#include <vector>
+
+#include "db/TextUtil.h"
 #include "shell/Context.h"
+#include "shell/Progress.h"
+#include "tables/TableScript.h"
 
 namespace kestrel {
 
-void CreateTablesStep(Context&) {}
+namespace {
+constexpr const char* kLabel = "Create Tables";
+constexpr const char* kSnapshot = "MigrateTableStructures.vtd";
+}  // namespace
+
+void CreateTablesStep(Context& ctx) {
+  ctx.FLog.StepStart(kLabel);
+  ShowStepStatus(ctx, ctx.form.cbMigrateTablesCreateTables, PanelVis::Unchanged, PanelVis::Shown,
+                 PanelVis::Hidden);
+
+  VirtualTable& vt = ctx.vtMetaData;
+  vt.Open();
+  ctx.LoadSnapshot(kSnapshot);
+  vt.SetIndexFieldNames("TableName;ZapSt");
+
+  int columns = 0;
+  ctx.sb.pb.Reset(0, vt.RecordCount());
+
+  std::string table;
+  std::vector<std::string> clauses;
+  // Every table's script is upper-cased, the last one too, so quoted defaults do not depend on
+  // where a table stands in the snapshot.
+  auto runTable = [&] { ctx.RunScript(UpperAscii(TableScript(table, clauses))); };
+
+  while (!vt.Eof()) {
+    const std::string name = vt.FieldByName("TableName").AsString();
+    if (name != table) {
+      if (!table.empty()) {
+        runTable();
+        ctx.sb.PanelCount = std::to_string(columns);
+        ctx.sb.pb.Position = columns;
+        ctx.ui.Repaint(UiPart::StatusBar);
+      }
+      table = name;
+      clauses.clear();
+      ctx.sb.PanelObject = table;
+      ctx.ui.Repaint(UiPart::StatusBar);
+    }
+    clauses.push_back(ColumnClause(vt.FieldByName("FieldName").AsString(),
+                                   vt.FieldByName("ORADataType").AsString(),
+                                   vt.FieldByName("ORASize").AsString(), vt.FieldByName("ORADec").AsString(),
+                                   vt.FieldByName("ORADefaultValue").AsString()));
+    ++columns;
+    vt.Next();
+  }
+  vt.Close();
+  vt.SetIndexFieldNames("");
+
+  if (!table.empty()) runTable();
+
+  ctx.CommitIfInTransaction();
+  ctx.sb.pb.Position = ctx.sb.pb.Max;
+  ctx.ui.Repaint(UiPart::Pb);
+  ctx.ui.PumpMessages();
+
+  ctx.sb.Visible = false;
+  ctx.form.cbMigrateTablesCreateTablesDone.SetChecked(true);
+  ctx.FLog.StepFinish(kLabel);
+}
 
 }  // namespace kestrel

@@ -4,6 +4,8 @@
 
 namespace kestrel {
 
-void MigratePreamble(Context&) {}
+void MigratePreamble(Context& ctx) {
+  ctx.orasORA.SetSchema(ctx.form.eORADatabaseName.Text());
+}
 
 }  // namespace kestrel

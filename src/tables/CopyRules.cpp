@@ -1,0 +1,40 @@
+#include "tables/CopyRules.h"
+
+#include <string_view>
+
+namespace kestrel {
+
+std::string CopyDeleteStatement(const std::string& table) {
+  return "delete from " + table;
+}
+
+std::string CopySourceQuery(const std::string& table) {
+  return "select * from " + table;
+}
+
+std::string CopyTargetQuery(const std::string& table) {
+  return "select T.*,T.RowID from " + table + " T";
+}
+
+int64_t ClampToNineDigits(int64_t value) {
+  if (value > 999999999) return 999999999;
+  if (value < -999999999) return -999999999;
+  return value;
+}
+
+bool KeyTakesPlSql(const std::string& acKey) {
+  // std::string_view compares through char_traits<char>, which orders as unsigned bytes.
+  return std::string_view(acKey).compare("9999999") <= 0;
+}
+
+int CopyProgressStep(int recordCount) {
+  const int step = recordCount / 50;
+  return step < 5 ? 5 : step;
+}
+
+std::string RowAssignErrorMessage(const std::string& table, const std::string& column,
+                                  const std::string& error) {
+  return "Table " + table + ", column " + column + ": " + error;
+}
+
+}  // namespace kestrel

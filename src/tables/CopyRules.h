@@ -1,0 +1,34 @@
+#pragma once
+// Texts and value rules of Copy Rows.
+
+#include <cstdint>
+#include <string>
+
+namespace kestrel {
+
+inline constexpr int kSysNoRows = 32760;
+inline constexpr int kSysNoProgressStep = 655;
+
+// "delete from <table>"
+std::string CopyDeleteStatement(const std::string& table);
+// "select * from <table>", on the source.
+std::string CopySourceQuery(const std::string& table);
+// "select T.*,T.RowID from <table> T", on the target.
+std::string CopyTargetQuery(const std::string& table);
+
+// A 32-bit integer value cut to nine digits: above 999999999 gives 999999999, below -999999999
+// gives -999999999, anything else is returned unchanged.
+int64_t ClampToNineDigits(int64_t value);
+
+// True when the acKey text is at most "9999999" comparing unsigned bytes (a prefix is smaller):
+// such rows of tRX_SQLiStep get "PL/SQL" in acSQLExp.
+bool KeyTakesPlSql(const std::string& acKey);
+
+// Rows between two progress updates: recordCount / 50, at least 5.
+int CopyProgressStep(int recordCount);
+
+// The message of an error entry for a row whose field assignment failed before posting.
+std::string RowAssignErrorMessage(const std::string& table, const std::string& column,
+                                  const std::string& error);
+
+}  // namespace kestrel
