@@ -25,16 +25,20 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view data) {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  WriteFileAtomically(path, data, 0666 & ~mask);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode) {
   auto fail = [&](int err) {
     throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(err));
   };
   std::string tmp = path + ".tmp-XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) fail(errno);
-  // mkstemp creates 0600; give the file the usual permissions of a new file.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  // mkstemp creates 0600; widen only to what the caller asked for.
+  ::fchmod(fd, static_cast<mode_t>(mode));
   size_t done = 0;
   while (done < data.size()) {
     ssize_t w = ::write(fd, data.data() + done, data.size() - done);

@@ -1,5 +1,7 @@
 #include "shell/Config.h"
 
+#include "shell/IniFile.h"
+
 namespace kestrel {
 
 Config Config::Defaults() {
@@ -14,6 +16,20 @@ Config Config::Defaults() {
   c.cataloguePassword = KESTREL_CATALOGUE_PASSWORD;
   c.catalogueConnectionTemplate = KESTREL_CATALOGUE_CONNECTION;
   if (c.catalogueConnectionTemplate.empty()) c.catalogueConnectionTemplate = c.sqlServerConnectionTemplate;
+  return c;
+}
+
+Config Config::Read(const IniFile& ini) {
+  Config c = Defaults();
+  c.sqlServerConnectionTemplate = ini.ReadString("SQLServer", "ConnectionString", c.sqlServerConnectionTemplate);
+  c.oracleClientLibrary = ini.ReadString("Oracle", "ClientLibrary", c.oracleClientLibrary);
+  c.catalogueServer = ini.ReadString("Catalogue", "Server", c.catalogueServer);
+  c.catalogueDatabase = ini.ReadString("Catalogue", "Database", c.catalogueDatabase);
+  c.catalogueUsername = ini.ReadString("Catalogue", "Username", c.catalogueUsername);
+  c.cataloguePassword = ini.ReadString("Catalogue", "Password", c.cataloguePassword);
+  std::string built = KESTREL_CATALOGUE_CONNECTION;
+  c.catalogueConnectionTemplate =
+      ini.ReadString("Catalogue", "ConnectionString", built.empty() ? c.sqlServerConnectionTemplate : built);
   return c;
 }
 

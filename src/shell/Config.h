@@ -6,6 +6,8 @@
 
 namespace kestrel {
 
+class IniFile;
+
 struct Config {
   // [SQLServer] ConnectionString: ODBC connection-string template of mscSQL, with the
   // placeholders $(server) $(database) $(username) $(password) (values escaped by ODBC's rules).
@@ -21,6 +23,10 @@ struct Config {
 
   // The build's defaults.
   static Config Defaults();
+  // The build's defaults, each replaced by its key of the settings file when that is present.
+  // The catalogue's connection string, when neither the file nor the build gives one, follows
+  // the SQL Server one.
+  static Config Read(const IniFile& ini);
 };
 
 }  // namespace kestrel

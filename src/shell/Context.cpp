@@ -25,6 +25,10 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
   orasqQuery.OnPostError = [this](DataSet& ds, const DatabaseError& e, DataAction& action) {
     orasqQueryPostError(ds, e, action);
   };
+  mscSQL.AfterConnect = [this] { mscSQLConnectStatus(); };
+  mscSQL.AfterDisconnect = [this] { mscSQLConnectStatus(); };
+  orasORA.OnConnectChange = [this](bool connected) { orasORAConnectChange(connected); };
+  orasqTablespace.AfterOpen = [this](DataSet& ds) { orasqTablespaceAfterOpen(ds); };
   orasqTablespace.ReadOnly = true;
   orasqTablespace.SetSQL(kTablespaceQuery);
   msqQuery.TrimVarChar = true;
@@ -76,6 +80,10 @@ void Context::orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, 
     for (const std::string& line : SplitLines(q->SQL())) text += line + "\r\n";
   }
   FLog.ErrorEntry(text, error.what());
+}
+
+void Context::orasqTablespaceAfterOpen(DataSet& dataSet) {
+  dataSet.FieldByName("FreeMB").SetDisplayFormat("#,##0.00");
 }
 
 }  // namespace kestrel

@@ -72,6 +72,11 @@ class Context {
   void orasScriptBeforeExecute() { FScriptOK = true; }
   void orasScriptError(const DatabaseError& error, const std::string& statement, ErrorAction& action);
   void orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action);
+
+  // Connection-state boxes and the tablespace list's display format (bound in the constructor).
+  void mscSQLConnectStatus() { form.cbSQLOpen.SetChecked(mscSQL.Connected()); }
+  void orasORAConnectChange(bool connected) { form.cbORAOpen.SetChecked(connected); }
+  void orasqTablespaceAfterOpen(DataSet& dataSet);
 };
 
 }  // namespace kestrel
