@@ -1,0 +1,135 @@
+#include "db/odbc/OdbcStatement.h"
+
+#include "db/odbc/OdbcErrors.h"
+#include "db/odbc/OdbcResult.h"
+
+namespace kestrel::odbc {
+
+OdbcStatement::OdbcStatement(std::shared_ptr<Session> session, std::string sql)
+    : session_(std::move(session)),
+      stmt_(std::make_shared<Handle>(SQL_HANDLE_STMT, session_->dbc.get())),
+      sql_(std::move(sql)),
+      cursorOpen_(std::make_shared<bool>(false)) {
+  SQLHSTMT h = stmt_->get();
+  Check(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(sql_.data()), static_cast<SQLINTEGER>(sql_.size())),
+        SQL_HANDLE_STMT, h, "SQLPrepare");
+}
+
+// An open result set keeps the statement handle and the session alive on its own.
+OdbcStatement::~OdbcStatement() = default;
+
+void OdbcStatement::Reset() {
+  SQLHSTMT h = stmt_->get();
+  *cursorOpen_ = false;
+  cursorOpen_ = std::make_shared<bool>(false);
+  SQLFreeStmt(h, SQL_CLOSE);
+  SQLFreeStmt(h, SQL_UNBIND);
+  SQLFreeStmt(h, SQL_RESET_PARAMS);
+  SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+  SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+}
+
+SQLRETURN OdbcStatement::Run() {
+  SQLHSTMT h = stmt_->get();
+  params_.Bind(h);
+  SQLRETURN rc = SQLExecute(h);
+  if (rc == SQL_NO_DATA) return rc;  // a searched update or delete that touched no row
+  if (rc == SQL_NEED_DATA) throw DatabaseError("SQLExecute asked for data at execution");
+  return rc;
+}
+
+int64_t OdbcStatement::RunOne(const std::vector<Variant>& params) {
+  Reset();
+  params_.Build({params});
+  SQLHSTMT h = stmt_->get();
+  SQLRETURN rc = Run();
+  if (rc == SQL_NO_DATA) return 0;
+  Check(rc, SQL_HANDLE_STMT, h, "SQLExecute");
+  SQLLEN count = -1;
+  if (!Succeeded(SQLRowCount(h, &count))) count = -1;
+  return count;
+}
+
+std::unique_ptr<ResultSet> OdbcStatement::Query(const std::vector<Variant>& params) {
+  RunOne(params);
+  *cursorOpen_ = true;
+  return std::make_unique<OdbcResultSet>(session_, stmt_, cursorOpen_);
+}
+
+int64_t OdbcStatement::Execute(const std::vector<Variant>& params) {
+  int64_t count = RunOne(params);
+  SQLFreeStmt(stmt_->get(), SQL_CLOSE);
+  return count;
+}
+
+std::vector<size_t> OdbcStatement::RunArray(const std::vector<Row>& rows,
+                                            std::vector<std::optional<DatabaseError>>& out) {
+  std::vector<size_t> left;
+  for (size_t i = 0; i < rows.size(); ++i) left.push_back(i);
+  if (session_->paramArrays == 0 || rows.size() < 2) return left;
+  Reset();
+  if (!params_.Build(rows)) return left;
+
+  SQLHSTMT h = stmt_->get();
+  const auto n = static_cast<SQLULEN>(rows.size());
+  SQLULEN taken = 0;
+  if (Succeeded(SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(n), 0)))
+    SQLGetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, &taken, 0, nullptr);
+  if (taken != n) {
+    session_->paramArrays = 0;
+    SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    return left;
+  }
+  std::vector<SQLUSMALLINT> status(rows.size(), SQL_PARAM_UNUSED);
+  SQLULEN processed = 0;  // required by some drivers alongside the status array
+  SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
+  SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
+  struct Restore {
+    SQLHSTMT h;
+    ~Restore() {
+      SQLFreeStmt(h, SQL_CLOSE);
+      SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+      SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+      SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    }
+  } restore{h};
+  SQLRETURN rc = SQL_ERROR;
+  try {
+    rc = Run();
+  } catch (const DatabaseError&) {
+    return left;  // binding refused: the rows go one by one
+  }
+  left.clear();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    switch (status[i]) {
+      case SQL_PARAM_SUCCESS:
+      case SQL_PARAM_SUCCESS_WITH_INFO: break;
+      case SQL_PARAM_ERROR:
+        out[i] = Diagnostics(SQL_HANDLE_STMT, h, "Row " + std::to_string(i + 1) + " failed",
+                             static_cast<SQLLEN>(i + 1));
+        break;
+      case SQL_PARAM_DIAG_UNAVAILABLE:
+        // Run, but the driver cannot tell how it went: running it again could store it twice.
+        if (rc == SQL_ERROR) out[i] = Diagnostics(SQL_HANDLE_STMT, h, "Row " + std::to_string(i + 1) + " failed");
+        break;
+      default: left.push_back(i); break;  // not run: run it alone
+    }
+  }
+  session_->paramArrays = 1;
+  return left;
+}
+
+std::vector<std::optional<DatabaseError>> OdbcStatement::ExecuteBatch(const std::vector<Row>& rows) {
+  std::vector<std::optional<DatabaseError>> out(rows.size());
+  for (size_t i : RunArray(rows, out)) {
+    try {
+      Execute(rows[i]);
+    } catch (const DatabaseError& e) {
+      out[i] = e;
+    }
+  }
+  return out;
+}
+
+}  // namespace kestrel::odbc
