@@ -15,6 +15,9 @@ struct EngineCase {
   FieldType numeric;  // SQLite's driver reports numeric(p,s) as a double
   FieldType fixedChar;
   int nanosecond;  // the finest fraction of a second the engine keeps (SQLite's driver: milliseconds)
+  const char* unboundedVarchar;  // a column type whose reported size the values may exceed
+  const char* uniqueViolation;   // words of the server's message
+  const char* noSuchTable;
 };
 
 class OdbcEngineTest : public ::testing::TestWithParam<EngineCase> {
@@ -61,11 +64,122 @@ TEST_P(OdbcEngineTest, EveryTypeGoesInAsParameterAndComesBackTyped) {
   EXPECT_EQ(rows[2], (Row{3, 0, 0, int64_t{0}, Variant(), Variant(), "", Variant(), "", Variant(), false, Bytes{}}));
 }
 
+// Several megabytes of non-ASCII text and of every byte value, both ways, byte for byte; the
+// server counts the characters, so the text arrived as UTF-8 and not as bytes of another code page.
+TEST_P(OdbcEngineTest, LongValuesArriveWhole) {
+  engine_->Drop(*conn_, "tLong");
+  conn_->Execute("create table tLong (id int, memo text, bin " + engine_->BlobType() + ")");
+  std::string text, bytes;
+  size_t chars = 0;
+  while (text.size() < 5'000'000) {
+    text += "Žabe in čmrlji — 𝄞 ";  // 2-, 3- and 4-byte characters
+    chars += 19;
+  }
+  for (int i = 0; bytes.size() < 3'000'000; ++i) bytes += static_cast<char>(i * 7);
+  conn_->Prepare("insert into tLong values (?,?,?)")->Execute({1, text, Bytes{bytes}});
+
+  auto rows = ReadAll(*conn_, "select memo, bin, length(memo), 'šč€' from tLong");
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0][0].kind(), Variant::Kind::Text);
+  EXPECT_TRUE(rows[0][0].text() == text) << "text of " << rows[0][0].text().size() << " bytes, expected "
+                                         << text.size();
+  ASSERT_EQ(rows[0][1].kind(), Variant::Kind::Bytes);
+  EXPECT_TRUE(rows[0][1].bytes().data == bytes) << "bytes: " << rows[0][1].bytes().data.size();
+  EXPECT_EQ(rows[0][2].AsInteger(), static_cast<int64_t>(chars));
+  EXPECT_EQ(rows[0][3], Variant("šč€"));
+}
+
+// A value longer than the size its column reports (SQLite keeps no varchar(n) to n; PostgreSQL's
+// driver reports an unbounded varchar as 255) still arrives whole from a block of rows.
+TEST_P(OdbcEngineTest, ValueLongerThanItsDeclaredSizeIsNotCut) {
+  engine_->Drop(*conn_, "tOver");
+  conn_->Execute("create table tOver (id int, s " + std::string(GetParam().unboundedVarchar) + ")");
+  std::vector<Row> in;
+  for (int i = 0; i < 50; ++i) in.push_back({i, std::string(static_cast<size_t>(i % 7 == 3 ? 3000 : 2), 'a' + i % 26)});
+  conn_->Prepare("insert into tOver values (?,?)")->ExecuteBatch(in);
+  std::vector<ColumnInfo> cols;
+  auto rows = ReadAll(*conn_, "select id, s from tOver order by id", &cols);
+  EXPECT_EQ(cols[1].type, FieldType::String);
+  EXPECT_EQ(rows, in);
+}
+
+TEST_P(OdbcEngineTest, ReadsHundredThousandRowsInBlocks) {
+  engine_->Drop(*conn_, "tMany");
+  conn_->Execute("create table tMany (n int, s varchar(20), x " + engine_->DoubleType() + ")");
+  conn_->Execute(
+      "insert into tMany with recursive r(n) as (select 1 union all select n + 1 from r where n < 100000) "
+      "select n, 'row ' || n, n * 0.5 from r");
+  auto stmt = conn_->Prepare("select n, s, x from tMany order by n");
+  auto rs = stmt->Query();
+  int64_t expect = 0;
+  for (Row r; rs->Next(r);) {
+    ++expect;
+    if (r[0].integer() != expect || r[1].text() != "row " + std::to_string(expect) || r[2].floating() != expect * 0.5)
+      FAIL() << "row " << expect << ": " << DebugString(r[0]) << " " << DebugString(r[1]);
+  }
+  EXPECT_EQ(expect, 100000);
+}
+
+// Rows that fail do not stop the others, and each failure is reported against its own row.
+TEST_P(OdbcEngineTest, BatchReportsEachFailedRow) {
+  engine_->Drop(*conn_, "tBatch");
+  conn_->Execute("create table tBatch (id int primary key, s varchar(10), d timestamp)");
+  const DateTime d{2001, 1, 2, 3, 4, 5, 0};
+  std::vector<Row> rows = {{1, "a", d}, {2, Variant(), Variant()}, {1, "dup", d}, {3, "c", Variant()},
+                           {2, "dup", d}, {4, "", d}};
+  auto result = conn_->Prepare("insert into tBatch values (?,?,?)")->ExecuteBatch(rows);
+  ASSERT_EQ(result.size(), rows.size());
+  for (size_t i : {0, 1, 3, 5}) EXPECT_FALSE(result[i].has_value()) << "row " << i << ": " << result[i]->what();
+  for (size_t i : {2, 4}) {
+    ASSERT_TRUE(result[i].has_value()) << "row " << i;
+    EXPECT_THAT(result[i]->what(), ::testing::HasSubstr(GetParam().uniqueViolation));
+    EXPECT_FALSE(result[i]->SqlState().empty());
+  }
+  EXPECT_EQ(ReadAll(*conn_, "select id, s, d from tBatch order by id"),
+            (std::vector<Row>{{1, "a", d}, {2, Variant(), Variant()}, {3, "c", Variant()}, {4, "", d}}));
+}
+
+TEST_P(OdbcEngineTest, TransactionsCommitAndRollBack) {
+  engine_->Drop(*conn_, "tTx");
+  conn_->Execute("create table tTx (id int)");
+  auto insert = conn_->Prepare("insert into tTx values (?)");
+  conn_->SetAutoCommit(false);
+  insert->Execute({1});
+  conn_->Rollback();
+  insert->Execute({2});
+  EXPECT_EQ(insert->Execute({3}), 1);
+  conn_->Commit();
+  conn_->SetAutoCommit(true);
+  insert->Execute({4});
+  // A second session sees what was committed, and autocommit is on again.
+  auto other = engine_->Connect();
+  EXPECT_EQ(ReadAll(*other, "select id from tTx order by id"), (std::vector<Row>{{2}, {3}, {4}}));
+}
+
+TEST_P(OdbcEngineTest, ErrorsCarryTheServersWordsAndState) {
+  try {
+    conn_->Execute("select * from tNoSuchTable");
+    FAIL() << "no error";
+  } catch (const DatabaseError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr(GetParam().noSuchTable));
+    EXPECT_FALSE(e.SqlState().empty());
+  }
+  // Rows affected, and none for a searched update that finds nothing.
+  engine_->Drop(*conn_, "tCount");
+  conn_->Execute("create table tCount (id int)");
+  conn_->Execute("insert into tCount values (1), (2), (3)");
+  EXPECT_EQ(conn_->Prepare("update tCount set id = id + 10 where id > ?")->Execute({1}), 2);
+  EXPECT_EQ(conn_->Prepare("delete from tCount where id = ?")->Execute({99}), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OdbcEngineTest,
                          ::testing::Values(EngineCase{"SQLite", &MakeSqliteEngine, FieldType::Float, FieldType::String,
-                                                      123000000},
+                                                      123000000, "varchar(5)", "UNIQUE constraint failed",
+                                                      "no such table"},
                                            EngineCase{"PostgreSQL", &MakePostgresEngine, FieldType::Decimal,
-                                                      FieldType::FixedChar, 123456000}),
+                                                      FieldType::FixedChar, 123456000, "varchar",
+                                                      "duplicate key value violates unique constraint",
+                                                      "does not exist"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

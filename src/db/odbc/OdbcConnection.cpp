@@ -58,8 +58,10 @@ std::unique_ptr<OdbcConnection> OdbcConnection::Open(const std::string& connecti
   SQLUINTEGER getData = 0;
   if (Succeeded(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
     session->getDataInBlocks = (getData & SQL_GD_BLOCK) && (getData & SQL_GD_BOUND);
+  const std::string dbms = InfoText(dbc, SQL_DBMS_NAME);
+  session->declaredSizesHold = dbms != "SQLite";
   // SQL Server cuts text and image values at its TEXTSIZE, which FreeTDS sets low.
-  if (InfoText(dbc, SQL_DBMS_NAME).find("SQL Server") != std::string::npos)
+  if (dbms.find("SQL Server") != std::string::npos)
     ExecDirect(*session, "SET TEXTSIZE 2147483647");
   return std::unique_ptr<OdbcConnection>(new OdbcConnection(std::move(session)));
 }
@@ -75,6 +77,7 @@ void OdbcConnection::SetAutoCommit(bool on) {
   auto value = static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
   Check(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER),
         SQL_HANDLE_DBC, dbc, "SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT)");
+  session_->autoCommit = on;
 }
 
 void OdbcConnection::EndTransaction(SQLSMALLINT completion, const char* what) {

@@ -15,7 +15,10 @@ struct Session {
   Handle env;
   Handle dbc;
   bool getDataInBlocks = false;  // SQLGetData works on a bound row of a block (SQL_GD_BLOCK)
-  int paramArrays = -1;          // the driver takes SQL_ATTR_PARAMSET_SIZE > 1: -1 not yet known
+  // SQLite keeps no varchar(n) to n: a bound buffer of the declared size may be too short.
+  bool declaredSizesHold = true;
+  int paramArrays = -1;  // the driver takes SQL_ATTR_PARAMSET_SIZE > 1: -1 not yet known
+  bool autoCommit = true;
 };
 
 class OdbcConnection : public Connection {

@@ -38,6 +38,11 @@ OdbcResultSet::OdbcResultSet(std::shared_ptr<Session> session, std::shared_ptr<H
     }
     Check(rc, SQL_HANDLE_STMT, h, "SQLDescribeCol");
     plans_.push_back(PlanColumn(reinterpret_cast<char*>(name.data()), sqlType, size, digits));
+    ColumnPlan& plan = plans_.back();
+    // Without a way to read a value of a block again, a size that does not hold cannot be bound.
+    if ((plan.form == CForm::Text || plan.form == CForm::Binary) && !session_->declaredSizesHold &&
+        !session_->getDataInBlocks)
+      plan.isLong = true;
     columns_.push_back(plans_.back().info);
     anyLong = anyLong || plans_.back().isLong;
   }

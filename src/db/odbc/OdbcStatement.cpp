@@ -63,15 +63,16 @@ int64_t OdbcStatement::Execute(const std::vector<Variant>& params) {
   return count;
 }
 
-std::vector<size_t> OdbcStatement::RunArray(const std::vector<Row>& rows,
-                                            std::vector<std::optional<DatabaseError>>& out) {
-  std::vector<size_t> left;
-  for (size_t i = 0; i < rows.size(); ++i) left.push_back(i);
-  if (session_->paramArrays == 0 || rows.size() < 2) return left;
+bool OdbcStatement::RunArray(const std::vector<Row>& rows) {
+  // Drivers differ in what a failed row does to the others (PostgreSQL's drops the whole array),
+  // so the array runs in a transaction of its own that is kept only when every row went in.
+  // Inside the caller's transaction there is nothing to fall back on: the rows go one by one.
+  if (session_->paramArrays == 0 || rows.size() < 2 || !session_->autoCommit) return false;
   Reset();
-  if (!params_.Build(rows)) return left;
+  if (!params_.Build(rows)) return false;
 
   SQLHSTMT h = stmt_->get();
+  SQLHDBC dbc = session_->dbc.get();
   const auto n = static_cast<SQLULEN>(rows.size());
   SQLULEN taken = 0;
   if (Succeeded(SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(n), 0)))
@@ -79,7 +80,7 @@ std::vector<size_t> OdbcStatement::RunArray(const std::vector<Row>& rows,
   if (taken != n) {
     session_->paramArrays = 0;
     SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-    return left;
+    return false;
   }
   std::vector<SQLUSMALLINT> status(rows.size(), SQL_PARAM_UNUSED);
   SQLULEN processed = 0;  // required by some drivers alongside the status array
@@ -87,42 +88,40 @@ std::vector<size_t> OdbcStatement::RunArray(const std::vector<Row>& rows,
   SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
   struct Restore {
     SQLHSTMT h;
+    SQLHDBC dbc;
+    bool ended = false;
     ~Restore() {
       SQLFreeStmt(h, SQL_CLOSE);
       SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
       SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
       SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+      if (!ended) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+      SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
     }
-  } restore{h};
+  };
+  Check(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                          SQL_IS_UINTEGER),
+        SQL_HANDLE_DBC, dbc, "SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT)");
+  Restore restore{h, dbc};
   SQLRETURN rc = SQL_ERROR;
   try {
     rc = Run();
   } catch (const DatabaseError&) {
-    return left;  // binding refused: the rows go one by one
-  }
-  left.clear();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    switch (status[i]) {
-      case SQL_PARAM_SUCCESS:
-      case SQL_PARAM_SUCCESS_WITH_INFO: break;
-      case SQL_PARAM_ERROR:
-        out[i] = Diagnostics(SQL_HANDLE_STMT, h, "Row " + std::to_string(i + 1) + " failed",
-                             static_cast<SQLLEN>(i + 1));
-        break;
-      case SQL_PARAM_DIAG_UNAVAILABLE:
-        // Run, but the driver cannot tell how it went: running it again could store it twice.
-        if (rc == SQL_ERROR) out[i] = Diagnostics(SQL_HANDLE_STMT, h, "Row " + std::to_string(i + 1) + " failed");
-        break;
-      default: left.push_back(i); break;  // not run: run it alone
-    }
+    return false;  // binding refused: the rows go one by one
   }
   session_->paramArrays = 1;
-  return left;
+  if (!Succeeded(rc)) return false;
+  for (SQLUSMALLINT s : status)
+    if (s != SQL_PARAM_SUCCESS && s != SQL_PARAM_SUCCESS_WITH_INFO) return false;
+  SQLFreeStmt(h, SQL_CLOSE);
+  restore.ended = Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+  return restore.ended;
 }
 
 std::vector<std::optional<DatabaseError>> OdbcStatement::ExecuteBatch(const std::vector<Row>& rows) {
   std::vector<std::optional<DatabaseError>> out(rows.size());
-  for (size_t i : RunArray(rows, out)) {
+  if (RunArray(rows)) return out;
+  for (size_t i = 0; i < rows.size(); ++i) {
     try {
       Execute(rows[i]);
     } catch (const DatabaseError& e) {

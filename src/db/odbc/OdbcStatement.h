@@ -26,8 +26,9 @@ class OdbcStatement : public Statement {
   // Runs the statement once for every row of `params_`; returns the SQLExecute code.
   SQLRETURN Run();
   int64_t RunOne(const std::vector<Variant>& params);
-  // Tries the rows as one array; fills `out` and returns the rows left to run one by one.
-  std::vector<size_t> RunArray(const std::vector<Row>& rows, std::vector<std::optional<DatabaseError>>& out);
+  // Runs the rows as one array and commits them when the driver takes arrays, the connection is in
+  // autocommit mode and every row goes in; returns false, with nothing stored, otherwise.
+  bool RunArray(const std::vector<Row>& rows);
 
   std::shared_ptr<Session> session_;
   std::shared_ptr<Handle> stmt_;
