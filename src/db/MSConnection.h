@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/DataSet.h"
 
@@ -40,7 +42,13 @@ class MSConnection {
   // A free-standing query bound to this connection; the caller owns it.
   std::unique_ptr<class MSQuery> CreateQuery();
 
+  // Queries register here; `onClose` runs before the connection goes away (see OraSession).
+  void AddCloseListener(const void* key, std::function<void()> onClose);
+  void RemoveCloseListener(const void* key);
+
  private:
+  void NotifyClose();
+  std::vector<std::pair<const void*, std::function<void()>>> closeListeners_;
   Driver* driver_;
   std::unique_ptr<Connection> conn_;
 };

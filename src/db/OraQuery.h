@@ -1,11 +1,17 @@
 #pragma once
 // orasqQuery, orasqTablespace: queries on orasORA. A result of the form
 // "select T.*,T.RowID from <table> T" is updatable: Post writes an insert of the columns set,
-// or an update (of the columns changed) of the row found by its ROWID.
+// or an update (of the columns changed) of the row found by its ROWID:
+//   "insert into <table> (A,B) values (<m0>,<m1>)"
+//   "update <table> set A = <m0>,B = <m1> where rowid = <m2>"
+// where <table> is the name after the query's first FROM, the column names are the result's, the
+// ROWID column is the one named "ROWID" (any letter case) and <mN> is Connection::ParamMarker(N).
+// Rows are fetched as they are visited; a posted new row is not added to the open result.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/DataSet.h"
 
@@ -23,13 +29,18 @@ class OraQuery : public DataSet {
   // Assigning a text closes an open query.
   void SetSQL(const std::string& text);
   const std::string& SQL() const;
+  // Values of the text's parameter markers (Connection::ParamMarker), in order; bound at each
+  // Open and Refresh. SetSQL clears them.
+  void SetParams(std::vector<Variant> params);
 
   bool ReadOnly = false;
-  bool AutoCommit = false;  // off: posted changes wait for the session's commit
+  // Off: posted changes wait for the session's commit when a transaction is open; in the
+  // session's autocommit mode every statement commits at once either way.
+  bool AutoCommit = false;
 
   void Open() override;  // fires AfterOpen
   void Close() override;
-  void Refresh();        // runs the open query again
+  void Refresh();        // runs the open query again, keeping the fields (and display formats)
   DataSetState State() const override;
   int RecordCount() override;
   bool Eof() const override;
@@ -39,9 +50,12 @@ class OraQuery : public DataSet {
   const Variant& CurrentValue(int index) const override;
   void SetCurrentValue(int index, const Variant& v) override;
 
-  // Editing. Insert and Append start a new row (Append posts a pending changed new row first);
-  // Edit edits the current row. Post writes it; on a DatabaseError, OnPostError decides:
+  // Editing. Insert and Append start a new row (a pending changed row is posted first, an
+  // unchanged one dropped; Next and First do the same); Edit edits the current row (needs a
+  // ROWID column). Post writes it (a new row with nothing set goes in all NULL; an edit with
+  // nothing changed writes nothing); on a DatabaseError, OnPostError decides:
   // DataAction::Abort throws EAbort (the row stays pending until Cancel), Fail rethrows.
+  // ReadOnly queries throw std::runtime_error from Insert, Append and Edit.
   void Insert();
   void Append();
   void Edit();
@@ -52,6 +66,7 @@ class OraQuery : public DataSet {
   std::function<void(DataSet& dataSet)> AfterOpen;
 
  private:
+  void CheckBrowseMode();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

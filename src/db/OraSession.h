@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/Driver.h"
 
@@ -26,16 +28,21 @@ class OraSession {
   std::string Password;
   ConnectMode Mode = ConnectMode::Normal;
 
-  // Opens the session with the properties above; fires OnConnectChange(true) then AfterConnect.
-  // Throws DatabaseError (the server's message, e.g. "ORA-01017: ...") when the log-on fails.
+  // Opens the session with the properties above (autocommit on; a schema assigned while closed
+  // is set right after the log-on); fires OnConnectChange(true) then AfterConnect. Does nothing on
+  // an open session. Throws DatabaseError (the server's message, e.g. "ORA-01017: ...") when the
+  // log-on fails, std::runtime_error when no driver is set.
   void Open();
   // Closes an open session (fires OnConnectChange(false)); does nothing on a closed one.
-  // An open transaction is not committed.
+  // An open transaction is not committed. The server forgets the current schema with the
+  // session, so Schema() is "" afterwards.
   void Close();
   bool Connected() const { return conn_ != nullptr; }
 
   // Current schema. On an open session a changed value runs
-  // "ALTER SESSION SET CURRENT_SCHEMA = " + name; the value it already holds does nothing.
+  // "ALTER SESSION SET CURRENT_SCHEMA = " + name (the value changes only when that succeeds); the
+  // value it already holds does nothing. On a closed session the value is kept and set at the next
+  // Open (a failure there fails the Open).
   void SetSchema(const std::string& name);
   const std::string& Schema() const { return schema_; }
 
@@ -43,6 +50,7 @@ class OraSession {
   // "Operation is not allowed when the connection is closed" on a closed session.
   void StartTransaction();
   bool InTransaction() const { return inTransaction_; }
+  // Commits and ends the transaction (autocommit on again). Throws on a closed session.
   void Commit();
 
   std::function<void()> AfterConnect;
@@ -52,7 +60,14 @@ class OraSession {
   // "Operation is not allowed when the connection is closed" when closed.
   Connection& Conn();
 
+  // Components that hold statements of this session register here; `onClose` runs before the
+  // connection goes away so they can release them. Keyed by the registering object.
+  void AddCloseListener(const void* key, std::function<void()> onClose);
+  void RemoveCloseListener(const void* key);
+
  private:
+  void NotifyClose();
+  std::vector<std::pair<const void*, std::function<void()>>> closeListeners_;
   Driver* driver_;
   std::unique_ptr<Connection> conn_;
   std::string schema_;

@@ -36,23 +36,28 @@ class VirtualTable : public DataSet {
   void SetIndexFieldNames(const std::string& names);
   const std::string& IndexFieldNames() const;
 
-  // Appends a new row (string fields longer than their size are cut on Post); Post stores it.
+  // Appends a new row (string fields longer than their size, in characters, are cut on Post);
+  // Post stores it where the index order puts it and leaves the cursor on it; Cancel drops it.
+  // Next, First and a new Append post a pending row first.
   void Append();
   void Post();
+  void Cancel();
   // Removes every row, open or closed; the field definitions and index field names stay.
   void EmptyTable();
 
   // Replaces definitions and rows by the open data set's columns and all its rows, in its order.
   void CopyFrom(DataSet& source);
-  // Snapshot files (".vtd"). Save writes whole or not at all. Load replaces definitions and rows;
-  // it throws std::runtime_error naming the file and the reason for a missing, truncated or
-  // malformed file, and then loads nothing.
+  // Snapshot files (".vtd", see SnapshotFile.h). Save writes whole or not at all. Load replaces
+  // definitions and rows; it throws std::runtime_error naming the file and the reason for a
+  // missing, truncated or malformed file, and then loads nothing. An open table stands on its
+  // first row afterwards; index field names that the new columns lack are cleared.
   void SaveToFile(const std::string& path) const;
   void LoadFromFile(const std::string& path);
 
   const std::vector<ColumnInfo>& Columns() const;
 
  private:
+  void Replace(std::vector<ColumnInfo> columns, std::vector<Row> rows);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,300 @@
+#include "db/OraQuery.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "db/OraSession.h"
+#include "db/SqlText.h"
+#include "db/TextUtil.h"
+
+namespace kestrel {
+
+namespace {
+const Variant kNullValue;
+}
+
+struct OraQuery::Impl {
+  explicit Impl(OraSession& s) : session(s) {}
+
+  OraSession& session;
+  std::string sql;
+  std::vector<Variant> params;
+  DataSetState state = DataSetState::Inactive;
+
+  std::unique_ptr<Statement> select;
+  std::unique_ptr<ResultSet> result;
+  std::vector<ColumnInfo> columns;
+  std::vector<Row> rows;  // fetched so far
+  bool fetchedAll = false;
+  size_t cur = 0;
+  bool eof = true;
+
+  Row pending;  // the row being inserted or edited
+  std::vector<bool> modified;
+  int rowIdIndex = -1;
+
+  // Prepared insert and update statements by text; one per column set, so a long run of posts
+  // prepares once.
+  std::map<std::string, std::unique_ptr<Statement>> writers;
+
+  bool FetchOne() {
+    if (fetchedAll || !result) return false;
+    Row row;
+    if (!result->Next(row)) {
+      fetchedAll = true;
+      result.reset();
+      select.reset();
+      return false;
+    }
+    rows.push_back(std::move(row));
+    return true;
+  }
+
+  void FetchAll() {
+    while (FetchOne()) {
+    }
+  }
+
+  void Run() {
+    rows.clear();
+    fetchedAll = false;
+    result.reset();
+    select = session.Conn().Prepare(sql);
+    result = select->Query(params);
+    columns = result->Columns();
+    rowIdIndex = -1;
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (SameTextAscii(columns[i].name, "ROWID")) rowIdIndex = static_cast<int>(i);
+    FetchOne();
+    cur = 0;
+    eof = rows.empty();
+  }
+
+  void Drop() {
+    result.reset();
+    select.reset();
+    writers.clear();
+    rows.clear();
+    pending.clear();
+    modified.clear();
+    state = DataSetState::Inactive;
+  }
+
+  Statement& Writer(const std::string& text) {
+    auto it = writers.find(text);
+    if (it == writers.end()) it = writers.emplace(text, session.Conn().Prepare(text)).first;
+    return *it->second;
+  }
+};
+
+OraQuery::OraQuery(OraSession& session) : impl_(std::make_unique<Impl>(session)) {
+  session.AddCloseListener(this, [this] { Close(); });
+}
+
+OraQuery::~OraQuery() { impl_->session.RemoveCloseListener(this); }
+
+void OraQuery::SetSQL(const std::string& text) {
+  Close();
+  impl_->sql = text;
+  impl_->params.clear();
+}
+
+void OraQuery::SetParams(std::vector<Variant> params) {
+  Close();
+  impl_->params = std::move(params);
+}
+
+const std::string& OraQuery::SQL() const { return impl_->sql; }
+
+void OraQuery::Open() {
+  if (Active()) return;
+  try {
+    impl_->Run();
+  } catch (...) {
+    impl_->Drop();
+    throw;
+  }
+  SetFieldInfos(impl_->columns);
+  impl_->state = DataSetState::Browse;
+  if (AfterOpen) AfterOpen(*this);
+}
+
+void OraQuery::Close() {
+  if (!Active()) return;
+  impl_->Drop();
+  ClearFields();
+}
+
+void OraQuery::Refresh() {
+  if (!Active()) return Open();
+  if (impl_->state != DataSetState::Browse) Cancel();
+  // Fields stay (with their display formats): the text, and so the columns, are the same.
+  try {
+    impl_->Run();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+DataSetState OraQuery::State() const { return impl_->state; }
+
+int OraQuery::RecordCount() {
+  if (!Active()) return 0;
+  impl_->FetchAll();
+  return static_cast<int>(impl_->rows.size());
+}
+
+bool OraQuery::Eof() const { return !Active() || impl_->eof; }
+
+void OraQuery::Next() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  if (impl_->cur + 1 < impl_->rows.size() || impl_->FetchOne())
+    ++impl_->cur;
+  else
+    impl_->eof = true;
+}
+
+void OraQuery::First() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  impl_->cur = 0;
+  impl_->eof = impl_->rows.empty();
+}
+
+int OraQuery::RecNo() const {
+  if (!Active() || impl_->rows.empty() || impl_->state == DataSetState::Insert) return 0;
+  return static_cast<int>(impl_->cur) + 1;
+}
+
+const Variant& OraQuery::CurrentValue(int index) const {
+  const Impl& d = *impl_;
+  size_t i = static_cast<size_t>(index);
+  if (d.state == DataSetState::Insert || d.state == DataSetState::Edit)
+    return i < d.pending.size() ? d.pending[i] : kNullValue;
+  if (d.state == DataSetState::Browse && d.cur < d.rows.size() && i < d.rows[d.cur].size()) return d.rows[d.cur][i];
+  return kNullValue;
+}
+
+void OraQuery::SetCurrentValue(int index, const Variant& v) {
+  Impl& d = *impl_;
+  if (d.state != DataSetState::Insert && d.state != DataSetState::Edit)
+    throw std::runtime_error("Dataset not in edit or insert mode");
+  size_t i = static_cast<size_t>(index);
+  if (i >= d.pending.size()) throw std::out_of_range("Field index out of range");
+  d.pending[i] = v;
+  d.modified[i] = true;
+}
+
+namespace {
+void CheckWritable(const OraQuery& q) {
+  if (q.ReadOnly) throw std::runtime_error("Cannot modify a read-only dataset");
+  if (!q.Active()) throw std::runtime_error("Cannot perform this operation on a closed dataset");
+}
+}  // namespace
+
+void OraQuery::Insert() {
+  CheckWritable(*this);
+  Impl& d = *impl_;
+  CheckBrowseMode();
+  d.pending.assign(d.columns.size(), Variant());
+  d.modified.assign(d.columns.size(), false);
+  d.state = DataSetState::Insert;
+}
+
+void OraQuery::Append() { Insert(); }
+
+// A changed pending row is posted; an unchanged one is dropped.
+void OraQuery::CheckBrowseMode() {
+  Impl& d = *impl_;
+  if (d.state != DataSetState::Insert && d.state != DataSetState::Edit) return;
+  bool changed = false;
+  for (bool m : d.modified) changed = changed || m;
+  if (changed)
+    Post();
+  else
+    Cancel();
+}
+
+void OraQuery::Edit() {
+  CheckWritable(*this);
+  Impl& d = *impl_;
+  if (d.state == DataSetState::Edit) return;
+  CheckBrowseMode();
+  if (d.cur >= d.rows.size()) throw std::runtime_error("Cannot edit: the query has no current row");
+  if (d.rowIdIndex < 0) throw std::runtime_error("Cannot edit: the query has no ROWID column");
+  d.pending = d.rows[d.cur];
+  d.modified.assign(d.columns.size(), false);
+  d.state = DataSetState::Edit;
+}
+
+void OraQuery::Post() {
+  Impl& d = *impl_;
+  if (d.state != DataSetState::Insert && d.state != DataSetState::Edit)
+    throw std::runtime_error("Dataset not in edit or insert mode");
+  const bool inserting = d.state == DataSetState::Insert;
+  std::string table = TableOfQuery(d.sql);
+  if (table.empty()) throw std::runtime_error("Cannot post: the query text names no table");
+
+  Connection& conn = d.session.Conn();
+  std::vector<size_t> cols;
+  for (size_t i = 0; i < d.columns.size(); ++i)
+    if (d.modified[i] && static_cast<int>(i) != d.rowIdIndex) cols.push_back(i);
+
+  std::string text;
+  std::vector<Variant> params;
+  if (inserting) {
+    // A row with nothing set still goes in, all NULL.
+    if (cols.empty())
+      for (size_t i = 0; i < d.columns.size(); ++i)
+        if (static_cast<int>(i) != d.rowIdIndex) cols.push_back(i);
+    std::string names, markers;
+    for (size_t k = 0; k < cols.size(); ++k) {
+      if (k > 0) names += ",", markers += ",";
+      names += d.columns[cols[k]].name;
+      markers += conn.ParamMarker(static_cast<int>(k));
+      params.push_back(d.pending[cols[k]]);
+    }
+    text = "insert into " + table + " (" + names + ") values (" + markers + ")";
+  } else {
+    if (cols.empty()) {
+      Cancel();
+      return;
+    }
+    std::string sets;
+    for (size_t k = 0; k < cols.size(); ++k) {
+      if (k > 0) sets += ",";
+      sets += d.columns[cols[k]].name + " = " + conn.ParamMarker(static_cast<int>(k));
+      params.push_back(d.pending[cols[k]]);
+    }
+    params.push_back(d.rows[d.cur][static_cast<size_t>(d.rowIdIndex)]);
+    text = "update " + table + " set " + sets + " where rowid = " + conn.ParamMarker(static_cast<int>(cols.size()));
+  }
+
+  try {
+    d.Writer(text).Execute(params);
+  } catch (const DatabaseError& e) {
+    DataAction action = DataAction::Fail;
+    if (OnPostError) OnPostError(*this, e, action);
+    if (action == DataAction::Abort) throw EAbort();
+    throw;
+  }
+
+  // A posted new row is not kept in the result (Refresh reads it back), so appending millions
+  // of rows keeps memory flat.
+  if (!inserting) d.rows[d.cur] = d.pending;
+  d.pending.clear();
+  d.modified.clear();
+  d.state = DataSetState::Browse;
+}
+
+void OraQuery::Cancel() {
+  Impl& d = *impl_;
+  if (d.state != DataSetState::Insert && d.state != DataSetState::Edit) return;
+  d.pending.clear();
+  d.modified.clear();
+  d.state = DataSetState::Browse;
+}
+
+}  // namespace kestrel

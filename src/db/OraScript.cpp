@@ -1,0 +1,37 @@
+#include "db/OraScript.h"
+
+#include "db/FileIO.h"
+#include "db/OraSession.h"
+#include "db/ScriptSplitter.h"
+#include "db/TextUtil.h"
+
+namespace kestrel {
+
+void OraScript::SetText(const std::string& text) { lines_ = SplitLines(text); }
+
+std::string OraScript::Text() const {
+  std::string out;
+  for (const std::string& line : lines_) out += line + "\r\n";
+  return out;
+}
+
+void OraScript::AddLine(const std::string& line) { lines_.push_back(line); }
+
+void OraScript::LoadFromFile(const std::string& path) { SetText(ReadWholeFile(path)); }
+
+void OraScript::Execute() {
+  for (const std::string& sql : SplitScript(Text())) {
+    bool omit = false;
+    if (BeforeExecute) BeforeExecute(sql, omit);
+    if (omit) continue;
+    try {
+      session_.Conn().Execute(sql);
+    } catch (const DatabaseError& e) {
+      ErrorAction action = ErrorAction::Fail;
+      if (OnError) OnError(e, Trim(sql), action);
+      if (action != ErrorAction::Continue) throw;
+    }
+  }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,84 @@
+#include "db/OraSession.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kestrel {
+
+namespace {
+constexpr const char* kClosedMessage = "Operation is not allowed when the connection is closed";
+}
+
+OraSession::~OraSession() {
+  // No events here: the owner of the handlers may already be partly destroyed.
+  NotifyClose();
+  conn_.reset();
+}
+
+void OraSession::Open() {
+  if (conn_) return;
+  if (!driver_) throw std::runtime_error("No Oracle driver is set for the session");
+  ConnectParams params;
+  params.server = Server;
+  params.username = Username;
+  params.password = Password;
+  params.mode = Mode;
+  std::unique_ptr<Connection> conn = driver_->Connect(params);
+  conn->SetAutoCommit(true);
+  if (!schema_.empty()) conn->Execute("ALTER SESSION SET CURRENT_SCHEMA = " + schema_);
+  conn_ = std::move(conn);
+  inTransaction_ = false;
+  if (OnConnectChange) OnConnectChange(true);
+  if (AfterConnect) AfterConnect();
+}
+
+void OraSession::Close() {
+  if (!conn_) return;
+  NotifyClose();
+  conn_.reset();
+  inTransaction_ = false;
+  schema_.clear();
+  if (OnConnectChange) OnConnectChange(false);
+}
+
+void OraSession::SetSchema(const std::string& name) {
+  if (name == schema_) return;
+  if (conn_) conn_->Execute("ALTER SESSION SET CURRENT_SCHEMA = " + name);
+  schema_ = name;
+}
+
+void OraSession::StartTransaction() {
+  if (!conn_) throw std::runtime_error(kClosedMessage);
+  if (inTransaction_) throw std::runtime_error("User transaction is already in progress");
+  conn_->SetAutoCommit(false);
+  inTransaction_ = true;
+}
+
+void OraSession::Commit() {
+  if (!conn_) throw std::runtime_error(kClosedMessage);
+  conn_->Commit();
+  if (inTransaction_) {
+    inTransaction_ = false;
+    conn_->SetAutoCommit(true);
+  }
+}
+
+Connection& OraSession::Conn() {
+  if (!conn_) throw std::runtime_error(kClosedMessage);
+  return *conn_;
+}
+
+void OraSession::AddCloseListener(const void* key, std::function<void()> onClose) {
+  closeListeners_.emplace_back(key, std::move(onClose));
+}
+
+void OraSession::RemoveCloseListener(const void* key) {
+  std::erase_if(closeListeners_, [key](const auto& l) { return l.first == key; });
+}
+
+void OraSession::NotifyClose() {
+  auto listeners = closeListeners_;
+  for (auto& l : listeners) l.second();
+}
+
+}  // namespace kestrel

@@ -1,0 +1,16 @@
+#pragma once
+// Small readers of SQL texts used by the components.
+
+#include <string>
+
+namespace kestrel {
+
+// The table named right after the first FROM outside quotes and comments, as written
+// ("select T.*,T.RowID from tRX_User T" gives "tRX_User"); "" when there is none.
+std::string TableOfQuery(const std::string& sql);
+
+// The query text without a final ORDER BY clause at the outer level, so it can stand inside
+// "select count(*) from (...)"; the text unchanged when it has none.
+std::string WithoutFinalOrderBy(const std::string& sql);
+
+}  // namespace kestrel
