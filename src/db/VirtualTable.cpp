@@ -217,6 +217,15 @@ void VirtualTable::Cancel() {
   d.state = DataSetState::Browse;
 }
 
+void VirtualTable::EmptyTable() {
+  Impl& d = *impl_;
+  d.rows.clear();
+  d.order.clear();
+  d.pending.clear();
+  if (d.state == DataSetState::Insert) d.state = DataSetState::Browse;
+  d.First();
+}
+
 void VirtualTable::CopyFrom(DataSet& source) {
   if (!source.Active()) throw std::runtime_error("Cannot copy from a closed dataset");
   if (auto* q = dynamic_cast<OraQuery*>(&source)) q->First();
