@@ -15,8 +15,8 @@ constexpr const char* kMaskedPassword = "********";
 
 struct Account {
   std::string name;
-  std::string password;    // as it goes into CREATE USER
-  std::string tablespace;  // default tablespace
+  std::string password;                // as it goes into CREATE USER
+  std::string tablespace;              // default tablespace
   std::optional<std::string> refusal;  // why the name or the typed password is refused
 };
 
@@ -24,7 +24,8 @@ struct Account {
 // A refused account runs nothing and leaves an error entry instead.
 void CreateAccount(Context& ctx, const Account& account, const std::string& grants) {
   if (account.refusal) {
-    ctx.FLog.ErrorEntry(CreateUserStatement(account.name, kMaskedPassword, account.tablespace), *account.refusal);
+    ctx.FLog.ErrorEntry(CreateUserStatement(account.name, kMaskedPassword, account.tablespace),
+                        *account.refusal);
     ctx.FScriptOK = false;
     return;
   }

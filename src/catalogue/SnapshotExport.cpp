@@ -26,7 +26,8 @@ void ExportAll(Context& ctx) {
   ConnectCatalogue(ctx);
   if (!ctx.mscMeta.Connected()) return;
   ctx.vtMetaData.Open();
-  for (const CatalogueQuery& q : CatalogueQueries()) SaveQuerySnapshot(ctx, ctx.*q.component, q.componentName);
+  for (const CatalogueQuery& q : CatalogueQueries())
+    SaveQuerySnapshot(ctx, ctx.*q.component, q.componentName);
   for (const UpgradeScript& s : UpgradeScripts()) SaveUpgradeScript(ctx, s.name, kUpgradeBuildNo, s.no);
 }
 

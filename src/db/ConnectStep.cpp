@@ -43,8 +43,8 @@ void ConnectSqlServer(Context& ctx) {
   OpenWithOneRetry(c, "Login failed for user", typed);
   if (!c.Connected()) {
     LogConnectionFailure(ctx, "Kestrel Error: MS SQL connection failed (Server:" + f.eSQLServer.Text() +
-                                  ",Database:" + f.eSQLDatabase.Text() + ",Username:" + f.eSQLUsername.Text() +
-                                  ",Password:" + kMaskedPassword + ")");
+                                  ",Database:" + f.eSQLDatabase.Text() + ",Username:" +
+                                  f.eSQLUsername.Text() + ",Password:" + kMaskedPassword + ")");
   }
 }
 
@@ -59,8 +59,8 @@ void ConnectOracle(Context& ctx) {
   s.Mode = user == "sys" ? ConnectMode::SysDba : ConnectMode::Normal;
   OpenWithOneRetry(s, "ORA-01017", typed);
   if (!s.Connected()) {
-    LogConnectionFailure(ctx, "Kestrel Error: ORACLE connection failed (Server:" + s.Server +
-                                  ",Username:" + f.eORAUsername.Text() + ",Password:" + kMaskedPassword + ")");
+    LogConnectionFailure(ctx, "Kestrel Error: ORACLE connection failed (Server:" + s.Server + ",Username:" +
+                                  f.eORAUsername.Text() + ",Password:" + kMaskedPassword + ")");
   }
 }
 

@@ -23,9 +23,10 @@ const std::string kExistsQuery = "SELECT Count(*) FROM all_users WHERE USERNAME 
 
 std::vector<std::string> Grants(const std::string& user) {
   std::vector<std::string> out;
-  for (const char* p : {"CREATE TABLE", "CREATE PROCEDURE", "CREATE TRIGGER", "SELECT ANY TABLE", "INSERT ANY TABLE",
-                        "UPDATE ANY TABLE", "DELETE ANY TABLE", "CREATE MATERIALIZED VIEW", "CREATE USER",
-                        "ALTER USER", "GRANT ANY PRIVILEGE", "GRANT ANY ROLE", "DBA"})
+  for (const char* p :
+       {"CREATE TABLE", "CREATE PROCEDURE", "CREATE TRIGGER", "SELECT ANY TABLE", "INSERT ANY TABLE",
+        "UPDATE ANY TABLE", "DELETE ANY TABLE", "CREATE MATERIALIZED VIEW", "CREATE USER", "ALTER USER",
+        "GRANT ANY PRIVILEGE", "GRANT ANY ROLE", "DBA"})
     out.push_back(std::string("GRANT ") + p + " TO " + user);
   return out;
 }
@@ -47,7 +48,9 @@ class CreateStepTest : public ::testing::Test {
     t.ctx.form.cbCreateORAUserAll.SetChecked(all);
     t.ctx.form.cbCreateORADatabase.SetChecked(owner);
   }
-  void SourceUsers(std::vector<Row> rows) { t.sqlServer.Insert("tRX_User", FakeTable{{"acUserID"}, std::move(rows)}); }
+  void SourceUsers(std::vector<Row> rows) {
+    t.sqlServer.Insert("tRX_User", FakeTable{{"acUserID"}, std::move(rows)});
+  }
   // The statements Oracle received, existence tests left out.
   std::vector<std::string> Work() const {
     std::vector<std::string> out;
@@ -76,7 +79,8 @@ TEST_F(CreateStepTest, AllThreePartsOnAFreshDatabase) {
       "GRANT DBA TO Ad",
       "GRANT DBA TO Ad",
       "GRANT DBA TO BOB",
-      "CREATE USER carl IDENTIFIED BY " + DefaultUserPassword() + " DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP",
+      "CREATE USER carl IDENTIFIED BY " + DefaultUserPassword() +
+          " DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP",
       "GRANT DBA TO carl",
       "CREATE USER Mirotek55 IDENTIFIED BY " + DefaultUserPassword() +
           " DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP",

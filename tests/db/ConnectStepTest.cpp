@@ -54,9 +54,9 @@ TEST_F(ConnectStepTest, FirstPasswordAndModeFollowTheAccount) {
       {"AD", false, ConnectMode::Normal},
   };
   const AccountCase oraCases[] = {
-      {"sys", true, ConnectMode::SysDba},     {"SyS", true, ConnectMode::SysDba},
-      {" sys", false, ConnectMode::Normal},   {"system", true, ConnectMode::Normal},
-      {"SYSTEM", true, ConnectMode::Normal},  {"AD", false, ConnectMode::Normal},
+      {"sys", true, ConnectMode::SysDba},    {"SyS", true, ConnectMode::SysDba},
+      {" sys", false, ConnectMode::Normal},  {"system", true, ConnectMode::Normal},
+      {"SYSTEM", true, ConnectMode::Normal}, {"AD", false, ConnectMode::Normal},
   };
   Form& f = t.ctx.form;
   f.cbConnectORA.SetChecked(false);
@@ -101,7 +101,8 @@ TEST_F(ConnectStepTest, WrongLoginIsRetriedOnceWithTheWrappedForm) {
   };
   EXPECT_THAT(passwords(t.sqlServer),
               ElementsAre(MakeDbPassword("Secret1", true), MakeDbPassword("Secret1", false)));
-  EXPECT_THAT(passwords(t.oracle), ElementsAre(MakeDbPassword("Secret2", true), MakeDbPassword("Secret2", false)));
+  EXPECT_THAT(passwords(t.oracle),
+              ElementsAre(MakeDbPassword("Secret2", true), MakeDbPassword("Secret2", false)));
   EXPECT_TRUE(t.ctx.mscSQL.Connected());
   EXPECT_TRUE(t.ctx.orasORA.Connected());
   EXPECT_TRUE(t.ctx.form.cbSQLOpen.Checked());
@@ -185,12 +186,14 @@ TEST_F(ConnectStepTest, ConnectionStillClosedAfterOpenWritesTheFailureLinesWitho
 
 TEST_F(ConnectStepTest, OracleConnectRunsTheFiveSessionStatements) {
   t.ctx.form.cbConnectSQL.SetChecked(false);
-  t.oracle.FailWhen("NLS_COMP", "ORA-12705: Cannot access NLS data files or invalid environment specified", 12705);
+  t.oracle.FailWhen("NLS_COMP", "ORA-12705: Cannot access NLS data files or invalid environment specified",
+                    12705);
   ConnectStep(t.ctx);
   EXPECT_EQ(t.oracle.Statements(), kSessionStatements);
   EXPECT_EQ(t.ErrorEntries(),
-            (std::vector<LoggedError>{{"alter session set NLS_COMP=LINGUISTIC",
-                                       "ORA-12705: Cannot access NLS data files or invalid environment specified"}}));
+            (std::vector<LoggedError>{
+                {"alter session set NLS_COMP=LINGUISTIC",
+                 "ORA-12705: Cannot access NLS data files or invalid environment specified"}}));
   EXPECT_TRUE(t.ctx.orasORA.Connected());
   EXPECT_EQ(t.oracle.ConnectAttempts()[0].server, "orahost:1521:XE");
 }
