@@ -32,13 +32,14 @@ class CopyRowsTest : public ::testing::Test {
 };
 
 TEST_F(CopyRowsTest, IntegersClampedToNineDigitsOnlyForThe32BitType) {
-  t.sqlServer.CreateTable("tA", {{"anNo", {"anInt", FieldType::Integer}, {"anBig", FieldType::LargeInt},
-                                  {"anDec", FieldType::Decimal}},
-                                 {{1, 999999999, int64_t{1000000000}, Decimal{"1000000000.5"}},
-                                  {2, 1000000000, int64_t{-1000000000}, Decimal{"-0.25"}},
-                                  {3, -999999999, int64_t{0}, Variant()},
-                                  {4, -1000000000, Variant(), Decimal{"1"}},
-                                  {5, Variant(), int64_t{5}, Decimal{"2"}}}});
+  t.sqlServer.CreateTable(
+      "tA",
+      {{"anNo", {"anInt", FieldType::Integer}, {"anBig", FieldType::LargeInt}, {"anDec", FieldType::Decimal}},
+       {{1, 999999999, int64_t{1000000000}, Decimal{"1000000000.5"}},
+        {2, 1000000000, int64_t{-1000000000}, Decimal{"-0.25"}},
+        {3, -999999999, int64_t{0}, Variant()},
+        {4, -1000000000, Variant(), Decimal{"1"}},
+        {5, Variant(), int64_t{5}, Decimal{"2"}}}});
   t.oracle.Sql("create table tA (anNo integer, anInt integer, anBig integer, anDec numeric)");
   Tables({"tA"});
   CopyRowsStep(t.ctx);
@@ -58,13 +59,10 @@ TEST_F(CopyRowsTest, IntegersClampedToNineDigitsOnlyForThe32BitType) {
 }
 
 TEST_F(CopyRowsTest, SqlStepTextBecomesPlSqlUpToKey9999999) {
-  t.sqlServer.CreateTable("tRX_SQLiStep", {{{"acKey", FieldType::String, 8}, {"acSQLExp", FieldType::Memo}},
-                                           {{"0000001", "a"},
-                                            {"9999999", "b"},
-                                            {"", "c"},
-                                            {"A1", "d"},
-                                            {"99999990", "e"},
-                                            {"\xC3\x841", "f"}}});
+  t.sqlServer.CreateTable(
+      "tRX_SQLiStep",
+      {{{"acKey", FieldType::String, 8}, {"acSQLExp", FieldType::Memo}},
+       {{"0000001", "a"}, {"9999999", "b"}, {"", "c"}, {"A1", "d"}, {"99999990", "e"}, {"\xC3\x841", "f"}}});
   t.oracle.Sql("create table tRX_SQLiStep (acKey varchar(8), acSQLExp text)");
   Tables({"TRX_SQLISTEP"});  // names match in any letter case
   CopyRowsStep(t.ctx);
@@ -73,8 +71,9 @@ TEST_F(CopyRowsTest, SqlStepTextBecomesPlSqlUpToKey9999999) {
 }
 
 TEST_F(CopyRowsTest, SqlStepRuleOnlyForMemoSource) {
-  t.sqlServer.CreateTable("tRX_SQLiStep",
-                          {{{"acKey", FieldType::String, 8}, {"acSQLExp", FieldType::String, 100}}, {{"0000001", "a"}}});
+  t.sqlServer.CreateTable(
+      "tRX_SQLiStep",
+      {{{"acKey", FieldType::String, 8}, {"acSQLExp", FieldType::String, 100}}, {{"0000001", "a"}}});
   t.oracle.Sql("create table tRX_SQLiStep (acKey varchar(8), acSQLExp text)");
   Tables({"tRX_SQLiStep"});
   CopyRowsStep(t.ctx);
@@ -83,11 +82,13 @@ TEST_F(CopyRowsTest, SqlStepRuleOnlyForMemoSource) {
 
 TEST_F(CopyRowsTest, SysNoIsGeneratedNotCopied) {
   t.sqlServer.CreateTable("tRX_SysNo", {{{"anNo", FieldType::Integer}}, {{7}}});
-  t.oracle.Sql("create table tRX_SysNo (anNo integer, acNote varchar(10)); insert into tRX_SysNo values (99, 'x')");
+  t.oracle.Sql(
+      "create table tRX_SysNo (anNo integer, acNote varchar(10)); insert into tRX_SysNo values (99, 'x')");
   Tables({"tRX_SysNo"});
   CopyRowsStep(t.ctx);
 
-  EXPECT_EQ(t.oracle.Rows("select count(*), min(anNo), max(anNo), count(distinct anNo), count(acNote) from tRX_SysNo"),
+  EXPECT_EQ(t.oracle.Rows(
+                "select count(*), min(anNo), max(anNo), count(distinct anNo), count(acNote) from tRX_SysNo"),
             (std::vector<Row>{{int64_t{32760}, int64_t{1}, int64_t{32760}, int64_t{32760}, int64_t{0}}}));
   EXPECT_TRUE(t.sqlServer.Statements().empty() ||
               t.sqlServer.StatementsContaining("tRX_SysNo").empty());  // the source is not read
@@ -131,7 +132,8 @@ TEST_F(CopyRowsTest, RejectedRowIsLoggedAndTheOthersCopied) {
 
 TEST_F(CopyRowsTest, RowWhoseFieldCannotBeSetIsLoggedNotDropped) {
   // The PL/SQL rule reads acKey, which this source lacks: the assignment fails before the post.
-  t.sqlServer.CreateTable("tRX_SQLiStep", {{{"anNo", FieldType::Integer}, {"acSQLExp", FieldType::Memo}}, {{1, "a"}}});
+  t.sqlServer.CreateTable("tRX_SQLiStep",
+                          {{{"anNo", FieldType::Integer}, {"acSQLExp", FieldType::Memo}}, {{1, "a"}}});
   t.oracle.Sql("create table tRX_SQLiStep (anNo integer, acSQLExp text)");
   Tables({"tRX_SQLiStep"});
   CopyRowsStep(t.ctx);
@@ -151,8 +153,8 @@ TEST_F(CopyRowsTest, TableMissingOnEitherSideIsSkipped) {
   Tables({"tOnlySource", "tOnlyTarget", "tBoth"});
   CopyRowsStep(t.ctx);
 
-  EXPECT_THAT(t.ErrorEntries(), ElementsAre(LoggedError{"delete from tOnlySource",
-                                                        "ORA-00942: table or view does not exist"}));
+  EXPECT_THAT(t.ErrorEntries(),
+              ElementsAre(LoggedError{"delete from tOnlySource", "ORA-00942: table or view does not exist"}));
   // Each table handler writes the message as one line.
   EXPECT_THAT(t.LogLines(), ::testing::Contains("ORA-00942: table or view does not exist"));
   EXPECT_THAT(t.LogLines(), ::testing::Contains("Invalid object name 'tOnlyTarget'."));
@@ -167,7 +169,8 @@ TEST_F(CopyRowsTest, ProgressStepIsAFiftiethAtLeastFive) {
     std::size_t pumps;
     const char* first;
   };
-  for (const Case c : {Case{7, 1, "5"}, Case{299, 59, "5"}, Case{300, 50, "6"}, Case{1000, 50, "20"}, Case{0, 0, ""}}) {
+  for (const Case c :
+       {Case{7, 1, "5"}, Case{299, 59, "5"}, Case{300, 50, "6"}, Case{1000, 50, "20"}, Case{0, 0, ""}}) {
     TestContext u;
     u.OpenOracle();
     u.OpenSqlServer();

@@ -49,14 +49,15 @@ TEST_F(CreateTablesTest, EveryTableDroppedAndCreatedUpperCasedTheLastToo) {
   EXPECT_TRUE(t.ErrorEntries().empty());
   EXPECT_TRUE(t.ctx.form.cbMigrateTablesCreateTablesDone.Checked());
   EXPECT_FALSE(t.ctx.sb.Visible);
-  EXPECT_THAT(t.LogLines(), ElementsAre(kSeparatorLine, "Create Tables Start at: 05.06.2024 07:08:09",
-                                        kSeparatorLine, kSeparatorLine,
-                                        "Create Tables Finish at: 05.06.2024 07:08:09", kSeparatorLine));
+  EXPECT_THAT(t.LogLines(),
+              ElementsAre(kSeparatorLine, "Create Tables Start at: 05.06.2024 07:08:09", kSeparatorLine,
+                          kSeparatorLine, "Create Tables Finish at: 05.06.2024 07:08:09", kSeparatorLine));
 }
 
 TEST_F(CreateTablesTest, ExistingTableIsReplacedEmpty) {
   t.oracle.Sql("create table TA (old integer); insert into TA values (1)");
-  t.WriteSnapshot("MigrateTableStructures.vtd", Structures({{"tA", 1, "acName", "varchar2", "3", "", "", ""}}));
+  t.WriteSnapshot("MigrateTableStructures.vtd",
+                  Structures({{"tA", 1, "acName", "varchar2", "3", "", "", ""}}));
   CreateTablesStep(t.ctx);
   EXPECT_EQ(t.oracle.Count("TA"), 0);
   EXPECT_THAT(t.oracle.Rows("select name from pragma_table_info('TA')"), ElementsAre(Row{"ACNAME"}));
@@ -65,7 +66,8 @@ TEST_F(CreateTablesTest, ExistingTableIsReplacedEmpty) {
 TEST_F(CreateTablesTest, ProgressOnEachTableChangeAndFailedTableDoesNotStopTheNext) {
   std::vector<Row> rows;
   auto add = [&](const std::string& table, int columns, const std::string& type) {
-    for (int i = 1; i <= columns; ++i) rows.push_back({table, i, "anC" + std::to_string(i), type, "10", "0", "", ""});
+    for (int i = 1; i <= columns; ++i)
+      rows.push_back({table, i, "anC" + std::to_string(i), type, "10", "0", "", ""});
   };
   add("tA", 3, "number");
   add("tB", 5, "nvarchar2");  // outside the type table: no type

@@ -15,15 +15,17 @@ namespace kestrel {
 namespace {
 
 const std::string kDropBlockT =
-    "DECLARE irc INTEGER; BEGIN BEGIN irc := 0; SELECT 1 INTO irc FROM dual WHERE EXISTS(SELECT 0 FROM all_tables "
+    "DECLARE irc INTEGER; BEGIN BEGIN irc := 0; SELECT 1 INTO irc FROM dual WHERE EXISTS(SELECT 0 FROM "
+    "all_tables "
     "WHERE TABLE_NAME = UPPER('T') AND owner = sys_context('USERENV','CURRENT_SCHEMA')); EXCEPTION WHEN "
     "no_data_found THEN NULL; END; IF irc = 1 THEN EXECUTE IMMEDIATE 'DROP TABLE T'; END IF; END;";
 
 TEST(TableScriptText, TwoColumnTable) {
   const std::vector<std::string> clauses{ColumnClause(" acName\t", "varchar2", "30", "", " ' ' "),
                                          ColumnClause("anQty", "number", "19", "6", "")};
-  EXPECT_EQ(TableScript("T", clauses),
-            kDropBlockT + "\r\n/\r\ncreate table T (acName varchar2(30) default ' ',\r\nanQty number(19,6));");
+  EXPECT_EQ(
+      TableScript("T", clauses),
+      kDropBlockT + "\r\n/\r\ncreate table T (acName varchar2(30) default ' ',\r\nanQty number(19,6));");
 }
 
 TEST(TableScriptText, TypeTable) {
@@ -69,7 +71,8 @@ TEST(KeyStatementText, FillUpBlockOfThreeColumns) {
 }
 
 TEST(KeyStatementText, PrimaryKeyAndIndexOfTwoColumns) {
-  EXPECT_EQ(PrimaryKeyStatement("T", "K", "acCode,anNo"), "alter table T add constraint K primary key(acCode,anNo)");
+  EXPECT_EQ(PrimaryKeyStatement("T", "K", "acCode,anNo"),
+            "alter table T add constraint K primary key(acCode,anNo)");
   EXPECT_EQ(IndexStatement("T", "K", "acCode,anNo", true),
             "create unique index K on T (NLSSORT(acCode,'nls_sort=binary_ci'),anNo)");
   EXPECT_EQ(IndexStatement("T", "K", "anNo", false), "create index K on T (anNo)");
@@ -86,8 +89,8 @@ TEST(KeyStatementText, PrefixesInAnyLetterCase) {
     const char* nullDefault;
     bool nlssort;
   };
-  const Case cases[] = {{"acName", "' '", true}, {"ACNAME", "' '", true}, {"AcName", "' '", true},
-                        {"anNo", "0", false},    {"ANNO", "0", false},    {"adDate", "null", false},
+  const Case cases[] = {{"acName", "' '", true},    {"ACNAME", "' '", true}, {"AcName", "' '", true},
+                        {"anNo", "0", false},       {"ANNO", "0", false},    {"adDate", "null", false},
                         {" acName", "null", false}, {"", "null", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(NullDefaultFor(c.column), c.nullDefault) << c.column;
@@ -98,8 +101,8 @@ TEST(KeyStatementText, PrefixesInAnyLetterCase) {
 TEST(KeyStatementText, CutsAfterEachComma) {
   const std::string tail(3000, 'x');
   // FillKeyNulls keeps 2000 characters after the comma, IndexColumnList 4000.
-  EXPECT_EQ(FillKeyNullsLines("T", "anA," + tail)[2], "update T set " + tail.substr(0, 2000) + "=null where " +
-                                                          tail.substr(0, 2000) + " is null;");
+  EXPECT_EQ(FillKeyNullsLines("T", "anA," + tail)[2],
+            "update T set " + tail.substr(0, 2000) + "=null where " + tail.substr(0, 2000) + " is null;");
   const std::string longTail(5000, 'y');
   EXPECT_EQ(IndexColumnList("anA," + longTail), "anA," + longTail.substr(0, 4000));
   // A column beyond the cut is lost from the block.
@@ -112,9 +115,11 @@ TEST(ForeignKeyStatementText, TwoColumnKeyAndCascadeCall) {
   EXPECT_EQ(ForeignKeyStatement("T", "rT_2", "acA,anB", "P", "acA,anB", true),
             "alter table T add constraint rT_2 foreign key(acA,anB) references P(acA,anB) on delete cascade "
             "deferrable initially immediate");
-  EXPECT_EQ(ForeignKeyStatement("T", "rT_1", "acA", "P", "acA", false),
-            "alter table T add constraint rT_1 foreign key(acA) references P(acA) deferrable initially immediate");
-  EXPECT_EQ(CascadeCall("P", "rT_2,rU_1"), "begin update_cascade.on_table('P','rT_2,rU_1',False,False); end;");
+  EXPECT_EQ(
+      ForeignKeyStatement("T", "rT_1", "acA", "P", "acA", false),
+      "alter table T add constraint rT_1 foreign key(acA) references P(acA) deferrable initially immediate");
+  EXPECT_EQ(CascadeCall("P", "rT_2,rU_1"),
+            "begin update_cascade.on_table('P','rT_2,rU_1',False,False); end;");
 }
 
 TEST(CopyRulesText, QueriesAndKeyComparison) {
