@@ -395,53 +395,42 @@ struct FakeServer::Impl {
   }
 };
 
-// A forward-only cursor over a SQLite statement; the first row is read at creation so errors
-// surface when the query runs.
+// The result of a SQLite query, read whole when the query runs: errors surface then, and no
+// statement stays pending (SQLite would refuse to drop a table while one is).
 class SqliteResultSet : public ResultSet {
  public:
-  SqliteResultSet(FakeServer::Impl& server, sqlite3_stmt* st) : server_(server), st_(st) {
-    int rc = sqlite3_step(st_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      std::string msg = sqlite3_errmsg(server_.db);
-      sqlite3_finalize(st_);
-      st_ = nullptr;
-      throw server_.Translate(msg);
-    }
-    pending_ = rc == SQLITE_ROW;
-    int n = sqlite3_column_count(st_);
-    for (int i = 0; i < n; ++i) {
-      ColumnInfo info = InfoFromDeclType(sqlite3_column_name(st_, i), sqlite3_column_decltype(st_, i));
+  SqliteResultSet(FakeServer::Impl& server, sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    int n = sqlite3_column_count(st);
+    for (int i = 0; i < n && (rc == SQLITE_ROW || rc == SQLITE_DONE); ++i) {
+      ColumnInfo info = InfoFromDeclType(sqlite3_column_name(st, i), sqlite3_column_decltype(st, i));
       if (info.type == FieldType::Unknown)
-        info.type = pending_ ? TypeOfStorage(sqlite3_column_type(st_, i)) : FieldType::String;
+        info.type = rc == SQLITE_ROW ? TypeOfStorage(sqlite3_column_type(st, i)) : FieldType::String;
       columns_.push_back(info);
     }
-  }
-  ~SqliteResultSet() override {
-    if (st_) sqlite3_finalize(st_);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+      Row row(columns_.size());
+      for (size_t i = 0; i < columns_.size(); ++i) row[i] = ReadValue(st, static_cast<int>(i), columns_[i].type);
+      rows_.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+      std::string msg = sqlite3_errmsg(server.db);
+      sqlite3_finalize(st);
+      throw server.Translate(msg);
+    }
+    sqlite3_finalize(st);
   }
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   bool Next(Row& row) override {
-    if (!st_) return false;
-    if (!pending_) {
-      int rc = sqlite3_step(st_);
-      if (rc == SQLITE_DONE) {
-        sqlite3_finalize(st_);
-        st_ = nullptr;
-        return false;
-      }
-      if (rc != SQLITE_ROW) throw server_.Translate(sqlite3_errmsg(server_.db));
-    }
-    pending_ = false;
-    row.resize(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i) row[i] = ReadValue(st_, static_cast<int>(i), columns_[i].type);
+    if (next_ >= rows_.size()) return false;
+    row = std::move(rows_[next_++]);
     return true;
   }
 
  private:
-  FakeServer::Impl& server_;
-  sqlite3_stmt* st_;
-  bool pending_ = false;
   std::vector<ColumnInfo> columns_;
+  std::vector<Row> rows_;
+  size_t next_ = 0;
 };
 
 class FakeConnection;

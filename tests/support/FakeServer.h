@@ -25,7 +25,8 @@
 //
 // Parameters: FakeOracle uses the markers ":1", ":2" ..., FakeSqlServer "?". ROWID: SQLite's rowid
 // stands in, so "select T.*,T.RowID from X T" and "update X set A = :1 where rowid = :2" work.
-// Transactions: autocommit after connecting; SetAutoCommit(false) opens a SQLite transaction that
+// A query's rows are read whole when it runs (so a test may drop or change a table while a query
+// on it is open). Transactions: autocommit after connecting; SetAutoCommit(false) opens a SQLite transaction that
 // Commit ends. One thread; the server must outlive its connections.
 
 #include <deque>

@@ -3,35 +3,35 @@
 namespace kestrel {
 
 void FakeUi::Repaint(UiPart part) {
-  UiEvent e{UiEvent::Kind::Repaint};
+  UiEvent e(UiEvent::Kind::Repaint);
   e.part = part;
   if (sb_) e.sb = *sb_;
   events.push_back(e);
 }
 
 void FakeUi::PumpMessages() {
-  UiEvent e{UiEvent::Kind::Pump};
+  UiEvent e(UiEvent::Kind::Pump);
   if (sb_) e.sb = *sb_;
   events.push_back(e);
   if (onPump) onPump();
 }
 
 void FakeUi::SetBusyCursor(bool on) {
-  UiEvent e{UiEvent::Kind::Busy};
+  UiEvent e(UiEvent::Kind::Busy);
   e.busy = on;
   events.push_back(e);
   busy = on;
 }
 
 void FakeUi::ShowErrorBox(const std::string& text) {
-  UiEvent e{UiEvent::Kind::ErrorBox};
+  UiEvent e(UiEvent::Kind::ErrorBox);
   e.text = text;
   events.push_back(e);
   errorBoxes.push_back(text);
 }
 
 void FakeUi::ShellOpen(const std::string& file, const std::string& parameters) {
-  UiEvent e{UiEvent::Kind::ShellOpen};
+  UiEvent e(UiEvent::Kind::ShellOpen);
   e.text = file;
   e.parameters = parameters;
   events.push_back(e);
@@ -39,7 +39,7 @@ void FakeUi::ShellOpen(const std::string& file, const std::string& parameters) {
 }
 
 void FakeUi::CloseWindow() {
-  events.push_back(UiEvent{UiEvent::Kind::CloseWindow});
+  events.push_back(UiEvent(UiEvent::Kind::CloseWindow));
   closed = true;
 }
 

@@ -18,6 +18,7 @@ namespace kestrel {
 
 struct UiEvent {
   enum class Kind { Repaint, Pump, Busy, ErrorBox, ShellOpen, CloseWindow };
+  explicit UiEvent(Kind k) : kind(k) {}
   Kind kind;
   UiPart part = UiPart::StatusBar;  // Repaint
   StatusBar sb;                      // Repaint, Pump: the model at that moment

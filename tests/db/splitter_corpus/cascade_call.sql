@@ -1,0 +1,1 @@
+begin update_cascade.on_table('tA','FK_TA_1',False,False); end;

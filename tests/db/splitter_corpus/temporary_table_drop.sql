@@ -1,0 +1,1 @@
+DECLARE l_sql VARCHAR2 (2000); BEGIN FOR x_rec IN (SELECT table_name, owner FROM all_tables WHERE owner = sys_context('USERENV','CURRENT_SCHEMA') AND TEMPORARY = 'Y') LOOP l_sql := 'drop table ' || x_rec.owner || '.' || x_rec.table_name; EXECUTE IMMEDIATE l_sql; END LOOP; END;
