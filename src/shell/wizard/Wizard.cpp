@@ -33,7 +33,7 @@ struct BusyGuard {
 
 Wizard::Wizard(Context& ctx) : ctx_(ctx) {
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
-  // TODO(connect): BindConnectEvents(ctx_) once it is in the tree.
+  BindConnectEvents(ctx_);
 }
 
 Wizard::~Wizard() = default;

@@ -1,0 +1,149 @@
+#include "shell/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "db/FileIO.h"
+#include "db/Password.h"
+#include "shell/Config.h"
+#include "shell/Form.h"
+#include "shell/Settings.h"
+#include "support/TestContext.h"
+
+namespace kestrel {
+namespace {
+
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+class IniFileTest : public testing::Test {
+ protected:
+  std::string Path(const std::string& name = "settings.ini") const { return dir.Path() + name; }
+  void Write(const std::string& text) { WriteFileAtomically(Path(), text); }
+  std::string Read() const { return ReadWholeFile(Path()); }
+  TempDir dir;
+};
+
+TEST_F(IniFileTest, FirstCloseWritesEveryKeyInItsSectionAndOrder) {
+  Form form("HOST", DefaultUserPassword());
+  IniFile ini(Path(), IniFile::Permissions::OwnerOnly);
+  SaveSettings(ini, form);
+  // The path key FinishTessaronExe is written after [Finish] exists and lands at the end of [Migrate].
+  EXPECT_EQ(Read(),
+            "[Connect]\r\nConnectSQL=1\r\nConnectORA=1\r\nSQLServer=HOST\r\nSQLDatabase=Mirotek55\r\n"
+            "SQLUsername=AD\r\nSQLPassword=\r\nORAHost=HOST\r\nORAPort=1521\r\nORASID=XE\r\n"
+            "ORAUsername=sys\r\nORAPassword=" +
+                DefaultUserPassword() +
+                "\r\n"
+                "[Create]\r\nCreateORAUser=1\r\nCreateORAUserAll=1\r\nCreateORADatabase=1\r\n"
+                "ORAUserUsername=AD\r\nORAUserPassword=\r\neORADatabaseName=Mirotek55\r\n"
+                "[Migrate]\r\nMigrateTablesCreateTables=1\r\nMigrateTablesCopyRows=1\r\n"
+                "MigrateTablesCreateIndexes=1\r\nMigrateTablesCreateRIs=1\r\nMigrateProgramSupportObjects=1\r\n"
+                "MigrateProgramSQLObjects=1\r\nMigrateProgramSQLis=1\r\nMigrateValidation=1\r\n"
+                "MigrateTessaronIni=1\r\nMigrateTessaronIniText=C:\\Windows\\Tessaron.ini\r\n"
+                "FinishTessaronExe=C:\\Mirotek\\Tessaron55.ORA.exe\r\n"
+                "[Finish]\r\nFinishTessaronExe=1\r\n");
+  EXPECT_EQ(Mode(Path()), 0600u);
+
+  // Read back into a form that differs everywhere, it gives the same values.
+  Form other("ELSEWHERE", "x");
+  other.cbFinishTessaronExe.SetChecked(false);
+  other.beFinishTessaronExe.SetText("y");
+  LoadSettings(ini, other);
+  EXPECT_EQ(other.eSQLServer.Text(), "HOST");
+  EXPECT_EQ(other.eORAPassword.Text(), DefaultUserPassword());
+  EXPECT_TRUE(other.cbFinishTessaronExe.Checked());
+  EXPECT_EQ(other.beFinishTessaronExe.Text(), "C:\\Mirotek\\Tessaron55.ORA.exe");
+}
+
+TEST_F(IniFileTest, WritesTouchOnlyTheirKey) {
+  Write("; kept comment\n[connect]\nconnectsql = 0\nForeign=keep me\n\n[Other]\nx=1\n[Create]\nA=1");
+  IniFile ini(Path());
+  ini.WriteString("Connect", "ConnectSQL", "1");    // replaced where it stands
+  ini.WriteString("Connect", "SQLServer", "srv");    // appended after the section's last line
+  ini.WriteString("Create", "B", "2");               // section ends the file without a line break
+  ini.WriteString("Finish", "FinishTessaronExe", "0");  // new section at the end
+  EXPECT_EQ(Read(),
+            "; kept comment\n[connect]\nConnectSQL=1\nForeign=keep me\nSQLServer=srv\n\n[Other]\nx=1\n"
+            "[Create]\nA=1\nB=2\n[Finish]\nFinishTessaronExe=0\n");
+}
+
+TEST_F(IniFileTest, ReadsValuesAsWindowsDoes) {
+  Write("[A]\r\n  Key  =  spaced value  \r\nQuoted=\"q v\"\r\nEmpty=\r\nLong=" + std::string(3000, 'x') +
+        "\r\n[a]\r\nLater=no\r\n");
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("a", "KEY", "d"), "spaced value");
+  EXPECT_EQ(ini.ReadString("A", "Quoted", "d"), "q v");
+  EXPECT_EQ(ini.ReadString("A", "Empty", "d"), "");
+  EXPECT_EQ(ini.ReadString("A", "Long", "d").size(), 2047u);
+  EXPECT_EQ(ini.ReadString("A", "Later", "d"), "d");  // only the first section of a name counts
+  EXPECT_EQ(ini.ReadString("B", "Key", "d"), "d");
+  EXPECT_EQ(IniFile(Path("missing.ini")).ReadString("A", "Key", "d"), "d");
+}
+
+TEST_F(IniFileTest, BooleanForms) {
+  struct Case {
+    const char* stored;
+    bool whenDefaultOff;
+    bool whenDefaultOn;
+  };
+  const Case cases[] = {
+      {"1", true, true},     {"0", false, false},  {"2", true, true},    {"0x1", true, true},
+      {"0X0", false, false}, {"-1", true, true},   {"word", false, true}, {"", false, true},
+      {"1.5", false, true},  {"0x", false, true},  {"99999999999", false, true},
+  };
+  for (const Case& c : cases) {
+    Write(std::string("[S]\nK=") + c.stored + "\n");
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadBool("S", "K", false), c.whenDefaultOff) << '"' << c.stored << '"';
+    EXPECT_EQ(ini.ReadBool("S", "K", true), c.whenDefaultOn) << '"' << c.stored << '"';
+  }
+}
+
+TEST_F(IniFileTest, UnwritableFileFailsAndStaysUnchanged) {
+  Write("[S]\nK=1\n");
+  ::chmod(Path().c_str(), 0400);
+  IniFile readOnly(Path());
+  if (::geteuid() != 0) {  // root writes whatever the permissions say
+    EXPECT_THROW(readOnly.WriteString("S", "K", "0"), std::runtime_error);
+    EXPECT_EQ(Read(), "[S]\nK=1\n");
+  }
+  const std::string noFolder = Path("settings.ini") + "/below.ini";  // a file is no folder
+  IniFile ini(noFolder);
+  try {
+    ini.WriteString("S", "K", "0");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + noFolder);
+  }
+}
+
+TEST_F(IniFileTest, PermissionsOfTheFileWritten) {
+  Write("[S]\nK=1\n");
+  ::chmod(Path().c_str(), 0644);
+  IniFile(Path(), IniFile::Permissions::OwnerOnly).WriteString("S", "K", "0");
+  EXPECT_EQ(Mode(Path()), 0600u);  // narrowed
+
+  ::chmod(Path().c_str(), 0640);
+  IniFile(Path(), IniFile::Permissions::Keep).WriteString("S", "K", "1");
+  EXPECT_EQ(Mode(Path()), 0640u);
+}
+
+TEST_F(IniFileTest, ConfigSectionsAreReadWithBuildDefaults) {
+  Write("[Oracle]\nClientLibrary=/opt/oracle/libclntsh.so.19.1\n[SQLServer]\nConnectionString=DSN=src\n"
+        "[Catalogue]\nServer=meta\nPassword=pw\n");
+  Config c = Config::Read(IniFile(Path()));
+  Config d = Config::Defaults();
+  EXPECT_EQ(c.oracleClientLibrary, "/opt/oracle/libclntsh.so.19.1");
+  EXPECT_EQ(c.sqlServerConnectionTemplate, "DSN=src");
+  EXPECT_EQ(c.catalogueServer, "meta");
+  EXPECT_EQ(c.cataloguePassword, "pw");
+  EXPECT_EQ(c.catalogueDatabase, d.catalogueDatabase);
+  EXPECT_EQ(c.catalogueUsername, d.catalogueUsername);
+}
+
+}  // namespace
+}  // namespace kestrel
