@@ -1,0 +1,109 @@
+#include "db/oci/OciConnection.h"
+
+#include <fmt/format.h>
+
+#include "db/oci/OciErrors.h"
+#include "db/oci/OciStatement.h"
+
+namespace kestrel::oci {
+
+OciSessionCore::~OciSessionCore() {
+  const OciApi& api = Api();
+  if (begun) {
+    // Leaving the end of an open transaction to the server's logoff rules would make the outcome
+    // depend on the client version; uncommitted work is dropped explicitly.
+    if (!autoCommit) api.OCITransRollback(Svc(), Err(), OCI_DEFAULT);
+    api.OCISessionEnd(Svc(), Err(), session.As<OCISession>(), OCI_DEFAULT);
+  }
+  if (attached) api.OCIServerDetach(server.As<OCIServer>(), Err(), OCI_DEFAULT);
+  session.Reset();
+  svc.Reset();
+  server.Reset();
+  err.Reset();
+  env.Reset();
+}
+
+std::string ConnectDescriptor(const std::string& server) {
+  const size_t sidColon = server.rfind(':');
+  if (sidColon == std::string::npos || sidColon == 0) return server;
+  const size_t portColon = server.rfind(':', sidColon - 1);
+  if (portColon == std::string::npos) return server;
+  const std::string host = server.substr(0, portColon);
+  const std::string port = server.substr(portColon + 1, sidColon - portColon - 1);
+  const std::string sid = server.substr(sidColon + 1);
+  return fmt::format(
+      "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST={})(PORT={}))(CONNECT_DATA=(SID={})))", host, port,
+      sid);
+}
+
+std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibrary> library,
+                                                   const ConnectParams& params) {
+  auto core = std::make_shared<OciSessionCore>();
+  core->library = std::move(library);
+  const OciApi& api = core->Api();
+
+  OCIEnv* env = nullptr;
+  sword status = api.OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0,
+                                     nullptr, OCI_AL32UTF8_ID, OCI_AL32UTF8_ID);
+  if (env) core->env = OciHandle(&api, env, OCI_HTYPE_ENV);
+  if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
+    if (env) throw ReadError(api, env, OCI_HTYPE_ENV, "OCIEnvNlsCreate");
+    throw DatabaseError(fmt::format(
+        "The Oracle client library \"{}\" cannot create its environment (status {}); check the "
+        "Instant Client installation",
+        core->library->Path(), status));
+  }
+  core->err = AllocHandle(api, env, OCI_HTYPE_ERROR);
+  core->server = AllocHandle(api, env, OCI_HTYPE_SERVER);
+  core->svc = AllocHandle(api, env, OCI_HTYPE_SVCCTX);
+  core->session = AllocHandle(api, env, OCI_HTYPE_SESSION);
+
+  const std::string descriptor = ConnectDescriptor(params.server);
+  core->Check(api.OCIServerAttach(core->server.As<OCIServer>(), core->Err(),
+                                  reinterpret_cast<const OraText*>(descriptor.data()),
+                                  static_cast<sb4>(descriptor.size()), OCI_DEFAULT),
+              "OCIServerAttach");
+  core->attached = true;
+  core->Check(api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->server.Get(), 0,
+                             OCI_ATTR_SERVER, core->Err()),
+              "OCIAttrSet(OCI_ATTR_SERVER)");
+  core->Check(api.OCIAttrSet(core->session.Get(), OCI_HTYPE_SESSION,
+                             const_cast<char*>(params.username.data()),
+                             static_cast<ub4>(params.username.size()), OCI_ATTR_USERNAME, core->Err()),
+              "OCIAttrSet(OCI_ATTR_USERNAME)");
+  core->Check(api.OCIAttrSet(core->session.Get(), OCI_HTYPE_SESSION,
+                             const_cast<char*>(params.password.data()),
+                             static_cast<ub4>(params.password.size()), OCI_ATTR_PASSWORD, core->Err()),
+              "OCIAttrSet(OCI_ATTR_PASSWORD)");
+  const ub4 mode = params.mode == ConnectMode::SysDba ? OCI_SYSDBA : OCI_DEFAULT;
+  // Success with information (a password about to expire, say) is a successful log-on.
+  core->Check(api.OCISessionBegin(core->Svc(), core->Err(), core->session.As<OCISession>(),
+                                  OCI_CRED_RDBMS, mode),
+              "OCISessionBegin");
+  core->begun = true;
+  core->Check(api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->session.Get(), 0,
+                             OCI_ATTR_SESSION, core->Err()),
+              "OCIAttrSet(OCI_ATTR_SESSION)");
+  return std::unique_ptr<OciConnection>(new OciConnection(std::move(core)));
+}
+
+std::unique_ptr<Statement> OciConnection::Prepare(const std::string& sql) {
+  return std::make_unique<OciStatement>(core_, sql);
+}
+
+void OciConnection::SetAutoCommit(bool on) {
+  // Switching autocommit on ends the open transaction with a commit, as ODBC does.
+  if (on && !core_->autoCommit) Commit();
+  core_->autoCommit = on;
+}
+
+void OciConnection::Commit() {
+  core_->Check(core_->Api().OCITransCommit(core_->Svc(), core_->Err(), OCI_DEFAULT), "OCITransCommit");
+}
+
+void OciConnection::Rollback() {
+  core_->Check(core_->Api().OCITransRollback(core_->Svc(), core_->Err(), OCI_DEFAULT),
+               "OCITransRollback");
+}
+
+}  // namespace kestrel::oci

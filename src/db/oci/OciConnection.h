@@ -1,0 +1,63 @@
+#pragma once
+// An Oracle session over OCI: environment, server attachment, service context and user session.
+
+#include <memory>
+#include <string>
+
+#include "db/Driver.h"
+#include "db/oci/OciErrors.h"
+#include "db/oci/OciHandles.h"
+#include "db/oci/OciLibrary.h"
+
+namespace kestrel::oci {
+
+// The handles of one session, shared by the connection and its statements so that a statement
+// or result set outliving its connection still frees its handles in order.
+struct OciSessionCore {
+  std::shared_ptr<const OciLibrary> library;
+  OciHandle env;
+  OciHandle err;
+  OciHandle server;
+  OciHandle svc;
+  OciHandle session;
+  bool attached = false;
+  bool begun = false;
+  bool autoCommit = true;
+
+  OciSessionCore() = default;
+  OciSessionCore(const OciSessionCore&) = delete;
+  OciSessionCore& operator=(const OciSessionCore&) = delete;
+  // Ends the session (rolling back what autocommit off left uncommitted) and detaches.
+  ~OciSessionCore();
+
+  const OciApi& Api() const { return library->Api(); }
+  OCIEnv* Env() const { return env.As<OCIEnv>(); }
+  OCIError* Err() const { return err.As<OCIError>(); }
+  OCISvcCtx* Svc() const { return svc.As<OCISvcCtx>(); }
+  sword Check(sword status, const char* call) const { return oci::Check(Api(), status, Err(), call); }
+};
+
+// The connect descriptor for "host:port:SID" (split at the last two colons, so an IPv6 host
+// keeps its own); any other server string is passed on unchanged (an Easy Connect string or a
+// net service name).
+std::string ConnectDescriptor(const std::string& server);
+
+class OciConnection : public Connection {
+ public:
+  // Creates an AL32UTF8 environment in threaded-off mode, attaches to the server and logs on
+  // (SYSDBA for ConnectMode::SysDba). Throws DatabaseError with Oracle's text on failure.
+  static std::unique_ptr<OciConnection> Open(std::shared_ptr<const OciLibrary> library,
+                                             const ConnectParams& params);
+
+  std::unique_ptr<Statement> Prepare(const std::string& sql) override;
+  void SetAutoCommit(bool on) override;
+  void Commit() override;
+  void Rollback() override;
+  std::string ParamMarker(int index) const override { return ":" + std::to_string(index + 1); }
+
+ private:
+  explicit OciConnection(std::shared_ptr<OciSessionCore> core) : core_(std::move(core)) {}
+  std::shared_ptr<OciSessionCore> core_;
+};
+
+}  // namespace kestrel::oci

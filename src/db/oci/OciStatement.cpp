@@ -1,0 +1,118 @@
+#include "db/oci/OciStatement.h"
+
+#include "db/oci/OciBinds.h"
+#include "db/oci/OciErrors.h"
+#include "db/oci/OciResultSet.h"
+
+namespace kestrel::oci {
+
+namespace {
+// Rows sent to the server in one round trip by a query's cursor.
+constexpr ub4 kPrefetchRows = 500;
+// Rows of one array execute: bounds the bind buffers of a long batch.
+constexpr size_t kBatchChunkRows = 4096;
+
+bool IsDml(ub2 type) {
+  return type == OCI_STMT_INSERT || type == OCI_STMT_UPDATE || type == OCI_STMT_DELETE ||
+         type == OCI_STMT_MERGE;
+}
+}  // namespace
+
+OciStmtHolder::OciStmtHolder(std::shared_ptr<OciSessionCore> c, const std::string& sql)
+    : core(std::move(c)) {
+  core->Check(core->Api().OCIStmtPrepare2(core->Svc(), &stmt, core->Err(),
+                                          reinterpret_cast<const OraText*>(sql.data()),
+                                          static_cast<ub4>(sql.size()), nullptr, 0, OCI_NTV_SYNTAX,
+                                          OCI_DEFAULT),
+              "OCIStmtPrepare2");
+}
+
+OciStmtHolder::~OciStmtHolder() {
+  if (stmt) core->Api().OCIStmtRelease(stmt, core->Err(), nullptr, 0, OCI_DEFAULT);
+}
+
+OciStatement::OciStatement(std::shared_ptr<OciSessionCore> core, const std::string& sql)
+    : holder_(std::make_shared<OciStmtHolder>(std::move(core), sql)) {
+  const OciSessionCore& c = *holder_->core;
+  c.Check(c.Api().OCIAttrGet(holder_->stmt, OCI_HTYPE_STMT, &type_, nullptr, OCI_ATTR_STMT_TYPE, c.Err()),
+          "OCIAttrGet(OCI_ATTR_STMT_TYPE)");
+}
+
+ub4 OciStatement::CommitMode() const {
+  return holder_->core->autoCommit ? OCI_COMMIT_ON_SUCCESS : OCI_DEFAULT;
+}
+
+void OciStatement::Run(ub4 iters, ub4 mode) {
+  const OciSessionCore& c = *holder_->core;
+  sword status =
+      c.Api().OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), iters, 0, nullptr, nullptr, mode);
+  if (status == OCI_SUCCESS_WITH_INFO &&
+      FirstErrorCode(c.Api(), c.Err()) == ORA_SUCCESS_WITH_COMPILATION_ERROR)
+    throw ReadError(c.Api(), c.Err(), OCI_HTYPE_ERROR, "OCIStmtExecute");
+  c.Check(status, "OCIStmtExecute");
+}
+
+std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& params) {
+  const OciSessionCore& c = *holder_->core;
+  OciBindSet binds(c, &params, 1);
+  binds.BindTo(holder_->stmt);
+  const bool select = type_ == OCI_STMT_SELECT;
+  if (select) {
+    ub4 prefetch = kPrefetchRows;
+    c.Check(c.Api().OCIAttrSet(holder_->stmt, OCI_HTYPE_STMT, &prefetch, sizeof prefetch,
+                               OCI_ATTR_PREFETCH_ROWS, c.Err()),
+            "OCIAttrSet(OCI_ATTR_PREFETCH_ROWS)");
+  }
+  // A query commits nothing; anything else that runs here follows autocommit.
+  Run(select ? 0 : 1, select ? OCI_DEFAULT : CommitMode());
+  return std::make_unique<OciResultSet>(holder_, select);
+}
+
+int64_t OciStatement::Execute(const std::vector<Variant>& params) {
+  const OciSessionCore& c = *holder_->core;
+  OciBindSet binds(c, &params, 1);
+  binds.BindTo(holder_->stmt);
+  Run(type_ == OCI_STMT_SELECT ? 0 : 1, CommitMode());
+  if (!IsDml(type_)) return -1;
+  ub4 count = 0;
+  c.Check(c.Api().OCIAttrGet(holder_->stmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, c.Err()),
+          "OCIAttrGet(OCI_ATTR_ROW_COUNT)");
+  return count;
+}
+
+std::vector<std::optional<DatabaseError>> OciStatement::ExecuteBatch(const std::vector<Row>& rows) {
+  const OciSessionCore& c = *holder_->core;
+  const OciApi& api = c.Api();
+  std::vector<std::optional<DatabaseError>> results(rows.size());
+  if (rows.empty()) return results;
+  OciHandle rowError = AllocHandle(api, c.Env(), OCI_HTYPE_ERROR);
+  for (size_t first = 0; first < rows.size(); first += kBatchChunkRows) {
+    const size_t count = std::min(kBatchChunkRows, rows.size() - first);
+    OciBindSet binds(c, rows.data() + first, count);
+    binds.BindTo(holder_->stmt);
+    const sword status = api.OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), static_cast<ub4>(count),
+                                            0, nullptr, nullptr, OCI_BATCH_ERRORS | CommitMode());
+    if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
+      DatabaseError error = status == OCI_ERROR
+                                ? ReadError(api, c.Err(), OCI_HTYPE_ERROR, "OCIStmtExecute")
+                                : DatabaseError("OCIStmtExecute returned status " + std::to_string(status));
+      for (size_t r = 0; r < count; ++r) results[first + r] = error;
+      continue;
+    }
+    ub4 errors = 0;
+    c.Check(api.OCIAttrGet(holder_->stmt, OCI_HTYPE_STMT, &errors, nullptr, OCI_ATTR_NUM_DML_ERRORS,
+                           c.Err()),
+            "OCIAttrGet(OCI_ATTR_NUM_DML_ERRORS)");
+    for (ub4 i = 0; i < errors; ++i) {
+      void* handle = rowError.Get();
+      c.Check(api.OCIParamGet(c.Err(), OCI_HTYPE_ERROR, c.Err(), &handle, i), "OCIParamGet(error)");
+      ub4 offset = 0;
+      c.Check(api.OCIAttrGet(handle, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_DML_ROW_OFFSET, c.Err()),
+              "OCIAttrGet(OCI_ATTR_DML_ROW_OFFSET)");
+      if (offset < count) results[first + offset] = ReadError(api, handle, OCI_HTYPE_ERROR, "OCIStmtExecute");
+    }
+  }
+  return results;
+}
+
+}  // namespace kestrel::oci

@@ -1,0 +1,43 @@
+#pragma once
+// A prepared OCI statement: binds by position (":1", ":2", ...), executes with the connection's
+// autocommit, runs arrays of rows in one execute with batch errors.
+
+#include <memory>
+#include <string>
+
+#include "db/Driver.h"
+#include "db/oci/OciConnection.h"
+
+namespace kestrel::oci {
+
+// Owns one prepared statement handle; shared by the statement and its result set.
+struct OciStmtHolder {
+  std::shared_ptr<OciSessionCore> core;
+  OCIStmt* stmt = nullptr;
+  OciStmtHolder(std::shared_ptr<OciSessionCore> c, const std::string& sql);
+  ~OciStmtHolder();
+  OciStmtHolder(const OciStmtHolder&) = delete;
+  OciStmtHolder& operator=(const OciStmtHolder&) = delete;
+};
+
+class OciStatement : public Statement {
+ public:
+  // Prepares `sql`. Throws DatabaseError when Oracle refuses it.
+  OciStatement(std::shared_ptr<OciSessionCore> core, const std::string& sql);
+
+  std::unique_ptr<ResultSet> Query(const std::vector<Variant>& params = {}) override;
+  int64_t Execute(const std::vector<Variant>& params = {}) override;
+  // One execute per chunk of rows with OCI_BATCH_ERRORS: each failing row gets its own ORA
+  // error, the others go in. An error of the whole execute is given to every row of the chunk.
+  std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) override;
+
+ private:
+  // Executes `iters` rows; a unit created with compilation errors throws ORA-24344.
+  void Run(ub4 iters, ub4 mode);
+  ub4 CommitMode() const;
+
+  std::shared_ptr<OciStmtHolder> holder_;
+  ub2 type_ = 0;
+};
+
+}  // namespace kestrel::oci

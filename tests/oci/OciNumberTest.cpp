@@ -1,0 +1,55 @@
+// NUMBER values in their documented variable-length form, both ways.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "db/oci/OciNumber.h"
+
+namespace kestrel::oci {
+namespace {
+
+struct Case {
+  const char* text;
+  std::vector<ub1> bytes;  // length byte first
+};
+
+class VarnumCases : public testing::TestWithParam<Case> {};
+
+TEST_P(VarnumCases, TextAndBytesConvertBothWays) {
+  const Case& c = GetParam();
+  const auto encoded = TextToVarnum(c.text);
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(std::vector<ub1>(encoded->begin(), encoded->begin() + c.bytes.size()), c.bytes);
+  EXPECT_EQ(VarnumToText(c.bytes.data()), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Known, VarnumCases,
+                         testing::Values(Case{"0", {1, 0x80}}, Case{"1", {2, 0xC1, 0x02}},
+                                         Case{"-5", {3, 0x3E, 0x60, 0x66}}, Case{"100", {2, 0xC2, 0x02}},
+                                         Case{"1000", {2, 0xC2, 0x0B}}, Case{"0.01", {2, 0xC0, 0x02}},
+                                         Case{"0.5", {2, 0xC0, 0x33}},
+                                         Case{"123.45", {4, 0xC2, 0x02, 0x18, 0x2E}},
+                                         Case{"-123.45", {5, 0x3D, 0x64, 0x4E, 0x38, 0x66}}));
+
+TEST(Varnum, KeepsEveryDigitOfWideNumbersAndNormalisesSpelling) {
+  for (const char* text : {"12345678901234567890123456789012345678", "-0.000000000000000000000000000001",
+                           "99999999999999999999999999999999999999", "1" "00000000000000000000"}) {
+    const auto encoded = TextToVarnum(text);
+    ASSERT_TRUE(encoded) << text;
+    EXPECT_EQ(VarnumToText(encoded->data()), text);
+  }
+  EXPECT_EQ(VarnumToText(TextToVarnum("+007.50")->data()), "7.5");
+  EXPECT_EQ(VarnumToText(TextToVarnum("1.5e3")->data()), "1500");
+  EXPECT_EQ(VarnumToText(TextToVarnum("-.25")->data()), "-0.25");
+}
+
+TEST(Varnum, RefusesWhatNumberCannotHold) {
+  for (const char* text : {"", "-", "abc", "1.2.3", "1,5", "12e", "1e200",
+                           "12345678901234567890123456789012345678901"})
+    EXPECT_FALSE(TextToVarnum(text)) << text;
+  const ub1 infinity[] = {1, 0x00};
+  EXPECT_THROW(VarnumToText(infinity), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kestrel::oci

@@ -1,0 +1,55 @@
+#pragma once
+// The stand-in Oracle client library of the OCI driver's tests: a shared library exporting the
+// OCI entry points the driver resolves (see src/db/oci/OciDeclarations.h), behaving as Oracle's
+// OCI documentation describes, over one in-memory SQLite database shared by every session of the
+// process. It never ships; only the test programs load it.
+//
+// What it models: AL32UTF8 environments; log-on against the accounts added with
+// OciStandin_AddAccount ("ORA-01017: invalid username/password; logon denied" otherwise; user
+// names ignore case, passwords do not); a connect descriptor whose HOST ends in ".invalid" fails
+// with ORA-12545; SQL run by SQLite after ":N" markers become "?N" (Oracle types in CREATE TABLE
+// are kept as declared types and drive the describe); "" binds as NULL as in Oracle; array DML
+// with OCI_BATCH_ERRORS; temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
+// OCI_COMMIT_ON_SUCCESS, OCITransCommit and OCITransRollback (DDL commits first).
+// PL/SQL is not run: anonymous blocks, ALTER SESSION and SET CONSTRAINTS succeed without effect;
+// a CREATE of a procedure, function, package, trigger or type body compiles when its text ends
+// in "END;" or "END name;", and otherwise succeeds with information ORA-24344, as Oracle does for
+// a unit with compilation errors.
+//
+// Use: link the test program with kestrel_oci_standin and give its absolute path
+// (KESTREL_OCI_STANDIN_PATH) to MakeOciDriver; the driver's dlopen then finds this same copy.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// What the last calls handed to the library, for the tests to check.
+struct OciStandinRecord {
+  unsigned envMode;        // OCIEnvNlsCreate mode
+  unsigned charset;        // OCIEnvNlsCreate charset and ncharset ids
+  unsigned ncharset;
+  const char* connectString;  // OCIServerAttach dblink
+  const char* username;       // OCISessionBegin
+  unsigned credentials;
+  unsigned sessionMode;
+  unsigned prefetchRows;  // last OCI_ATTR_PREFETCH_ROWS set on a statement
+  unsigned executeMode;   // last OCIStmtExecute mode and iteration count
+  unsigned executeIters;
+  unsigned executes;      // OCIStmtExecute calls since the reset
+  const char* currentSchema;  // from ALTER SESSION SET CURRENT_SCHEMA
+};
+
+// Drops every table and account and clears the record.
+void OciStandin_Reset(void);
+void OciStandin_AddAccount(const char* username, const char* password);
+const struct OciStandinRecord* OciStandin_Record(void);
+// Handles and descriptors not yet freed, and temporary LOBs not yet freed.
+int OciStandin_LiveObjects(void);
+int OciStandin_LiveTemporaryLobs(void);
+// Runs SQL straight on the SQLite database (test setup and checks); returns the first column of
+// the first row as text ("" when none), or "error: <message>".
+const char* OciStandin_Sql(const char* sql);
+
+#ifdef __cplusplus
+}
+#endif

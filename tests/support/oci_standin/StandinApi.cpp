@@ -1,0 +1,541 @@
+// The exported OCI entry points of the stand-in client library.
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <type_traits>
+
+#include "StandinObjects.h"
+
+namespace standin {
+
+Object::Object(ub4 t, bool d) : type(t), descriptor(d) { ++Global().liveObjects; }
+Object::~Object() { --Global().liveObjects; }
+
+Lob::~Lob() {
+  if (temporary) --Global().liveTemporaryLobs;
+}
+
+State& Global() {
+  static State state;
+  return state;
+}
+
+sqlite3* Db() {
+  State& g = Global();
+  if (!g.db) {
+    sqlite3_open(":memory:", &g.db);
+    sqlite3_exec(g.db, "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');", nullptr,
+                 nullptr, nullptr);
+  }
+  return g.db;
+}
+
+sword Report(Error* error, sword status, sb4 code, const std::string& text) {
+  if (error) error->records = {{code, fmt::format("ORA-{:05}: {}\n", code, text)}};
+  return status;
+}
+
+namespace {
+
+template <class T>
+T* As(const void* handle, ub4 type) {
+  auto* object = static_cast<Object*>(const_cast<void*>(handle));
+  if (!object || object->type != type) return nullptr;
+  return static_cast<T*>(object);
+}
+
+Error* Err(OCIError* errhp) {
+  Error* error = As<Error>(errhp, OCI_HTYPE_ERROR);
+  if (error) error->records.clear();
+  return error;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+}  // namespace standin
+
+using namespace standin;
+
+extern "C" {
+
+sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
+                      void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**,
+                      ub2 charset, ub2 ncharset) {
+  State& g = Global();
+  g.record.envMode = mode;
+  g.record.charset = charset;
+  g.record.ncharset = ncharset;
+  *envhpp = reinterpret_cast<OCIEnv*>(static_cast<Object*>(new Env));
+  return OCI_SUCCESS;
+}
+
+sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
+  if (!As<Env>(parenth, OCI_HTYPE_ENV) || !hndlpp) return OCI_INVALID_HANDLE;
+  Object* object = nullptr;
+  switch (type) {
+    case OCI_HTYPE_ERROR: object = new Error; break;
+    case OCI_HTYPE_SERVER: object = new Server; break;
+    case OCI_HTYPE_SVCCTX: object = new SvcCtx; break;
+    case OCI_HTYPE_SESSION: object = new Session; break;
+    case OCI_HTYPE_STMT: object = new Stmt; break;
+    default: return OCI_INVALID_HANDLE;
+  }
+  *hndlpp = object;
+  return OCI_SUCCESS;
+}
+
+sword OCIHandleFree(void* hndlp, ub4 type) {
+  auto* object = static_cast<Object*>(hndlp);
+  if (!object || object->type != type || object->descriptor) return OCI_INVALID_HANDLE;
+  delete object;
+  return OCI_SUCCESS;
+}
+
+sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, void**) {
+  if (!As<Env>(parenth, OCI_HTYPE_ENV) || !descpp) return OCI_INVALID_HANDLE;
+  switch (type) {
+    case OCI_DTYPE_LOB: *descpp = static_cast<Object*>(new Lob); break;
+    case OCI_DTYPE_TIMESTAMP: *descpp = static_cast<Object*>(new Stamp); break;
+    default: return OCI_INVALID_HANDLE;
+  }
+  return OCI_SUCCESS;
+}
+
+sword OCIDescriptorFree(void* descp, ub4 type) {
+  auto* object = static_cast<Object*>(descp);
+  if (!object || object->type != type || !object->descriptor) return OCI_INVALID_HANDLE;
+  delete object;
+  return OCI_SUCCESS;
+}
+
+sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype,
+                 OCIError* errhp) {
+  Error* error = Err(errhp);
+  if (SvcCtx* svc = As<SvcCtx>(trgthndlp, trghndltyp); svc && trghndltyp == OCI_HTYPE_SVCCTX) {
+    if (attrtype == OCI_ATTR_SERVER) {
+      if (!(svc->server = As<Server>(attributep, OCI_HTYPE_SERVER))) return OCI_INVALID_HANDLE;
+      return OCI_SUCCESS;
+    }
+    if (attrtype == OCI_ATTR_SESSION) {
+      if (!(svc->session = As<Session>(attributep, OCI_HTYPE_SESSION))) return OCI_INVALID_HANDLE;
+      return OCI_SUCCESS;
+    }
+  }
+  if (Session* session = As<Session>(trgthndlp, trghndltyp); session && trghndltyp == OCI_HTYPE_SESSION) {
+    const std::string value(static_cast<const char*>(attributep), size);
+    if (attrtype == OCI_ATTR_USERNAME) return session->username = value, OCI_SUCCESS;
+    if (attrtype == OCI_ATTR_PASSWORD) return session->password = value, OCI_SUCCESS;
+  }
+  if (As<Stmt>(trgthndlp, trghndltyp) && trghndltyp == OCI_HTYPE_STMT && attrtype == OCI_ATTR_PREFETCH_ROWS) {
+    Global().record.prefetchRows = *static_cast<ub4*>(attributep);
+    return OCI_SUCCESS;
+  }
+  if (!static_cast<Object*>(trgthndlp)) return OCI_INVALID_HANDLE;
+  return Report(error, OCI_ERROR, 24315, "illegal attribute type");
+}
+
+sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep, ub4 attrtype,
+                 OCIError* errhp) {
+  Error* error = Err(errhp);
+  auto put = [&](auto value) {
+    std::memcpy(attributep, &value, sizeof value);
+    return OCI_SUCCESS;
+  };
+  if (Stmt* stmt = As<Stmt>(trgthndlp, trghndltyp); stmt && trghndltyp == OCI_HTYPE_STMT) {
+    switch (attrtype) {
+      case OCI_ATTR_STMT_TYPE: return put(static_cast<ub2>(stmt->stmtType));
+      case OCI_ATTR_ROW_COUNT: return put(static_cast<ub4>(stmt->rowCount));
+      case OCI_ATTR_PARAM_COUNT: return put(static_cast<ub4>(stmt->columns.size()));
+      case OCI_ATTR_NUM_DML_ERRORS:
+        // The batch errors live on the error handle of the execute; this call passes the same one.
+        return put(static_cast<ub4>(error ? error->batch.size() : 0));
+      default: break;
+    }
+  }
+  if (Param* param = As<Param>(trgthndlp, trghndltyp); param && trghndltyp == OCI_DTYPE_PARAM) {
+    const Column& c = param->column;
+    switch (attrtype) {
+      case OCI_ATTR_DATA_TYPE: return put(static_cast<ub2>(c.type));
+      case OCI_ATTR_DATA_SIZE: return put(static_cast<ub2>(c.dataSize));
+      case OCI_ATTR_PRECISION: return put(static_cast<sb2>(c.precision));
+      case OCI_ATTR_SCALE: return put(static_cast<sb1>(c.scale));
+      case OCI_ATTR_CHAR_SIZE: return put(static_cast<ub2>(c.charSize));
+      case OCI_ATTR_CHAR_USED: return put(static_cast<ub1>(c.charSize != 0));
+      case OCI_ATTR_NAME:
+        *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(c.name.c_str());
+        if (sizep) *sizep = static_cast<ub4>(c.name.size());
+        return OCI_SUCCESS;
+      default: break;
+    }
+  }
+  if (Error* e = As<Error>(trgthndlp, trghndltyp); e && trghndltyp == OCI_HTYPE_ERROR &&
+                                                   attrtype == OCI_ATTR_DML_ROW_OFFSET)
+    return put(static_cast<ub4>(e->rowOffset));
+  if (!static_cast<const Object*>(trgthndlp)) return OCI_INVALID_HANDLE;
+  return Report(error, OCI_ERROR, 24315, "illegal attribute type");
+}
+
+sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos) {
+  if (htype == OCI_HTYPE_ERROR) {
+    // The row errors of an array execute: copied into the caller's pre-allocated error handle.
+    const Error* source = As<Error>(hndlp, OCI_HTYPE_ERROR);
+    Error* target = parmdpp ? As<Error>(*parmdpp, OCI_HTYPE_ERROR) : nullptr;
+    if (!source || !target) return OCI_INVALID_HANDLE;
+    if (pos >= source->batch.size()) return OCI_NO_DATA;
+    const BatchError batch = source->batch[pos];
+    target->records = {batch.record};
+    target->rowOffset = batch.row;
+    return OCI_SUCCESS;
+  }
+  Error* error = Err(errhp);
+  Stmt* stmt = As<Stmt>(hndlp, OCI_HTYPE_STMT);
+  if (!stmt || htype != OCI_HTYPE_STMT || !parmdpp) return OCI_INVALID_HANDLE;
+  if (pos == 0 || pos > stmt->columns.size())
+    return Report(error, OCI_ERROR, 24334, "no descriptor for this position");
+  auto* param = new Param;
+  param->column = stmt->columns[pos - 1];
+  *parmdpp = static_cast<Object*>(param);
+  return OCI_SUCCESS;
+}
+
+sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz,
+                  ub4 type) {
+  const std::vector<ErrorRecord>* records = nullptr;
+  if (type == OCI_HTYPE_ERROR) {
+    if (Error* e = As<Error>(hndlp, OCI_HTYPE_ERROR)) records = &e->records;
+  } else if (type == OCI_HTYPE_ENV) {
+    if (Env* e = As<Env>(hndlp, OCI_HTYPE_ENV)) records = &e->records;
+  }
+  if (!records) return OCI_INVALID_HANDLE;
+  if (recordno == 0 || recordno > records->size()) return OCI_NO_DATA;
+  const ErrorRecord& r = (*records)[recordno - 1];
+  if (errcodep) *errcodep = r.code;
+  if (bufp && bufsiz > 0) {
+    const size_t n = std::min<size_t>(r.text.size(), bufsiz - 1);
+    std::memcpy(bufp, r.text.data(), n);
+    bufp[n] = 0;
+  }
+  return OCI_SUCCESS;
+}
+
+sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4) {
+  Error* error = Err(errhp);
+  Server* server = As<Server>(srvhp, OCI_HTYPE_SERVER);
+  if (!server || !error) return OCI_INVALID_HANDLE;
+  State& g = Global();
+  g.connectString.assign(reinterpret_cast<const char*>(dblink), dblink_len);
+  g.record.connectString = g.connectString.c_str();
+  const std::string upper = Upper(g.connectString);
+  const size_t host = upper.find("(HOST=");
+  if (host != std::string::npos) {
+    const size_t end = upper.find(')', host);
+    if (end != std::string::npos && upper.substr(0, end).ends_with(".INVALID"))
+      return Report(error, OCI_ERROR, 12545, "Connect failed because target host or object does not exist");
+  }
+  server->attached = true;
+  return OCI_SUCCESS;
+}
+
+sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4) {
+  Err(errhp);
+  Server* server = As<Server>(srvhp, OCI_HTYPE_SERVER);
+  if (!server) return OCI_INVALID_HANDLE;
+  server->attached = false;
+  return OCI_SUCCESS;
+}
+
+sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
+  Error* error = Err(errhp);
+  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
+  Session* session = As<Session>(usrhp, OCI_HTYPE_SESSION);
+  if (!svc || !session || !error) return OCI_INVALID_HANDLE;
+  State& g = Global();
+  g.username = session->username;
+  g.record.username = g.username.c_str();
+  g.record.credentials = credt;
+  g.record.sessionMode = mode;
+  if (!svc->server || !svc->server->attached)
+    return Report(error, OCI_ERROR, 12154, "TNS:could not resolve the connect identifier specified");
+  auto account = g.accounts.find(Upper(session->username));
+  if (credt != OCI_CRED_RDBMS || account == g.accounts.end() || account->second != session->password)
+    return Report(error, OCI_ERROR, 1017, "invalid username/password; logon denied");
+  session->begun = true;
+  svc->session = session;
+  return OCI_SUCCESS;
+}
+
+sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
+  Error* error = Err(errhp);
+  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
+  Session* session = As<Session>(usrhp, OCI_HTYPE_SESSION);
+  if (!svc || !session) return OCI_INVALID_HANDLE;
+  Rollback(svc, error);
+  session->begun = false;
+  return OCI_SUCCESS;
+}
+
+sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext,
+                      ub4 stmt_len, const OraText*, ub4, ub4, ub4) {
+  Err(errhp);
+  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !stmthp) return OCI_INVALID_HANDLE;
+  auto* stmt = new Stmt;
+  stmt->sql.assign(reinterpret_cast<const char*>(stmttext), stmt_len);
+  stmt->stmtType = StatementType(stmt->sql);
+  *stmthp = reinterpret_cast<OCIStmt*>(static_cast<Object*>(stmt));
+  return OCI_SUCCESS;
+}
+
+sword OCIStmtRelease(OCIStmt* stmthp, OCIError* errhp, const OraText*, ub4, ub4) {
+  Err(errhp);
+  Stmt* stmt = As<Stmt>(stmthp, OCI_HTYPE_STMT);
+  if (!stmt) return OCI_INVALID_HANDLE;
+  delete stmt;
+  return OCI_SUCCESS;
+}
+
+sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4, const OCISnapshot*,
+                     OCISnapshot*, ub4 mode) {
+  Error* error = Err(errhp);
+  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
+  Stmt* stmt = As<Stmt>(stmtp, OCI_HTYPE_STMT);
+  if (!svc || !stmt || !error) return OCI_INVALID_HANDLE;
+  return Execute(svc, stmt, error, iters, mode);
+}
+
+sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4, ub4) {
+  Error* error = Err(errhp);
+  Stmt* stmt = As<Stmt>(stmthp, OCI_HTYPE_STMT);
+  if (!stmt || !error) return OCI_INVALID_HANDLE;
+  if (nrows != 1 || orientation != OCI_FETCH_NEXT)
+    return Report(error, OCI_ERROR, 24391, "the stand-in fetches one row forward at a time");
+  return Fetch(stmt, error);
+}
+
+sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, ub4 position, void* valuep,
+                   sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*, ub4, ub4*, ub4) {
+  Error* error = Err(errhp);
+  Stmt* stmt = As<Stmt>(stmtp, OCI_HTYPE_STMT);
+  if (!stmt || !bindpp) return OCI_INVALID_HANDLE;
+  if (position == 0) return Report(error, OCI_ERROR, 1036, "illegal variable name/number");
+  auto bind = std::make_unique<Bind>();
+  bind->value = static_cast<char*>(valuep);
+  bind->size = value_sz;
+  bind->dty = dty;
+  bind->indicators = static_cast<sb2*>(indp);
+  bind->lengths = alenp;
+  *bindpp = reinterpret_cast<OCIBind*>(static_cast<Object*>(bind.get()));
+  stmt->binds[position] = std::move(bind);
+  return OCI_SUCCESS;
+}
+
+sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 position, void* valuep,
+                     sb4 value_sz, ub2 dty, void* indp, ub2* rlenp, ub2* rcodep, ub4) {
+  Error* error = Err(errhp);
+  Stmt* stmt = As<Stmt>(stmtp, OCI_HTYPE_STMT);
+  if (!stmt || !defnpp) return OCI_INVALID_HANDLE;
+  if (position == 0 || position > stmt->columns.size())
+    return Report(error, OCI_ERROR, 1007, "variable not in select list");
+  auto define = std::make_unique<Define>();
+  define->value = static_cast<char*>(valuep);
+  define->size = value_sz;
+  define->dty = dty;
+  define->indicator = static_cast<sb2*>(indp);
+  define->length = rlenp;
+  define->returnCode = rcodep;
+  *defnpp = reinterpret_cast<OCIDefine*>(static_cast<Object*>(define.get()));
+  stmt->defines[position] = std::move(define);
+  return OCI_SUCCESS;
+}
+
+sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  Error* error = Err(errhp);
+  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
+  if (!svc) return OCI_INVALID_HANDLE;
+  return Commit(svc, error);
+}
+
+sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  Error* error = Err(errhp);
+  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
+  if (!svc) return OCI_INVALID_HANDLE;
+  return Rollback(svc, error);
+}
+
+sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1, ub1 lobtype,
+                            boolean, OCIDuration) {
+  Error* error = Err(errhp);
+  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
+  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob) return OCI_INVALID_HANDLE;
+  if (lobtype != OCI_TEMP_CLOB && lobtype != OCI_TEMP_BLOB)
+    return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
+  if (!lob->temporary) ++Global().liveTemporaryLobs;
+  lob->temporary = true;
+  lob->clob = lobtype == OCI_TEMP_CLOB;
+  lob->data.clear();
+  return OCI_SUCCESS;
+}
+
+sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
+  Error* error = Err(errhp);
+  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
+  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob) return OCI_INVALID_HANDLE;
+  if (!lob->temporary) return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
+  lob->temporary = false;
+  --Global().liveTemporaryLobs;
+  lob->data.clear();
+  return OCI_SUCCESS;
+}
+
+sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
+                   oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 buflen, ub1 piece, void*,
+                   OCICallbackLobWrite2, ub2, ub1) {
+  Error* error = Err(errhp);
+  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
+  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
+  if (piece != OCI_ONE_PIECE || offset == 0)
+    return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
+  const char* data = static_cast<const char*>(bufp);
+  std::string chunk;
+  if (lob->clob && *byte_amtp == 0) {
+    const std::string all(data, buflen);
+    chunk = all.substr(0, Utf8Offset(all, *char_amtp));
+  } else {
+    chunk.assign(data, std::min<oraub8>(*byte_amtp, buflen));
+  }
+  const size_t at = lob->clob ? Utf8Offset(lob->data, offset - 1) : std::min<size_t>(offset - 1, lob->data.size());
+  lob->data.replace(at, std::min(chunk.size(), lob->data.size() - at), chunk);
+  *byte_amtp = chunk.size();
+  *char_amtp = lob->clob ? Utf8Length(chunk) : 0;
+  return OCI_SUCCESS;
+}
+
+sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
+                  oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
+                  OCICallbackLobRead2, ub2, ub1) {
+  Error* error = Err(errhp);
+  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
+  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
+  if (piece != OCI_ONE_PIECE || offset == 0)
+    return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
+  size_t begin, end;
+  if (lob->clob) {
+    // Characters are counted when asked for in characters, else the bytes asked for are read.
+    begin = Utf8Offset(lob->data, offset - 1);
+    end = *char_amtp ? begin + Utf8Offset(lob->data.substr(begin), *char_amtp)
+                     : std::min<size_t>(begin + *byte_amtp, lob->data.size());
+  } else {
+    begin = std::min<size_t>(offset - 1, lob->data.size());
+    end = std::min<size_t>(begin + *byte_amtp, lob->data.size());
+  }
+  if (begin >= lob->data.size()) {
+    *byte_amtp = 0;
+    *char_amtp = 0;
+    return OCI_NO_DATA;
+  }
+  if (end - begin > bufl) return Report(error, OCI_ERROR, 24812, "the buffer is too small for the piece asked for");
+  std::memcpy(bufp, lob->data.data() + begin, end - begin);
+  *byte_amtp = end - begin;
+  *char_amtp = lob->clob ? Utf8Length(lob->data.substr(begin, end - begin)) : 0;
+  return OCI_SUCCESS;
+}
+
+sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* lenp) {
+  Err(errhp);
+  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
+  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob || !lenp) return OCI_INVALID_HANDLE;
+  *lenp = lob->clob ? Utf8Length(lob->data) : lob->data.size();
+  return OCI_SUCCESS;
+}
+
+sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2 yr, ub1 mnth, ub1 dy,
+                           ub1 hr, ub1 mm, ub1 ss, ub4 fsec, OraText*, size_t) {
+  Error* error = Err(err);
+  Stamp* stamp = As<Stamp>(datetime, OCI_DTYPE_TIMESTAMP);
+  if (!As<Env>(hndl, OCI_HTYPE_ENV) || !stamp) return OCI_INVALID_HANDLE;
+  if (yr < -4712 || yr > 9999 || yr == 0 || mnth < 1 || mnth > 12 || dy < 1 || dy > 31 || hr > 23 ||
+      mm > 59 || ss > 59 || fsec > 999999999)
+    return Report(error, OCI_ERROR, 1841, "(full) year must be between -4713 and +9999, and not be 0");
+  stamp->fraction = 0;
+  stamp->year = yr;
+  stamp->month = mnth;
+  stamp->day = dy;
+  stamp->hour = hr;
+  stamp->minute = mm;
+  stamp->second = ss;
+  stamp->fraction = fsec;
+  return OCI_SUCCESS;
+}
+
+sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* date, sb2* yr, ub1* mnth, ub1* dy) {
+  Err(err);
+  const Stamp* stamp = As<Stamp>(date, OCI_DTYPE_TIMESTAMP);
+  if (!As<Env>(hndl, OCI_HTYPE_ENV) || !stamp) return OCI_INVALID_HANDLE;
+  *yr = static_cast<sb2>(stamp->year);
+  *mnth = static_cast<ub1>(stamp->month);
+  *dy = static_cast<ub1>(stamp->day);
+  return OCI_SUCCESS;
+}
+
+sword OCIDateTimeGetTime(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* hr, ub1* mm, ub1* ss,
+                         ub4* fsec) {
+  Err(err);
+  const Stamp* stamp = As<Stamp>(datetime, OCI_DTYPE_TIMESTAMP);
+  if (!As<Env>(hndl, OCI_HTYPE_ENV) || !stamp) return OCI_INVALID_HANDLE;
+  *hr = static_cast<ub1>(stamp->hour);
+  *mm = static_cast<ub1>(stamp->minute);
+  *ss = static_cast<ub1>(stamp->second);
+  *fsec = stamp->fraction;
+  return OCI_SUCCESS;
+}
+
+// Control functions of the tests.
+
+void OciStandin_Reset(void) {
+  State& g = Global();
+  if (g.db) sqlite3_close(g.db);
+  g.db = nullptr;
+  g.inTransaction = false;
+  g.accounts.clear();
+  g.record = OciStandinRecord{};
+  g.connectString.clear();
+  g.username.clear();
+  g.currentSchema.clear();
+}
+
+void OciStandin_AddAccount(const char* username, const char* password) {
+  Global().accounts[Upper(username)] = password;
+}
+
+const OciStandinRecord* OciStandin_Record(void) { return &Global().record; }
+int OciStandin_LiveObjects(void) { return Global().liveObjects; }
+int OciStandin_LiveTemporaryLobs(void) { return Global().liveTemporaryLobs; }
+
+const char* OciStandin_Sql(const char* sql) {
+  State& g = Global();
+  sqlite3_stmt* q = nullptr;
+  g.sqlResult.clear();
+  if (sqlite3_prepare_v2(Db(), sql, -1, &q, nullptr) != SQLITE_OK) {
+    g.sqlResult = std::string("error: ") + sqlite3_errmsg(Db());
+  } else {
+    int rc = sqlite3_step(q);
+    if (rc == SQLITE_ROW && sqlite3_column_text(q, 0))
+      g.sqlResult = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+      g.sqlResult = std::string("error: ") + sqlite3_errmsg(Db());
+  }
+  sqlite3_finalize(q);
+  return g.sqlResult.c_str();
+}
+
+}  // extern "C"
+
+// Each exported entry point has exactly the signature the driver resolves it with.
+#define KESTREL_STANDIN_SAME_TYPE(name) \
+  static_assert(std::is_same_v<decltype(&::name), kestrel::oci::Fn##name>, #name);
+KESTREL_OCI_ENTRY_POINTS(KESTREL_STANDIN_SAME_TYPE)
+#undef KESTREL_STANDIN_SAME_TYPE

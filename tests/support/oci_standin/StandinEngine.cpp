@@ -1,0 +1,590 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <regex>
+
+#include "StandinObjects.h"
+#include "db/oci/OciNumber.h"
+
+namespace standin {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+std::vector<std::string> Words(const std::string& upper, size_t count) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (words.size() < count && i < upper.size()) {
+    while (i < upper.size() && !std::isalnum(static_cast<unsigned char>(upper[i])) && upper[i] != '_') ++i;
+    size_t b = i;
+    while (i < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[i])) || upper[i] == '_')) ++i;
+    if (i > b) words.push_back(upper.substr(b, i - b));
+  }
+  return words;
+}
+
+// ":N" markers become SQLite's "?N"; quoted text is left alone.
+std::string Translate(const std::string& sql) {
+  std::string out;
+  char quote = 0;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ':' && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+      c = '?';
+    }
+    out += c;
+  }
+  return out;
+}
+
+sword Exec(const char* sql, Error* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(Db(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "unknown";
+    sqlite3_free(message);
+    return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
+  }
+  return OCI_SUCCESS;
+}
+
+// Oracle's answer to a SQLite failure.
+sword SqliteError(Error* error) {
+  const int code = sqlite3_extended_errcode(Db());
+  const std::string message = sqlite3_errmsg(Db());
+  switch (code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return Report(error, OCI_ERROR, 1, "unique constraint (" + message + ") violated");
+    case SQLITE_CONSTRAINT_NOTNULL:
+      return Report(error, OCI_ERROR, 1400, "cannot insert NULL into (" + message + ")");
+    case SQLITE_CONSTRAINT_CHECK:
+      return Report(error, OCI_ERROR, 2290, "check constraint (" + message + ") violated");
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return Report(error, OCI_ERROR, 2291, "integrity constraint violated - parent key not found");
+    default:
+      break;
+  }
+  if (message.find("no such table") != std::string::npos)
+    return Report(error, OCI_ERROR, 942, "table or view does not exist");
+  if (message.find("no such column") != std::string::npos)
+    return Report(error, OCI_ERROR, 904, "invalid identifier (" + message + ")");
+  if (message.find("already exists") != std::string::npos)
+    return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  if (message.find("syntax error") != std::string::npos || message.find("incomplete input") != std::string::npos)
+    return Report(error, OCI_ERROR, 900, "invalid SQL statement (" + message + ")");
+  return Report(error, OCI_ERROR, 20999, message);
+}
+
+std::string StampText(const Stamp& s) {
+  std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", s.year, s.month, s.day, s.hour,
+                                 s.minute, s.second);
+  if (s.fraction) text += fmt::format(".{:09}", s.fraction);
+  return text;
+}
+
+bool ParseStamp(const std::string& text, Stamp& s) {
+  static const std::regex pattern(R"((-?\d{1,4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,9}))?)?)?)");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return false;
+  s.year = std::stoi(m[1]);
+  s.month = std::stoi(m[2]);
+  s.day = std::stoi(m[3]);
+  s.hour = m[4].matched ? std::stoi(m[4]) : 0;
+  s.minute = m[5].matched ? std::stoi(m[5]) : 0;
+  s.second = m[6].matched ? std::stoi(m[6]) : 0;
+  s.fraction = 0;
+  if (m[7].matched) {
+    std::string f = m[7].str();
+    f.resize(9, '0');
+    s.fraction = static_cast<ub4>(std::stoul(f));
+  }
+  return true;
+}
+
+std::string RealText(double d) {
+  char buffer[400];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buffer, end) : fmt::format("{}", d);
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) out += fmt::format("{:02X}", c);
+  return out;
+}
+
+// The text Oracle would give for a value converted to character.
+std::string AsText(const Value& v) {
+  switch (v.kind) {
+    case SQLITE_INTEGER:
+      return std::to_string(v.integer);
+    case SQLITE_FLOAT:
+      return RealText(v.real);
+    case SQLITE_BLOB:
+      return Hex(v.text);
+    default:
+      return v.text;
+  }
+}
+
+// Binds row `row` of the statement's binds to the SQLite statement.
+sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
+  const int count = sqlite3_bind_parameter_count(q);
+  for (int i = 1; i <= count; ++i) {
+    auto found = stmt->binds.find(static_cast<ub4>(i));
+    if (found == stmt->binds.end()) return Report(error, OCI_ERROR, 1008, "not all variables bound");
+    const Bind& b = *found->second;
+    const char* p = b.value + static_cast<size_t>(row) * b.size;
+    if (b.indicators && b.indicators[row] == -1) {
+      sqlite3_bind_null(q, i);
+      continue;
+    }
+    const size_t length = b.lengths ? b.lengths[row] : static_cast<size_t>(b.size);
+    switch (b.dty) {
+      case SQLT_CHR:
+      case SQLT_AFC:
+        if (length == 0)
+          sqlite3_bind_null(q, i);
+        else
+          sqlite3_bind_text(q, i, p, static_cast<int>(length), SQLITE_TRANSIENT);
+        break;
+      case SQLT_STR: {
+        const size_t n = strnlen(p, b.size);
+        if (n == 0)
+          sqlite3_bind_null(q, i);
+        else
+          sqlite3_bind_text(q, i, p, static_cast<int>(n), SQLITE_TRANSIENT);
+        break;
+      }
+      case SQLT_INT: {
+        int64_t n = 0;
+        if (b.size == 8) {
+          std::memcpy(&n, p, 8);
+        } else if (b.size == 4) {
+          int32_t m;
+          std::memcpy(&m, p, 4);
+          n = m;
+        } else if (b.size == 2) {
+          int16_t m;
+          std::memcpy(&m, p, 2);
+          n = m;
+        } else {
+          n = static_cast<int8_t>(*p);
+        }
+        sqlite3_bind_int64(q, i, n);
+        break;
+      }
+      case SQLT_FLT:
+      case SQLT_BDOUBLE: {
+        double d;
+        if (b.size == 4) {
+          float f;
+          std::memcpy(&f, p, 4);
+          d = f;
+        } else {
+          std::memcpy(&d, p, 8);
+        }
+        sqlite3_bind_double(q, i, d);
+        break;
+      }
+      case SQLT_VNU: {
+        std::string text;
+        try {
+          text = VarnumToText(reinterpret_cast<const ub1*>(p));
+        } catch (const std::exception&) {
+          return Report(error, OCI_ERROR, 1722, "invalid number");
+        }
+        int64_t n;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec == std::errc() && end == text.data() + text.size())
+          sqlite3_bind_int64(q, i, n);
+        else
+          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case SQLT_BIN:
+      case SQLT_LBI:
+        sqlite3_bind_blob(q, i, p, static_cast<int>(length), SQLITE_TRANSIENT);
+        break;
+      case SQLT_CLOB:
+      case SQLT_BLOB: {
+        Lob* lob;
+        std::memcpy(&lob, p, sizeof lob);
+        if (!lob || lob->type != OCI_DTYPE_LOB) return Report(error, OCI_INVALID_HANDLE, 22275, "invalid LOB locator specified");
+        if (b.dty == SQLT_CLOB)
+          sqlite3_bind_text(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
+        else
+          sqlite3_bind_blob(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case SQLT_TIMESTAMP: {
+        Stamp* stamp;
+        std::memcpy(&stamp, p, sizeof stamp);
+        if (!stamp || stamp->type != OCI_DTYPE_TIMESTAMP) return OCI_INVALID_HANDLE;
+        const std::string text = StampText(*stamp);
+        sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default:
+        return Report(error, OCI_ERROR, 3115, fmt::format("unsupported network datatype or representation ({})", b.dty));
+    }
+  }
+  return OCI_SUCCESS;
+}
+
+Column Describe(const std::string& name, const char* declared, const Value* first) {
+  Column c;
+  c.name = Upper(name);
+  if (c.name == "ROWID") {
+    c.type = SQLT_RDD;
+    c.dataSize = 10;
+    return c;
+  }
+  if (!declared) {
+    if (first && (first->kind == SQLITE_INTEGER || first->kind == SQLITE_FLOAT)) {
+      c.type = SQLT_NUM;
+      c.dataSize = 22;
+      c.scale = -127;
+    } else if (first && first->kind == SQLITE_BLOB) {
+      c.type = SQLT_BIN;
+      c.dataSize = 2000;
+    } else {
+      c.type = SQLT_CHR;
+      c.dataSize = c.charSize = 4000;
+    }
+    return c;
+  }
+  const std::string decl = Upper(declared);
+  const size_t open = decl.find('(');
+  const std::string base = Trim(decl.substr(0, open));
+  int first_arg = -1, second_arg = 0;
+  if (open != std::string::npos) std::sscanf(decl.c_str() + open, "(%d , %d", &first_arg, &second_arg);
+  if (base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") {
+    c.type = SQLT_NUM;
+    c.dataSize = 22;
+    c.precision = static_cast<sb2>(first_arg < 0 ? 0 : first_arg);
+    c.scale = static_cast<sb1>(first_arg < 0 ? -127 : second_arg);
+  } else if (base == "INTEGER" || base == "INT" || base == "SMALLINT") {
+    c.type = SQLT_NUM;
+    c.dataSize = 22;
+    c.precision = 38;
+  } else if (base == "FLOAT") {
+    c.type = SQLT_NUM;
+    c.dataSize = 22;
+    c.precision = 126;
+    c.scale = -127;
+  } else if (base == "BINARY_DOUBLE" || base == "BINARY_FLOAT") {
+    c.type = base == "BINARY_DOUBLE" ? SQLT_IBDOUBLE : SQLT_IBFLOAT;
+    c.dataSize = base == "BINARY_DOUBLE" ? 8 : 4;
+  } else if (base == "VARCHAR2" || base == "VARCHAR" || base == "NVARCHAR2") {
+    c.type = SQLT_CHR;
+    c.dataSize = c.charSize = static_cast<ub2>(first_arg < 0 ? 4000 : first_arg);
+  } else if (base == "CHAR" || base == "NCHAR") {
+    c.type = SQLT_AFC;
+    c.dataSize = c.charSize = static_cast<ub2>(first_arg < 0 ? 1 : first_arg);
+  } else if (base == "DATE") {
+    c.type = SQLT_DAT;
+    c.dataSize = 7;
+  } else if (base.rfind("TIMESTAMP", 0) == 0) {
+    c.type = SQLT_TIMESTAMP;
+    c.dataSize = 11;
+  } else if (base == "CLOB" || base == "NCLOB") {
+    c.type = SQLT_CLOB;
+    c.dataSize = 4000;
+  } else if (base == "BLOB") {
+    c.type = SQLT_BLOB;
+    c.dataSize = 4000;
+  } else if (base == "RAW") {
+    c.type = SQLT_BIN;
+    c.dataSize = static_cast<ub2>(first_arg < 0 ? 2000 : first_arg);
+  } else if (base == "LONG RAW") {
+    c.type = SQLT_LBI;
+  } else if (base == "LONG") {
+    c.type = SQLT_LNG;
+  } else {
+    c.type = SQLT_CHR;
+    c.dataSize = c.charSize = 4000;
+  }
+  return c;
+}
+
+bool IsPlsqlUnit(const std::vector<std::string>& w, bool& typeSpec) {
+  size_t i = 1;
+  if (w.size() > 2 && w[1] == "OR" && w[2] == "REPLACE") i = 3;
+  if (i >= w.size()) return false;
+  const std::string& kind = w[i];
+  typeSpec = kind == "TYPE" && !(i + 1 < w.size() && w[i + 1] == "BODY");
+  return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE" || kind == "TRIGGER" ||
+         kind == "TYPE";
+}
+
+bool CompilesClean(const std::string& upper) {
+  static const std::regex ending(R"([\s\S]*\bEND(\s+[A-Z_][A-Z0-9_$#]*)?\s*;\s*/?\s*$)");
+  return std::regex_match(upper, ending);
+}
+
+}  // namespace
+
+sword Commit(const SvcCtx* svc, Error* error) {
+  State& g = Global();
+  if (!g.inTransaction || g.transactionOwner != svc) return OCI_SUCCESS;
+  g.inTransaction = false;
+  return Exec("COMMIT", error);
+}
+
+sword Rollback(const SvcCtx* svc, Error* error) {
+  State& g = Global();
+  if (!g.inTransaction || g.transactionOwner != svc) return OCI_SUCCESS;
+  g.inTransaction = false;
+  return Exec("ROLLBACK", error);
+}
+
+ub2 StatementType(const std::string& sql) {
+  const std::vector<std::string> w = Words(Upper(sql), 1);
+  if (w.empty()) return 0;
+  static const std::map<std::string, ub2> kinds = {
+      {"SELECT", OCI_STMT_SELECT}, {"WITH", OCI_STMT_SELECT},   {"UPDATE", OCI_STMT_UPDATE},
+      {"DELETE", OCI_STMT_DELETE}, {"INSERT", OCI_STMT_INSERT}, {"CREATE", OCI_STMT_CREATE},
+      {"DROP", OCI_STMT_DROP},     {"ALTER", OCI_STMT_ALTER},   {"BEGIN", OCI_STMT_BEGIN},
+      {"DECLARE", OCI_STMT_DECLARE}, {"CALL", OCI_STMT_CALL},  {"MERGE", OCI_STMT_MERGE}};
+  auto found = kinds.find(w[0]);
+  return found == kinds.end() ? 0 : found->second;
+}
+
+sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
+  State& g = Global();
+  g.record.executeMode = mode;
+  g.record.executeIters = iters;
+  ++g.record.executes;
+  error->batch.clear();
+  if (!svc->session || !svc->session->begun) return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
+  const std::string sql = Trim(stmt->sql);
+  const std::string upper = Upper(sql);
+  const std::vector<std::string> w = Words(upper, 4);
+  stmt->rows.clear();
+  stmt->columns.clear();
+  stmt->next = 0;
+  stmt->rowCount = 0;
+  stmt->executed = true;
+  const bool commitOnSuccess = (mode & OCI_COMMIT_ON_SUCCESS) != 0;
+  if (w.empty()) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
+
+  const std::string& verb = w[0];
+  bool typeSpec = false;
+  if (verb == "CREATE" && IsPlsqlUnit(w, typeSpec)) {
+    if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+    if (typeSpec || CompilesClean(upper)) return OCI_SUCCESS;
+    return Report(error, OCI_SUCCESS_WITH_INFO, 24344, "success with compilation error");
+  }
+  if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
+    return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
+  }
+  if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") {
+    static const std::regex schema(R"(CURRENT_SCHEMA\s*=\s*"?([A-Z0-9_$#]+))");
+    std::smatch m;
+    if (std::regex_search(upper, m, schema)) {
+      g.currentSchema = m[1];
+      g.record.currentSchema = g.currentSchema.c_str();
+    }
+    return OCI_SUCCESS;
+  }
+  if (verb == "COMMIT") return Commit(svc, error);
+  if (verb == "ROLLBACK") return Rollback(svc, error);
+  const bool ddl = verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "TRUNCATE" ||
+                   verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT";
+  if (ddl) {
+    if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+    if (verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT" || (w.size() > 1 && w[1] == "USER"))
+      return OCI_SUCCESS;
+  }
+  std::string translated = Translate(sql);
+  if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
+  if (!translated.empty() && translated.back() == ';') translated.pop_back();
+
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(Db(), translated.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+    sword s = SqliteError(error);
+    sqlite3_finalize(q);
+    return s;
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(q, sqlite3_finalize);
+
+  if (stmt->stmtType == OCI_STMT_SELECT) {
+    if (sword s = BindRow(stmt, q, 0, error); s != OCI_SUCCESS) return s;
+    const int columns = sqlite3_column_count(q);
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+      std::vector<Value> row(columns);
+      for (int c = 0; c < columns; ++c) {
+        Value& v = row[c];
+        v.kind = sqlite3_column_type(q, c);
+        if (v.kind == SQLITE_INTEGER) v.integer = sqlite3_column_int64(q, c);
+        if (v.kind == SQLITE_FLOAT) v.real = sqlite3_column_double(q, c);
+        if (v.kind == SQLITE_TEXT || v.kind == SQLITE_BLOB) {
+          const void* data = v.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(q, c))
+                                                   : sqlite3_column_blob(q, c);
+          v.text.assign(static_cast<const char*>(data), sqlite3_column_bytes(q, c));
+        }
+      }
+      stmt->rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) return SqliteError(error);
+    for (int c = 0; c < columns; ++c) {
+      stmt->columns.push_back(Describe(sqlite3_column_name(q, c), sqlite3_column_decltype(q, c),
+                                       stmt->rows.empty() ? nullptr : &stmt->rows[0][c]));
+    }
+    return OCI_SUCCESS;
+  }
+
+  if (iters == 0) return Report(error, OCI_ERROR, 24333, "zero iteration count");
+  if (!ddl && !g.inTransaction) {
+    if (sword s = Exec("BEGIN", error); s != OCI_SUCCESS) return s;
+    g.inTransaction = true;
+    g.transactionOwner = svc;
+  }
+  const bool batchErrors = (mode & OCI_BATCH_ERRORS) != 0;
+  for (ub4 row = 0; row < iters; ++row) {
+    sqlite3_reset(q);
+    sqlite3_clear_bindings(q);
+    Error rowError;
+    sword s = BindRow(stmt, q, row, &rowError);
+    if (s == OCI_SUCCESS && sqlite3_step(q) != SQLITE_DONE) s = SqliteError(&rowError);
+    if (s == OCI_SUCCESS) {
+      stmt->rowCount += static_cast<ub4>(sqlite3_changes(Db()));
+      continue;
+    }
+    if (!batchErrors || iters == 1) {
+      error->records = rowError.records;
+      return s;
+    }
+    error->batch.push_back({row, rowError.records.front()});
+  }
+  if (commitOnSuccess || ddl) {
+    if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+  }
+  if (!error->batch.empty()) return Report(error, OCI_SUCCESS_WITH_INFO, 24381, "error(s) in array DML");
+  return OCI_SUCCESS;
+}
+
+sword Fetch(Stmt* stmt, Error* error) {
+  if (!stmt->executed) return Report(error, OCI_ERROR, 24338, "statement handle not executed");
+  if (stmt->next >= stmt->rows.size()) return OCI_NO_DATA;
+  const std::vector<Value>& row = stmt->rows[stmt->next++];
+  ++stmt->rowCount;
+  bool truncated = false;
+  for (auto& [position, define] : stmt->defines) {
+    if (position == 0 || position > row.size()) return Report(error, OCI_ERROR, 1007, "variable not in select list");
+    const Value& v = row[position - 1];
+    Define& d = *define;
+    if (d.returnCode) *d.returnCode = 0;
+    if (v.kind == SQLITE_NULL) {
+      if (!d.indicator) return Report(error, OCI_ERROR, 1405, "fetched column value is NULL");
+      *d.indicator = -1;
+      continue;
+    }
+    if (d.indicator) *d.indicator = 0;
+    switch (d.dty) {
+      case SQLT_INT: {
+        int64_t n = v.kind == SQLITE_INTEGER ? v.integer
+                    : v.kind == SQLITE_FLOAT ? static_cast<int64_t>(v.real)
+                                             : std::atoll(v.text.c_str());
+        if (d.size == 4) {
+          const int32_t m = static_cast<int32_t>(n);
+          std::memcpy(d.value, &m, 4);
+        } else {
+          std::memcpy(d.value, &n, 8);
+        }
+        if (d.length) *d.length = static_cast<ub2>(d.size);
+        break;
+      }
+      case SQLT_VNU: {
+        const auto number = TextToVarnum(AsText(v));
+        if (!number) return Report(error, OCI_ERROR, 1722, "invalid number");
+        std::memcpy(d.value, number->data(), number->size());
+        if (d.length) *d.length = static_cast<ub2>(kVarnumSize);
+        break;
+      }
+      case SQLT_FLT:
+      case SQLT_BDOUBLE: {
+        const double x = v.kind == SQLITE_INTEGER ? static_cast<double>(v.integer)
+                         : v.kind == SQLITE_FLOAT ? v.real
+                                                  : std::atof(v.text.c_str());
+        std::memcpy(d.value, &x, 8);
+        break;
+      }
+      case SQLT_CHR:
+      case SQLT_STR:
+      case SQLT_BIN: {
+        const std::string bytes = d.dty == SQLT_BIN ? v.text : AsText(v);
+        const size_t room = d.dty == SQLT_STR ? d.size - 1 : d.size;
+        const size_t n = std::min(bytes.size(), room);
+        std::memcpy(d.value, bytes.data(), n);
+        if (d.dty == SQLT_STR) d.value[n] = 0;
+        if (d.length) *d.length = static_cast<ub2>(n);
+        if (n < bytes.size()) {
+          truncated = true;
+          if (d.indicator) *d.indicator = static_cast<sb2>(std::min<size_t>(bytes.size(), 32767));
+          if (d.returnCode) *d.returnCode = ORA_FETCH_TRUNCATED;
+        }
+        break;
+      }
+      case SQLT_TIMESTAMP: {
+        Stamp* stamp;
+        std::memcpy(&stamp, d.value, sizeof stamp);
+        if (!stamp || stamp->type != OCI_DTYPE_TIMESTAMP) return OCI_INVALID_HANDLE;
+        if (!ParseStamp(AsText(v), *stamp))
+          return Report(error, OCI_ERROR, 1861, "literal does not match format string");
+        break;
+      }
+      case SQLT_CLOB:
+      case SQLT_BLOB: {
+        Lob* lob;
+        std::memcpy(&lob, d.value, sizeof lob);
+        if (!lob || lob->type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
+        lob->clob = d.dty == SQLT_CLOB;
+        lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? v.text : AsText(v);
+        break;
+      }
+      default:
+        return Report(error, OCI_ERROR, 3115, fmt::format("unsupported network datatype or representation ({})", d.dty));
+    }
+  }
+  if (truncated) return Report(error, OCI_SUCCESS_WITH_INFO, 1406, "fetched column value was truncated");
+  return OCI_SUCCESS;
+}
+
+size_t Utf8Length(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+size_t Utf8Offset(const std::string& text, size_t characters) {
+  size_t i = 0;
+  while (i < text.size() && characters > 0) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    --characters;
+  }
+  return i;
+}
+
+}  // namespace standin

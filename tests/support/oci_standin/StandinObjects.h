@@ -1,0 +1,165 @@
+#pragma once
+// The stand-in's handles and descriptors, and its process-wide state.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OciStandin.h"
+#include "db/oci/OciDeclarations.h"
+
+namespace standin {
+
+using namespace kestrel::oci;
+
+struct ErrorRecord {
+  sb4 code = 0;
+  std::string text;  // "ORA-nnnnn: ..." with a trailing line break, as Oracle gives it
+};
+
+struct Object {
+  Object(ub4 t, bool d);
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  ub4 type;
+  bool descriptor;
+};
+
+struct Env : Object {
+  Env() : Object(OCI_HTYPE_ENV, false) {}
+  std::vector<ErrorRecord> records;
+};
+
+struct BatchError {
+  ub4 row = 0;
+  ErrorRecord record;
+};
+
+struct Error : Object {
+  Error() : Object(OCI_HTYPE_ERROR, false) {}
+  std::vector<ErrorRecord> records;
+  std::vector<BatchError> batch;  // of the last array execute that used this handle
+  ub4 rowOffset = 0;
+};
+
+struct Server : Object {
+  Server() : Object(OCI_HTYPE_SERVER, false) {}
+  bool attached = false;
+};
+
+struct Session : Object {
+  Session() : Object(OCI_HTYPE_SESSION, false) {}
+  std::string username, password;
+  bool begun = false;
+};
+
+struct SvcCtx : Object {
+  SvcCtx() : Object(OCI_HTYPE_SVCCTX, false) {}
+  Server* server = nullptr;
+  Session* session = nullptr;
+};
+
+struct Bind : Object {
+  Bind() : Object(OCI_HTYPE_BIND, false) {}
+  char* value = nullptr;
+  sb4 size = 0;
+  ub2 dty = 0;
+  sb2* indicators = nullptr;
+  ub2* lengths = nullptr;
+};
+
+struct Define : Object {
+  Define() : Object(OCI_HTYPE_DEFINE, false) {}
+  char* value = nullptr;
+  sb4 size = 0;
+  ub2 dty = 0;
+  sb2* indicator = nullptr;
+  ub2* length = nullptr;
+  ub2* returnCode = nullptr;
+};
+
+struct Column {
+  std::string name;
+  ub2 type = SQLT_CHR;
+  ub2 dataSize = 0;
+  ub2 charSize = 0;
+  sb2 precision = 0;
+  sb1 scale = 0;
+};
+
+// A SQLite value.
+struct Value {
+  int kind = SQLITE_NULL;
+  int64_t integer = 0;
+  double real = 0;
+  std::string text;  // TEXT and BLOB
+};
+
+struct Stmt : Object {
+  Stmt() : Object(OCI_HTYPE_STMT, false) {}
+  std::string sql;
+  ub2 stmtType = 0;
+  std::map<ub4, std::unique_ptr<Bind>> binds;
+  std::map<ub4, std::unique_ptr<Define>> defines;
+  std::vector<Column> columns;
+  std::vector<std::vector<Value>> rows;
+  size_t next = 0;
+  ub4 rowCount = 0;
+  bool executed = false;
+};
+
+struct Param : Object {
+  Param() : Object(OCI_DTYPE_PARAM, true) {}
+  Column column;
+};
+
+struct Lob : Object {
+  Lob() : Object(OCI_DTYPE_LOB, true) {}
+  ~Lob() override;
+  bool clob = true;
+  bool temporary = false;
+  std::string data;
+};
+
+struct Stamp : Object {
+  Stamp() : Object(OCI_DTYPE_TIMESTAMP, true) {}
+  int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  ub4 fraction = 0;
+};
+
+struct State {
+  sqlite3* db = nullptr;
+  std::map<std::string, std::string> accounts;  // upper-case user name -> password
+  OciStandinRecord record{};
+  std::string connectString, username, currentSchema, sqlResult;
+  // One SQLite connection serves every session, so they share one transaction.
+  // Only the session that began it ends it; the others' work joins it.
+  bool inTransaction = false;
+  const SvcCtx* transactionOwner = nullptr;
+  int liveObjects = 0;
+  int liveTemporaryLobs = 0;
+};
+
+State& Global();
+sqlite3* Db();
+
+// Sets `error` to one record "ORA-<code>: <text>" and returns `status`.
+sword Report(Error* error, sword status, sb4 code, const std::string& text);
+
+// Engine: the statement kinds and their execution on SQLite.
+ub2 StatementType(const std::string& sql);
+sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode);
+sword Fetch(Stmt* stmt, Error* error);
+sword Commit(const SvcCtx* svc, Error* error);
+sword Rollback(const SvcCtx* svc, Error* error);
+
+// UTF-8 helpers for CLOB offsets and lengths.
+size_t Utf8Length(const std::string& text);
+size_t Utf8Offset(const std::string& text, size_t characters);  // byte offset of a character
+
+}  // namespace standin
