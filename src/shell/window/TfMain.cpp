@@ -15,6 +15,7 @@
 #include "db/Errors.h"
 #include "shell/Launch.h"
 #include "shell/window/EdgeGroupBox.h"
+#include "shell/window/ReadOnlyCheckBox.h"
 
 namespace kestrel {
 
@@ -43,11 +44,9 @@ QCheckBox* Box(QWidget* parent, const std::string& caption, int left, int top, i
   return b;
 }
 
-// A box that shows an outcome: the user cannot change it.
 QCheckBox* ReadOnlyBox(QWidget* parent, const std::string& caption, int left, int top, int width) {
-  QCheckBox* b = Box(parent, caption, left, top, width);
-  b->setAttribute(Qt::WA_TransparentForMouseEvents);
-  b->setFocusPolicy(Qt::NoFocus);
+  auto* b = new ReadOnlyCheckBox(Q(caption), parent);
+  b->setGeometry(left, top, width, kBoxHeight);
   return b;
 }
 
