@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "shell/Machine.h"
 #include "shell/window/TfMain.h"
@@ -27,9 +28,7 @@ int main(int argc, char** argv) {
   const kestrel::Config& config = fMain.ctx().config;
   std::unique_ptr<kestrel::Driver> sqlServer = kestrel::MakeOdbcDriver(config.sqlServerConnectionTemplate);
   std::unique_ptr<kestrel::Driver> catalogue = kestrel::MakeOdbcDriver(config.catalogueConnectionTemplate);
-  // TODO(oci): the Oracle driver, kestrel::MakeOciDriver(config.oracleClientLibrary) or whatever
-  // src/db/oci/ ends up offering; until then orasORA has no driver and opening it reports so.
-  std::unique_ptr<kestrel::Driver> oracle;
+  std::unique_ptr<kestrel::Driver> oracle = kestrel::MakeOciDriver(config.oracleClientLibrary);
   fMain.ctx().SetDrivers({oracle.get(), sqlServer.get(), catalogue.get()});
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
