@@ -29,7 +29,8 @@ struct OraQuery::Impl {
   size_t cur = 0;
   bool eof = true;
 
-  Row pending;  // the row being inserted or edited
+  std::string table;  // the table that posts write to, from the query text
+  Row pending;        // the row being inserted or edited
   std::vector<bool> modified;
   int rowIdIndex = -1;
 
@@ -62,6 +63,7 @@ struct OraQuery::Impl {
     select = session.Conn().Prepare(sql);
     result = select->Query(params);
     columns = result->Columns();
+    table = TableOfQuery(sql);
     rowIdIndex = -1;
     for (size_t i = 0; i < columns.size(); ++i)
       if (SameTextAscii(columns[i].name, "ROWID")) rowIdIndex = static_cast<int>(i);
@@ -234,7 +236,7 @@ void OraQuery::Post() {
   if (d.state != DataSetState::Insert && d.state != DataSetState::Edit)
     throw std::runtime_error("Dataset not in edit or insert mode");
   const bool inserting = d.state == DataSetState::Insert;
-  std::string table = TableOfQuery(d.sql);
+  const std::string& table = d.table;
   if (table.empty()) throw std::runtime_error("Cannot post: the query text names no table");
 
   Connection& conn = d.session.Conn();

@@ -45,7 +45,8 @@ class VirtualTable : public DataSet {
   // Removes every row, open or closed; the field definitions and index field names stay.
   void EmptyTable();
 
-  // Replaces definitions and rows by the open data set's columns and all its rows, in its order.
+  // Replaces definitions and rows by the open data set's columns and all its rows, in its order
+  // (a forward-only query gives the rows from its current one on, so copy it right after Open).
   void CopyFrom(DataSet& source);
   // Snapshot files (".vtd", see SnapshotFile.h). Save writes whole or not at all. Load replaces
   // definitions and rows; it throws std::runtime_error naming the file and the reason for a

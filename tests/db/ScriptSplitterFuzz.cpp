@@ -83,7 +83,8 @@ TEST(ScriptSplitterFuzz, KeepsItsPromisesOnMutatedAndRandomTexts) {
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline && runs < 300000) {
+  // At least a fixed number of texts, then more while time allows.
+  while (runs < 2000 || (std::chrono::steady_clock::now() < deadline && runs < 300000)) {
     std::string text;
     switch (runs % 3) {
       case 0: {  // a corpus text with a few edits
@@ -114,7 +115,6 @@ TEST(ScriptSplitterFuzz, KeepsItsPromisesOnMutatedAndRandomTexts) {
     ASSERT_EQ(problem, "") << "text: [" << text << "]";
     ++runs;
   }
-  EXPECT_GT(runs, 1000);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ class ComponentBackend {
   // Set-up and checks through a connection of their own.
   void Setup(const std::string& sql);
   std::vector<Row> Rows(const std::string& query);
+  // Closes the set-up connection (before the driver goes away).
+  void Release() { own_.reset(); }
 
  private:
   Connection& Own();
@@ -70,6 +72,11 @@ class ComponentSuite : public testing::TestWithParam<BackendParam> {
     backend->Setup("insert into tItem (acName, anQty, acCode) values ('nut', 7, 'N1  ')");
     session.Open();
     ms.Open();
+  }
+  void TearDown() override {
+    session.Close();
+    ms.Close();
+    backend->Release();
   }
   // tItem as texts ("NULL" for NULL), by anQty.
   std::vector<std::vector<std::string>> Items();

@@ -460,8 +460,11 @@ class FakeStatement : public Statement {
 
 class FakeConnection : public Connection {
  public:
-  explicit FakeConnection(FakeServer& server) : server_(server) { ++server_.openConnections_; }
+  explicit FakeConnection(FakeServer& server) : server_(server), alive_(server.alive_) {
+    ++server_.openConnections_;
+  }
   ~FakeConnection() override {
+    if (!*alive_) return;
     if (!autoCommit_ && server_.inTransaction_) {
       End(FakeCall::Kind::Rollback);
     }
@@ -552,6 +555,7 @@ class FakeConnection : public Connection {
   }
 
   FakeServer& server_;
+  std::shared_ptr<bool> alive_;
   bool autoCommit_ = true;
 };
 
@@ -574,7 +578,7 @@ FakeServer::FakeServer(FakeFlavor flavor) : flavor_(flavor), impl_(std::make_uni
   }
 }
 
-FakeServer::~FakeServer() = default;
+FakeServer::~FakeServer() { *alive_ = false; }
 
 std::unique_ptr<Connection> FakeServer::Connect(const ConnectParams& params) {
   FakeCall call;

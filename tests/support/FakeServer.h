@@ -167,6 +167,8 @@ class FakeServer : public Driver {
   std::optional<Refusal> unreachable_;
   int openConnections_ = 0;
   bool inTransaction_ = false;
+  // Cleared when the server goes, so a connection left over does nothing when it is destroyed.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class FakeOracle : public FakeServer {
