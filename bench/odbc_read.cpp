@@ -2,11 +2,15 @@
 // "\copy ... to /dev/null" of the same table, timed in the same run. bench/odbc_read.sh starts a
 // server, loads the table and runs this.
 //   bench_odbc_read [table] [runs]    connection from PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE;
-//                                     KESTREL_BENCH_ODBC_OPTIONS adds options to the connection string
+//                                     KESTREL_BENCH_ODBC_OPTIONS: driver options of the connection string
+//                                     (default: stream the result in parts of 10,000 rows, as FreeTDS
+//                                     streams from SQL Server, instead of holding it whole in memory)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "db/odbc/OdbcDriver.h"
 
@@ -21,6 +25,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// CPU seconds (user + system) of this process, or of its finished children.
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,7 +42,7 @@ int main(int argc, char** argv) {
   const std::string tmpl = "Driver={PostgreSQL Unicode};Servername=" + Env("PGHOST", "127.0.0.1") +
                            ";Port=" + Env("PGPORT", "5432") +
                            ";Database=$(database);UID=$(username);PWD=$(password);BoolsAsChar=0;" +
-                           Env("KESTREL_BENCH_ODBC_OPTIONS");
+                           Env("KESTREL_BENCH_ODBC_OPTIONS", "UseDeclareFetch=1;Fetch=10000");
   ConnectParams params;
   params.server = Env("PGHOST") + ":" + Env("PGPORT");
   params.database = Env("PGDATABASE");
@@ -43,22 +54,28 @@ int main(int argc, char** argv) {
     long long rows = 0;
     for (int run = 0; run < runs; ++run) {
       auto start = std::chrono::steady_clock::now();
+      double cpu = CpuSeconds(RUSAGE_SELF);
       auto stmt = conn->Prepare("select * from " + table);
       auto rs = stmt->Query();
       rows = 0;
       for (Row r; rs->Next(r);) ++rows;
       rs.reset();
       double driver = Seconds(start);
+      cpu = CpuSeconds(RUSAGE_SELF) - cpu;
 
       start = std::chrono::steady_clock::now();
+      double childCpu = CpuSeconds(RUSAGE_CHILDREN);
       const std::string copy = psql + " -X -q -c \"\\copy " + table + " to /dev/null\"";
       if (std::system(copy.c_str()) != 0) {
         std::fprintf(stderr, "psql failed: %s\n", copy.c_str());
         return 1;
       }
       double copySeconds = Seconds(start);
-      std::printf("run %d: driver %.3f s (%.0f rows/s), psql \\copy %.3f s (%.0f rows/s)\n", run + 1, driver,
-                  rows / driver, copySeconds, rows / copySeconds);
+      childCpu = CpuSeconds(RUSAGE_CHILDREN) - childCpu;
+      // The client's CPU time shows the cost on the client side when other work shares the machine.
+      std::printf("run %d: driver %.3f s (%.0f rows/s, client CPU %.3f s), psql \\copy %.3f s (%.0f rows/s, "
+                  "client CPU %.3f s)\n",
+                  run + 1, driver, rows / driver, cpu, copySeconds, rows / copySeconds, childCpu);
       bestDriver = std::min(bestDriver, driver);
       bestPsql = std::min(bestPsql, copySeconds);
     }

@@ -6,9 +6,11 @@ namespace kestrel {
 
 Config Config::Defaults() {
   Config c;
+  // TDS 7.4 carries varchar(max) and nvarchar(max); MARS lets a second statement (a query's row
+  // count) run while a result is still being read on the same connection.
   c.sqlServerConnectionTemplate =
       "Driver=FreeTDS;Server=$(server);Database=$(database);UID=$(username);PWD=$(password);"
-      "TDS_Version=7.4;ClientCharset=UTF-8";
+      "TDS_Version=7.4;ClientCharset=UTF-8;MARS_Connection=Yes";
   c.oracleClientLibrary = "libclntsh.so";
   c.catalogueServer = KESTREL_CATALOGUE_SERVER;
   c.catalogueDatabase = KESTREL_CATALOGUE_DATABASE;
@@ -21,7 +23,8 @@ Config Config::Defaults() {
 
 Config Config::Read(const IniFile& ini) {
   Config c = Defaults();
-  c.sqlServerConnectionTemplate = ini.ReadString("SQLServer", "ConnectionString", c.sqlServerConnectionTemplate);
+  c.sqlServerConnectionTemplate =
+      ini.ReadString("SQLServer", "ConnectionString", c.sqlServerConnectionTemplate);
   c.oracleClientLibrary = ini.ReadString("Oracle", "ClientLibrary", c.oracleClientLibrary);
   c.catalogueServer = ini.ReadString("Catalogue", "Server", c.catalogueServer);
   c.catalogueDatabase = ini.ReadString("Catalogue", "Database", c.catalogueDatabase);

@@ -11,10 +11,12 @@
 #include "db/odbc/OdbcDriver.h"
 #include "odbc/OdbcEngines.h"
 #include "odbc/OdbcTestUtil.h"
+#include "shell/Config.h"
 
 namespace kestrel::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 struct EscapeCase {
@@ -97,6 +99,47 @@ TEST(PostgresConnectTest, UnreachableServerFailsNamingIt) {
     FAIL() << "connected to a closed port";
   } catch (const DatabaseError& e) {
     EXPECT_THAT(e.what(), HasSubstr("127.0.0.1:" + pg.port));
+  }
+}
+
+// A server that takes the connection and never answers: the log-on must give up at its timeout.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd_, 4);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(OdbcConnectTest, DefaultSqlServerTemplateGivesUpAtTheLoginTimeoutNamingTheServer) {
+  SilentServer server;
+  ConnectParams p;
+  p.server = "127.0.0.1," + std::to_string(server.Port());
+  p.database = "TESSARON";
+  p.username = "user";
+  p.password = "pw;}";
+  p.loginTimeoutSeconds = 1;
+  try {
+    MakeOdbcDriver(Config::Defaults().sqlServerConnectionTemplate)->Connect(p);
+    FAIL() << "connected to a server that never answers";
+  } catch (const DatabaseError& e) {
+    // Every diagnostic record is kept: FreeTDS's timeout and its connection failure.
+    EXPECT_THAT(e.what(), AllOf(HasSubstr(p.server), HasSubstr("Timeout expired"),
+                                HasSubstr("Unable to connect to data source")));
+    EXPECT_EQ(e.SqlState(), "HYT00");
   }
 }
 

@@ -20,6 +20,8 @@ struct EngineCase {
   const char* noSuchTable;
 };
 
+void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
+
 class OdbcEngineTest : public ::testing::TestWithParam<EngineCase> {
  protected:
   void SetUp() override {
