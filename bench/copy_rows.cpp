@@ -21,7 +21,7 @@
 namespace {
 
 using namespace kestrel;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kTableDdl =
     "create table tBench (anId integer, acCode varchar(20), acName varchar(100), anQty numeric(19,6), "
@@ -106,8 +106,8 @@ long long CountRows(const std::string& path) {
   return n;
 }
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
+double Seconds(SteadyClock::time_point since) {
+  return std::chrono::duration<double>(SteadyClock::now() - since).count();
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     ctx.orasORA.Open();
     ctx.mscSQL.Open();
 
-    auto start = Clock::now();
+    auto start = SteadyClock::now();
     CopyRowsStep(ctx);
     const double stepSeconds = Seconds(start);
     ctx.mscSQL.Close();
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
 
     sqlite3* db = OpenDb(native);
     Exec(db, "attach database '" + source + "' as src");
-    start = Clock::now();
+    start = SteadyClock::now();
     Exec(db, "insert into tBench select * from src.tBench");
     const double nativeSeconds = Seconds(start);
     sqlite3_close(db);
