@@ -36,10 +36,12 @@ TEST_F(OciTest, ColumnsComeTypedAndBindsOfEveryKindRoundTrip) {
       Variant("memo text"), Variant(Bytes{std::string("\0\x01\xff", 3)})};
   auto insert = conn->Prepare("insert into tAll values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10)");
   EXPECT_EQ(insert->Execute(values), 1);
+  const int liveAfterFirst = OciStandin_LiveObjects();
   EXPECT_EQ(insert->Execute(std::vector<Variant>(values.size())), 1);  // all NULL
   EXPECT_EQ(insert->Execute({Variant(true), Variant(7), Variant(2.5), Variant(42), Variant(""), Variant(),
                              Variant(), Variant(int64_t{3}), Variant(""), Variant(Bytes{})}),
             1);
+  EXPECT_EQ(OciStandin_LiveObjects(), liveAfterFirst) << "bind handles reused, not piled up";
 
   auto stmt = conn->Prepare("select t.*, t.rowid from tAll t where anSmall = :1");
   auto rs = stmt->Query({Variant(123456789)});

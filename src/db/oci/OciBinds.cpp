@@ -208,11 +208,11 @@ void OciBindSet::Fill(Param& param, size_t index, const Row* rows, size_t count)
   }
 }
 
-void OciBindSet::BindTo(OCIStmt* stmt) {
+void OciBindSet::BindTo(OCIStmt* stmt, std::vector<OCIBind*>& handles) {
+  if (handles.size() < params_.size()) handles.resize(params_.size(), nullptr);
   for (size_t p = 0; p < params_.size(); ++p) {
     Param& param = params_[p];
-    OCIBind* bind = nullptr;
-    core_.Check(core_.Api().OCIBindByPos(stmt, &bind, core_.Err(), static_cast<ub4>(p + 1),
+    core_.Check(core_.Api().OCIBindByPos(stmt, &handles[p], core_.Err(), static_cast<ub4>(p + 1),
                                          param.data.data(), param.width, param.dty,
                                          param.indicators.data(),
                                          param.lengths.empty() ? nullptr : param.lengths.data(), nullptr,

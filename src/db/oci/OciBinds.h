@@ -26,8 +26,9 @@ class OciBindSet {
   OciBindSet(const OciBindSet&) = delete;
   OciBindSet& operator=(const OciBindSet&) = delete;
 
-  // Binds every parameter by position. The set must outlive the execute.
-  void BindTo(OCIStmt* stmt);
+  // Binds every parameter by position, reusing the bind handles in `handles` (grown as needed).
+  // The set must outlive the execute.
+  void BindTo(OCIStmt* stmt, std::vector<OCIBind*>& handles);
 
  private:
   struct Param {

@@ -136,8 +136,8 @@ OciResultSet::OciResultSet(std::shared_ptr<OciStmtHolder> holder, bool select)
       value = slot->buffer.data();
       valueSize = static_cast<sb4>(bufferSize);
     }
-    OCIDefine* define = nullptr;
-    c.Check(api.OCIDefineByPos(stmt, &define, c.Err(), position, value, valueSize, slot->dty,
+    if (holder_->defines.size() < position) holder_->defines.resize(position, nullptr);
+    c.Check(api.OCIDefineByPos(stmt, &holder_->defines[position - 1], c.Err(), position, value, valueSize, slot->dty,
                                &slot->indicator, &slot->length, &slot->returnCode, OCI_DEFAULT),
             "OCIDefineByPos");
     columns_.push_back(std::move(info));

@@ -55,7 +55,7 @@ void OciStatement::Run(ub4 iters, ub4 mode) {
 std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& params) {
   const OciSessionCore& c = *holder_->core;
   OciBindSet binds(c, &params, 1);
-  binds.BindTo(holder_->stmt);
+  binds.BindTo(holder_->stmt, holder_->binds);
   const bool select = type_ == OCI_STMT_SELECT;
   if (select) {
     ub4 prefetch = kPrefetchRows;
@@ -71,7 +71,7 @@ std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& param
 int64_t OciStatement::Execute(const std::vector<Variant>& params) {
   const OciSessionCore& c = *holder_->core;
   OciBindSet binds(c, &params, 1);
-  binds.BindTo(holder_->stmt);
+  binds.BindTo(holder_->stmt, holder_->binds);
   Run(type_ == OCI_STMT_SELECT ? 0 : 1, CommitMode());
   if (!IsDml(type_)) return -1;
   ub4 count = 0;
@@ -89,7 +89,7 @@ std::vector<std::optional<DatabaseError>> OciStatement::ExecuteBatch(const std::
   for (size_t first = 0; first < rows.size(); first += kBatchChunkRows) {
     const size_t count = std::min(kBatchChunkRows, rows.size() - first);
     OciBindSet binds(c, rows.data() + first, count);
-    binds.BindTo(holder_->stmt);
+    binds.BindTo(holder_->stmt, holder_->binds);
     const sword status = api.OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), static_cast<ub4>(count),
                                             0, nullptr, nullptr, OCI_BATCH_ERRORS | CommitMode());
     if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/Driver.h"
 #include "db/oci/OciConnection.h"
@@ -14,6 +15,10 @@ namespace kestrel::oci {
 struct OciStmtHolder {
   std::shared_ptr<OciSessionCore> core;
   OCIStmt* stmt = nullptr;
+  // Bind and define handles by position, handed back to OCI on every execute so it reuses them
+  // instead of allocating new ones for the life of the statement.
+  std::vector<OCIBind*> binds;
+  std::vector<OCIDefine*> defines;
   OciStmtHolder(std::shared_ptr<OciSessionCore> c, const std::string& sql);
   ~OciStmtHolder();
   OciStmtHolder(const OciStmtHolder&) = delete;

@@ -38,15 +38,16 @@ sword Report(Error* error, sword status, sb4 code, const std::string& text) {
 
 namespace {
 
+// The handle as a T, or null when it is none.
 template <class T>
-T* As(const void* handle, ub4 type) {
+T* As(const void* handle) {
   auto* object = static_cast<Object*>(const_cast<void*>(handle));
-  if (!object || object->type != type) return nullptr;
+  if (!object || object->type != T::kType) return nullptr;
   return static_cast<T*>(object);
 }
 
 Error* Err(OCIError* errhp) {
-  Error* error = As<Error>(errhp, OCI_HTYPE_ERROR);
+  Error* error = As<Error>(errhp);
   if (error) error->records.clear();
   return error;
 }
@@ -75,7 +76,7 @@ sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t)
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
-  if (!As<Env>(parenth, OCI_HTYPE_ENV) || !hndlpp) return OCI_INVALID_HANDLE;
+  if (!As<Env>(parenth) || !hndlpp) return OCI_INVALID_HANDLE;
   Object* object = nullptr;
   switch (type) {
     case OCI_HTYPE_ERROR: object = new Error; break;
@@ -97,7 +98,7 @@ sword OCIHandleFree(void* hndlp, ub4 type) {
 }
 
 sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, void**) {
-  if (!As<Env>(parenth, OCI_HTYPE_ENV) || !descpp) return OCI_INVALID_HANDLE;
+  if (!As<Env>(parenth) || !descpp) return OCI_INVALID_HANDLE;
   switch (type) {
     case OCI_DTYPE_LOB: *descpp = static_cast<Object*>(new Lob); break;
     case OCI_DTYPE_TIMESTAMP: *descpp = static_cast<Object*>(new Stamp); break;
@@ -116,22 +117,22 @@ sword OCIDescriptorFree(void* descp, ub4 type) {
 sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype,
                  OCIError* errhp) {
   Error* error = Err(errhp);
-  if (SvcCtx* svc = As<SvcCtx>(trgthndlp, trghndltyp); svc && trghndltyp == OCI_HTYPE_SVCCTX) {
+  if (SvcCtx* svc = As<SvcCtx>(trgthndlp); svc && trghndltyp == OCI_HTYPE_SVCCTX) {
     if (attrtype == OCI_ATTR_SERVER) {
-      if (!(svc->server = As<Server>(attributep, OCI_HTYPE_SERVER))) return OCI_INVALID_HANDLE;
+      if (!(svc->server = As<Server>(attributep))) return OCI_INVALID_HANDLE;
       return OCI_SUCCESS;
     }
     if (attrtype == OCI_ATTR_SESSION) {
-      if (!(svc->session = As<Session>(attributep, OCI_HTYPE_SESSION))) return OCI_INVALID_HANDLE;
+      if (!(svc->session = As<Session>(attributep))) return OCI_INVALID_HANDLE;
       return OCI_SUCCESS;
     }
   }
-  if (Session* session = As<Session>(trgthndlp, trghndltyp); session && trghndltyp == OCI_HTYPE_SESSION) {
+  if (Session* session = As<Session>(trgthndlp); session && trghndltyp == OCI_HTYPE_SESSION) {
     const std::string value(static_cast<const char*>(attributep), size);
     if (attrtype == OCI_ATTR_USERNAME) return session->username = value, OCI_SUCCESS;
     if (attrtype == OCI_ATTR_PASSWORD) return session->password = value, OCI_SUCCESS;
   }
-  if (As<Stmt>(trgthndlp, trghndltyp) && trghndltyp == OCI_HTYPE_STMT && attrtype == OCI_ATTR_PREFETCH_ROWS) {
+  if (As<Stmt>(trgthndlp) && trghndltyp == OCI_HTYPE_STMT && attrtype == OCI_ATTR_PREFETCH_ROWS) {
     Global().record.prefetchRows = *static_cast<ub4*>(attributep);
     return OCI_SUCCESS;
   }
@@ -146,7 +147,7 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
     std::memcpy(attributep, &value, sizeof value);
     return OCI_SUCCESS;
   };
-  if (Stmt* stmt = As<Stmt>(trgthndlp, trghndltyp); stmt && trghndltyp == OCI_HTYPE_STMT) {
+  if (Stmt* stmt = As<Stmt>(trgthndlp); stmt && trghndltyp == OCI_HTYPE_STMT) {
     switch (attrtype) {
       case OCI_ATTR_STMT_TYPE: return put(static_cast<ub2>(stmt->stmtType));
       case OCI_ATTR_ROW_COUNT: return put(static_cast<ub4>(stmt->rowCount));
@@ -157,7 +158,7 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
       default: break;
     }
   }
-  if (Param* param = As<Param>(trgthndlp, trghndltyp); param && trghndltyp == OCI_DTYPE_PARAM) {
+  if (Param* param = As<Param>(trgthndlp); param && trghndltyp == OCI_DTYPE_PARAM) {
     const Column& c = param->column;
     switch (attrtype) {
       case OCI_ATTR_DATA_TYPE: return put(static_cast<ub2>(c.type));
@@ -173,7 +174,7 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
       default: break;
     }
   }
-  if (Error* e = As<Error>(trgthndlp, trghndltyp); e && trghndltyp == OCI_HTYPE_ERROR &&
+  if (Error* e = As<Error>(trgthndlp); e && trghndltyp == OCI_HTYPE_ERROR &&
                                                    attrtype == OCI_ATTR_DML_ROW_OFFSET)
     return put(static_cast<ub4>(e->rowOffset));
   if (!static_cast<const Object*>(trgthndlp)) return OCI_INVALID_HANDLE;
@@ -183,8 +184,8 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
 sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos) {
   if (htype == OCI_HTYPE_ERROR) {
     // The row errors of an array execute: copied into the caller's pre-allocated error handle.
-    const Error* source = As<Error>(hndlp, OCI_HTYPE_ERROR);
-    Error* target = parmdpp ? As<Error>(*parmdpp, OCI_HTYPE_ERROR) : nullptr;
+    const Error* source = As<Error>(hndlp);
+    Error* target = parmdpp ? As<Error>(*parmdpp) : nullptr;
     if (!source || !target) return OCI_INVALID_HANDLE;
     if (pos >= source->batch.size()) return OCI_NO_DATA;
     const BatchError batch = source->batch[pos];
@@ -193,7 +194,7 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
     return OCI_SUCCESS;
   }
   Error* error = Err(errhp);
-  Stmt* stmt = As<Stmt>(hndlp, OCI_HTYPE_STMT);
+  Stmt* stmt = As<Stmt>(hndlp);
   if (!stmt || htype != OCI_HTYPE_STMT || !parmdpp) return OCI_INVALID_HANDLE;
   if (pos == 0 || pos > stmt->columns.size())
     return Report(error, OCI_ERROR, 24334, "no descriptor for this position");
@@ -207,9 +208,9 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* b
                   ub4 type) {
   const std::vector<ErrorRecord>* records = nullptr;
   if (type == OCI_HTYPE_ERROR) {
-    if (Error* e = As<Error>(hndlp, OCI_HTYPE_ERROR)) records = &e->records;
+    if (Error* e = As<Error>(hndlp)) records = &e->records;
   } else if (type == OCI_HTYPE_ENV) {
-    if (Env* e = As<Env>(hndlp, OCI_HTYPE_ENV)) records = &e->records;
+    if (Env* e = As<Env>(hndlp)) records = &e->records;
   }
   if (!records) return OCI_INVALID_HANDLE;
   if (recordno == 0 || recordno > records->size()) return OCI_NO_DATA;
@@ -225,7 +226,7 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* b
 
 sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4) {
   Error* error = Err(errhp);
-  Server* server = As<Server>(srvhp, OCI_HTYPE_SERVER);
+  Server* server = As<Server>(srvhp);
   if (!server || !error) return OCI_INVALID_HANDLE;
   State& g = Global();
   g.connectString.assign(reinterpret_cast<const char*>(dblink), dblink_len);
@@ -243,7 +244,7 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
 
 sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4) {
   Err(errhp);
-  Server* server = As<Server>(srvhp, OCI_HTYPE_SERVER);
+  Server* server = As<Server>(srvhp);
   if (!server) return OCI_INVALID_HANDLE;
   server->attached = false;
   return OCI_SUCCESS;
@@ -251,8 +252,8 @@ sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4) {
 
 sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
   Error* error = Err(errhp);
-  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
-  Session* session = As<Session>(usrhp, OCI_HTYPE_SESSION);
+  SvcCtx* svc = As<SvcCtx>(svchp);
+  Session* session = As<Session>(usrhp);
   if (!svc || !session || !error) return OCI_INVALID_HANDLE;
   State& g = Global();
   g.username = session->username;
@@ -271,8 +272,8 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
 
 sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
   Error* error = Err(errhp);
-  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
-  Session* session = As<Session>(usrhp, OCI_HTYPE_SESSION);
+  SvcCtx* svc = As<SvcCtx>(svchp);
+  Session* session = As<Session>(usrhp);
   if (!svc || !session) return OCI_INVALID_HANDLE;
   Rollback(svc, error);
   session->begun = false;
@@ -282,7 +283,7 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
 sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext,
                       ub4 stmt_len, const OraText*, ub4, ub4, ub4) {
   Err(errhp);
-  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !stmthp) return OCI_INVALID_HANDLE;
+  if (!As<SvcCtx>(svchp) || !stmthp) return OCI_INVALID_HANDLE;
   auto* stmt = new Stmt;
   stmt->sql.assign(reinterpret_cast<const char*>(stmttext), stmt_len);
   stmt->stmtType = StatementType(stmt->sql);
@@ -292,7 +293,7 @@ sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const
 
 sword OCIStmtRelease(OCIStmt* stmthp, OCIError* errhp, const OraText*, ub4, ub4) {
   Err(errhp);
-  Stmt* stmt = As<Stmt>(stmthp, OCI_HTYPE_STMT);
+  Stmt* stmt = As<Stmt>(stmthp);
   if (!stmt) return OCI_INVALID_HANDLE;
   delete stmt;
   return OCI_SUCCESS;
@@ -301,15 +302,15 @@ sword OCIStmtRelease(OCIStmt* stmthp, OCIError* errhp, const OraText*, ub4, ub4)
 sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4, const OCISnapshot*,
                      OCISnapshot*, ub4 mode) {
   Error* error = Err(errhp);
-  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
-  Stmt* stmt = As<Stmt>(stmtp, OCI_HTYPE_STMT);
+  SvcCtx* svc = As<SvcCtx>(svchp);
+  Stmt* stmt = As<Stmt>(stmtp);
   if (!svc || !stmt || !error) return OCI_INVALID_HANDLE;
   return Execute(svc, stmt, error, iters, mode);
 }
 
 sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4, ub4) {
   Error* error = Err(errhp);
-  Stmt* stmt = As<Stmt>(stmthp, OCI_HTYPE_STMT);
+  Stmt* stmt = As<Stmt>(stmthp);
   if (!stmt || !error) return OCI_INVALID_HANDLE;
   if (nrows != 1 || orientation != OCI_FETCH_NEXT)
     return Report(error, OCI_ERROR, 24391, "the stand-in fetches one row forward at a time");
@@ -319,28 +320,38 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
 sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, ub4 position, void* valuep,
                    sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*, ub4, ub4*, ub4) {
   Error* error = Err(errhp);
-  Stmt* stmt = As<Stmt>(stmtp, OCI_HTYPE_STMT);
+  Stmt* stmt = As<Stmt>(stmtp);
   if (!stmt || !bindpp) return OCI_INVALID_HANDLE;
   if (position == 0) return Report(error, OCI_ERROR, 1036, "illegal variable name/number");
-  auto bind = std::make_unique<Bind>();
+  // As documented, *bindpp is null or the handle this position already has, which is reused.
+  auto known = stmt->binds.find(position);
+  if (*bindpp && (known == stmt->binds.end() ||
+                  *bindpp != reinterpret_cast<OCIBind*>(static_cast<Object*>(known->second.get()))))
+    return OCI_INVALID_HANDLE;
+  std::unique_ptr<Bind>& bind = stmt->binds[position];
+  if (!*bindpp) bind = std::make_unique<Bind>();
   bind->value = static_cast<char*>(valuep);
   bind->size = value_sz;
   bind->dty = dty;
   bind->indicators = static_cast<sb2*>(indp);
   bind->lengths = alenp;
   *bindpp = reinterpret_cast<OCIBind*>(static_cast<Object*>(bind.get()));
-  stmt->binds[position] = std::move(bind);
   return OCI_SUCCESS;
 }
 
 sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 position, void* valuep,
                      sb4 value_sz, ub2 dty, void* indp, ub2* rlenp, ub2* rcodep, ub4) {
   Error* error = Err(errhp);
-  Stmt* stmt = As<Stmt>(stmtp, OCI_HTYPE_STMT);
+  Stmt* stmt = As<Stmt>(stmtp);
   if (!stmt || !defnpp) return OCI_INVALID_HANDLE;
   if (position == 0 || position > stmt->columns.size())
     return Report(error, OCI_ERROR, 1007, "variable not in select list");
-  auto define = std::make_unique<Define>();
+  auto known = stmt->defines.find(position);
+  if (*defnpp && (known == stmt->defines.end() ||
+                  *defnpp != reinterpret_cast<OCIDefine*>(static_cast<Object*>(known->second.get()))))
+    return OCI_INVALID_HANDLE;
+  std::unique_ptr<Define>& define = stmt->defines[position];
+  if (!*defnpp) define = std::make_unique<Define>();
   define->value = static_cast<char*>(valuep);
   define->size = value_sz;
   define->dty = dty;
@@ -348,20 +359,19 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 po
   define->length = rlenp;
   define->returnCode = rcodep;
   *defnpp = reinterpret_cast<OCIDefine*>(static_cast<Object*>(define.get()));
-  stmt->defines[position] = std::move(define);
   return OCI_SUCCESS;
 }
 
 sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Error* error = Err(errhp);
-  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
+  SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
   return Commit(svc, error);
 }
 
 sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Error* error = Err(errhp);
-  SvcCtx* svc = As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
+  SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
   return Rollback(svc, error);
 }
@@ -369,8 +379,8 @@ sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4) {
 sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1, ub1 lobtype,
                             boolean, OCIDuration) {
   Error* error = Err(errhp);
-  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
-  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob) return OCI_INVALID_HANDLE;
+  Lob* lob = As<Lob>(locp);
+  if (!As<SvcCtx>(svchp) || !lob) return OCI_INVALID_HANDLE;
   if (lobtype != OCI_TEMP_CLOB && lobtype != OCI_TEMP_BLOB)
     return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
   if (!lob->temporary) ++Global().liveTemporaryLobs;
@@ -382,8 +392,8 @@ sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* lo
 
 sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
   Error* error = Err(errhp);
-  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
-  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob) return OCI_INVALID_HANDLE;
+  Lob* lob = As<Lob>(locp);
+  if (!As<SvcCtx>(svchp) || !lob) return OCI_INVALID_HANDLE;
   if (!lob->temporary) return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
   lob->temporary = false;
   --Global().liveTemporaryLobs;
@@ -395,8 +405,8 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
                    oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 buflen, ub1 piece, void*,
                    OCICallbackLobWrite2, ub2, ub1) {
   Error* error = Err(errhp);
-  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
-  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
+  Lob* lob = As<Lob>(locp);
+  if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   const char* data = static_cast<const char*>(bufp);
@@ -418,8 +428,8 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
                   oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
                   OCICallbackLobRead2, ub2, ub1) {
   Error* error = Err(errhp);
-  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
-  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
+  Lob* lob = As<Lob>(locp);
+  if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   size_t begin, end;
@@ -446,8 +456,8 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
 
 sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* lenp) {
   Err(errhp);
-  Lob* lob = As<Lob>(locp, OCI_DTYPE_LOB);
-  if (!As<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) || !lob || !lenp) return OCI_INVALID_HANDLE;
+  Lob* lob = As<Lob>(locp);
+  if (!As<SvcCtx>(svchp) || !lob || !lenp) return OCI_INVALID_HANDLE;
   *lenp = lob->clob ? Utf8Length(lob->data) : lob->data.size();
   return OCI_SUCCESS;
 }
@@ -455,8 +465,8 @@ sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, o
 sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2 yr, ub1 mnth, ub1 dy,
                            ub1 hr, ub1 mm, ub1 ss, ub4 fsec, OraText*, size_t) {
   Error* error = Err(err);
-  Stamp* stamp = As<Stamp>(datetime, OCI_DTYPE_TIMESTAMP);
-  if (!As<Env>(hndl, OCI_HTYPE_ENV) || !stamp) return OCI_INVALID_HANDLE;
+  Stamp* stamp = As<Stamp>(datetime);
+  if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
   if (yr < -4712 || yr > 9999 || yr == 0 || mnth < 1 || mnth > 12 || dy < 1 || dy > 31 || hr > 23 ||
       mm > 59 || ss > 59 || fsec > 999999999)
     return Report(error, OCI_ERROR, 1841, "(full) year must be between -4713 and +9999, and not be 0");
@@ -473,8 +483,8 @@ sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2
 
 sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* date, sb2* yr, ub1* mnth, ub1* dy) {
   Err(err);
-  const Stamp* stamp = As<Stamp>(date, OCI_DTYPE_TIMESTAMP);
-  if (!As<Env>(hndl, OCI_HTYPE_ENV) || !stamp) return OCI_INVALID_HANDLE;
+  const Stamp* stamp = As<Stamp>(date);
+  if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
   *yr = static_cast<sb2>(stamp->year);
   *mnth = static_cast<ub1>(stamp->month);
   *dy = static_cast<ub1>(stamp->day);
@@ -484,8 +494,8 @@ sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* date, sb2
 sword OCIDateTimeGetTime(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* hr, ub1* mm, ub1* ss,
                          ub4* fsec) {
   Err(err);
-  const Stamp* stamp = As<Stamp>(datetime, OCI_DTYPE_TIMESTAMP);
-  if (!As<Env>(hndl, OCI_HTYPE_ENV) || !stamp) return OCI_INVALID_HANDLE;
+  const Stamp* stamp = As<Stamp>(datetime);
+  if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
   *hr = static_cast<ub1>(stamp->hour);
   *mm = static_cast<ub1>(stamp->minute);
   *ss = static_cast<ub1>(stamp->second);

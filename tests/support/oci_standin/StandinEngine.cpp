@@ -145,6 +145,15 @@ std::string AsText(const Value& v) {
   }
 }
 
+// The descriptor whose pointer a bind or define buffer holds, or null when it is no T.
+template <class T>
+T* Pointed(const char* buffer) {
+  void* pointer;
+  std::memcpy(&pointer, buffer, sizeof pointer);
+  auto* object = static_cast<Object*>(pointer);
+  return object && object->type == T::kType ? static_cast<T*>(object) : nullptr;
+}
+
 // Binds row `row` of the statement's binds to the SQLite statement.
 sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
   const int count = sqlite3_bind_parameter_count(q);
@@ -226,9 +235,8 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         break;
       case SQLT_CLOB:
       case SQLT_BLOB: {
-        Lob* lob;
-        std::memcpy(&lob, p, sizeof lob);
-        if (!lob || lob->type != OCI_DTYPE_LOB) return Report(error, OCI_INVALID_HANDLE, 22275, "invalid LOB locator specified");
+        Lob* lob = Pointed<Lob>(p);
+        if (!lob) return Report(error, OCI_INVALID_HANDLE, 22275, "invalid LOB locator specified");
         if (b.dty == SQLT_CLOB)
           sqlite3_bind_text(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
         else
@@ -236,9 +244,8 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         break;
       }
       case SQLT_TIMESTAMP: {
-        Stamp* stamp;
-        std::memcpy(&stamp, p, sizeof stamp);
-        if (!stamp || stamp->type != OCI_DTYPE_TIMESTAMP) return OCI_INVALID_HANDLE;
+        Stamp* stamp = Pointed<Stamp>(p);
+        if (!stamp) return OCI_INVALID_HANDLE;
         const std::string text = StampText(*stamp);
         sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         break;
@@ -547,18 +554,16 @@ sword Fetch(Stmt* stmt, Error* error) {
         break;
       }
       case SQLT_TIMESTAMP: {
-        Stamp* stamp;
-        std::memcpy(&stamp, d.value, sizeof stamp);
-        if (!stamp || stamp->type != OCI_DTYPE_TIMESTAMP) return OCI_INVALID_HANDLE;
+        Stamp* stamp = Pointed<Stamp>(d.value);
+        if (!stamp) return OCI_INVALID_HANDLE;
         if (!ParseStamp(AsText(v), *stamp))
           return Report(error, OCI_ERROR, 1861, "literal does not match format string");
         break;
       }
       case SQLT_CLOB:
       case SQLT_BLOB: {
-        Lob* lob;
-        std::memcpy(&lob, d.value, sizeof lob);
-        if (!lob || lob->type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
+        Lob* lob = Pointed<Lob>(d.value);
+        if (!lob) return OCI_INVALID_HANDLE;
         lob->clob = d.dty == SQLT_CLOB;
         lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? v.text : AsText(v);
         break;

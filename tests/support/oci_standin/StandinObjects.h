@@ -31,7 +31,8 @@ struct Object {
 };
 
 struct Env : Object {
-  Env() : Object(OCI_HTYPE_ENV, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_ENV;
+  Env() : Object(kType, false) {}
   std::vector<ErrorRecord> records;
 };
 
@@ -41,31 +42,36 @@ struct BatchError {
 };
 
 struct Error : Object {
-  Error() : Object(OCI_HTYPE_ERROR, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_ERROR;
+  Error() : Object(kType, false) {}
   std::vector<ErrorRecord> records;
   std::vector<BatchError> batch;  // of the last array execute that used this handle
   ub4 rowOffset = 0;
 };
 
 struct Server : Object {
-  Server() : Object(OCI_HTYPE_SERVER, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_SERVER;
+  Server() : Object(kType, false) {}
   bool attached = false;
 };
 
 struct Session : Object {
-  Session() : Object(OCI_HTYPE_SESSION, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_SESSION;
+  Session() : Object(kType, false) {}
   std::string username, password;
   bool begun = false;
 };
 
 struct SvcCtx : Object {
-  SvcCtx() : Object(OCI_HTYPE_SVCCTX, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_SVCCTX;
+  SvcCtx() : Object(kType, false) {}
   Server* server = nullptr;
   Session* session = nullptr;
 };
 
 struct Bind : Object {
-  Bind() : Object(OCI_HTYPE_BIND, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_BIND;
+  Bind() : Object(kType, false) {}
   char* value = nullptr;
   sb4 size = 0;
   ub2 dty = 0;
@@ -74,7 +80,8 @@ struct Bind : Object {
 };
 
 struct Define : Object {
-  Define() : Object(OCI_HTYPE_DEFINE, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_DEFINE;
+  Define() : Object(kType, false) {}
   char* value = nullptr;
   sb4 size = 0;
   ub2 dty = 0;
@@ -101,7 +108,8 @@ struct Value {
 };
 
 struct Stmt : Object {
-  Stmt() : Object(OCI_HTYPE_STMT, false) {}
+  static constexpr ub4 kType = OCI_HTYPE_STMT;
+  Stmt() : Object(kType, false) {}
   std::string sql;
   ub2 stmtType = 0;
   std::map<ub4, std::unique_ptr<Bind>> binds;
@@ -114,12 +122,14 @@ struct Stmt : Object {
 };
 
 struct Param : Object {
-  Param() : Object(OCI_DTYPE_PARAM, true) {}
+  static constexpr ub4 kType = OCI_DTYPE_PARAM;
+  Param() : Object(kType, true) {}
   Column column;
 };
 
 struct Lob : Object {
-  Lob() : Object(OCI_DTYPE_LOB, true) {}
+  static constexpr ub4 kType = OCI_DTYPE_LOB;
+  Lob() : Object(kType, true) {}
   ~Lob() override;
   bool clob = true;
   bool temporary = false;
@@ -127,7 +137,8 @@ struct Lob : Object {
 };
 
 struct Stamp : Object {
-  Stamp() : Object(OCI_DTYPE_TIMESTAMP, true) {}
+  static constexpr ub4 kType = OCI_DTYPE_TIMESTAMP;
+  Stamp() : Object(kType, true) {}
   int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
   ub4 fraction = 0;
 };
