@@ -1,6 +1,8 @@
 // Copy Rows throughput: a 10-column table copied from one SQLite file to another through the
-// ODBC driver and the Copy Rows step, next to sqlite3's own INSERT INTO ... SELECT between the
-// two files attached to one connection.
+// ODBC driver and the Copy Rows step, next to the same copy done straight on the driver (fetch a
+// row, execute the prepared insert: the floor of any one-insert-per-row copy) and sqlite3's own
+// INSERT INTO ... SELECT between the two files attached to one connection. Wall time and the
+// process's CPU time are both shown: on a busy machine the CPU figure is the steadier one.
 //
 //   bench_copy_rows [rows] [work-folder]      (rows: 1000000 by default)
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -106,8 +109,42 @@ long long CountRows(const std::string& path) {
   return n;
 }
 
-double Seconds(SteadyClock::time_point since) {
-  return std::chrono::duration<double>(SteadyClock::now() - since).count();
+double CpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Wall and CPU seconds of one timed run.
+struct Timer {
+  SteadyClock::time_point wall = SteadyClock::now();
+  double cpu = CpuNow();
+  double WallSeconds() const { return std::chrono::duration<double>(SteadyClock::now() - wall).count(); }
+  double CpuSeconds() const { return CpuNow() - cpu; }
+};
+
+void Report(const char* what, long long rows, double wall, double cpu) {
+  std::printf("%-44s %9lld rows  wall %7.2f s %9.0f rows/s  cpu %7.2f s %9.0f rows/s\n", what, rows, wall,
+              rows / wall, cpu, rows / cpu);
+}
+
+// The copy straight on the driver: one prepared insert executed per fetched row, one transaction.
+void DriverCopy(Driver& sourceDriver, Driver& targetDriver) {
+  std::unique_ptr<Connection> src = sourceDriver.Connect({});
+  std::unique_ptr<Connection> dst = targetDriver.Connect({});
+  std::unique_ptr<Statement> select = src->Prepare("select * from tBench");
+  std::unique_ptr<ResultSet> rows = select->Query();
+  std::string names, markers;
+  for (size_t i = 0; i < rows->Columns().size(); ++i) {
+    names += (i ? "," : "") + rows->Columns()[i].name;
+    markers += (i ? "," : "") + dst->ParamMarker(static_cast<int>(i));
+  }
+  std::unique_ptr<Statement> insert =
+      dst->Prepare("insert into tBench (" + names + ") values (" + markers + ")");
+  dst->SetAutoCommit(false);
+  Row row;
+  while (rows->Next(row)) insert->Execute(row);
+  dst->Commit();
 }
 
 }  // namespace
@@ -122,11 +159,13 @@ int main(int argc, char** argv) {
     const std::string source = (dir / "source.db").string();
     const std::string target = (dir / "target.db").string();
     const std::string native = (dir / "native.db").string();
+    const std::string direct = (dir / "direct.db").string();
 
     std::printf("Preparing %d rows of a 10-column table...\n", rows);
     MakeSource(source, rows);
     MakeEmptyTarget(target);
     MakeEmptyTarget(native);
+    MakeEmptyTarget(direct);
 
     VirtualTable tables;
     tables.AddFieldDef("TableName", FieldType::String, 128);
@@ -144,9 +183,9 @@ int main(int argc, char** argv) {
     ctx.orasORA.Open();
     ctx.mscSQL.Open();
 
-    auto start = SteadyClock::now();
+    Timer step;
     CopyRowsStep(ctx);
-    const double stepSeconds = Seconds(start);
+    const double stepWall = step.WallSeconds(), stepCpu = step.CpuSeconds();
     ctx.mscSQL.Close();
     ctx.orasORA.Close();
     const long long copied = CountRows(target);
@@ -157,17 +196,21 @@ int main(int argc, char** argv) {
       }
     }
 
+    auto directDriver = MakeOdbcDriver("Driver=SQLite3;Database=" + direct);
+    Timer driverOnly;
+    DriverCopy(*sourceDriver, *directDriver);
+    const double directWall = driverOnly.WallSeconds(), directCpu = driverOnly.CpuSeconds();
+
     sqlite3* db = OpenDb(native);
     Exec(db, "attach database '" + source + "' as src");
-    start = SteadyClock::now();
+    Timer nativeCopy;
     Exec(db, "insert into tBench select * from src.tBench");
-    const double nativeSeconds = Seconds(start);
+    const double nativeWall = nativeCopy.WallSeconds(), nativeCpu = nativeCopy.CpuSeconds();
     sqlite3_close(db);
 
-    std::printf("Copy Rows step (ODBC, one insert per row): %lld rows in %.2f s, %.0f rows/s\n", copied,
-                stepSeconds, copied / stepSeconds);
-    std::printf("sqlite3 INSERT INTO ... SELECT (attached):  %lld rows in %.2f s, %.0f rows/s\n",
-                CountRows(native), nativeSeconds, CountRows(native) / nativeSeconds);
+    Report("Copy Rows step (ODBC, one post per row)", copied, stepWall, stepCpu);
+    Report("Same copy on the driver (one execute per row)", CountRows(direct), directWall, directCpu);
+    Report("sqlite3 INSERT INTO ... SELECT (attached)", CountRows(native), nativeWall, nativeCpu);
     fs::remove_all(dir);
     return copied == rows ? 0 : 1;
   } catch (const std::exception& e) {
