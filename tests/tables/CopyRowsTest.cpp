@@ -59,10 +59,15 @@ TEST_F(CopyRowsTest, IntegersClampedToNineDigitsOnlyForThe32BitType) {
 }
 
 TEST_F(CopyRowsTest, SqlStepTextBecomesPlSqlUpToKey9999999) {
-  t.sqlServer.CreateTable(
-      "tRX_SQLiStep",
-      {{{"acKey", FieldType::String, 8}, {"acSQLExp", FieldType::Memo}},
-       {{"0000001", "a"}, {"9999999", "b"}, {"", "c"}, {"A1", "d"}, {"99999990", "e"}, {"\xC3\x841", "f"}}});
+  t.sqlServer.CreateTable("tRX_SQLiStep", {{{"acKey", FieldType::String, 8}, {"acSQLExp", FieldType::Memo}},
+                                           {{"0000001", "a"},
+                                            {"9999999", "b"},
+                                            {"", "c"},
+                                            {"A1", "d"},
+                                            {"99999990", "e"},
+                                            {"\xC3\x84"
+                                             "1",
+                                             "f"}}});
   t.oracle.Sql("create table tRX_SQLiStep (acKey varchar(8), acSQLExp text)");
   Tables({"TRX_SQLISTEP"});  // names match in any letter case
   CopyRowsStep(t.ctx);
@@ -183,7 +188,9 @@ TEST_F(CopyRowsTest, ProgressStepIsAFiftiethAtLeastFive) {
 
     const std::vector<StatusBar> pumps = u.ui.Pumps();
     EXPECT_EQ(pumps.size(), c.pumps) << c.rows;
-    if (!pumps.empty()) EXPECT_EQ(pumps.front().PanelCount, c.first) << c.rows;
+    if (!pumps.empty()) {
+      EXPECT_EQ(pumps.front().PanelCount, c.first) << c.rows;
+    }
     EXPECT_EQ(u.ctx.sb.PanelCount, std::to_string(c.rows));
     EXPECT_EQ(u.ctx.sb.pbDet.Max, c.rows);
     EXPECT_EQ(u.ctx.sb.pbDet.Position, c.rows);
