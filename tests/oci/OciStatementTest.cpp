@@ -106,6 +106,17 @@ TEST_F(OciTest, FiveMegabyteClobAndBlobRoundTripWhole) {
   EXPECT_TRUE(rows[0][2] == Variant(edge));
 }
 
+TEST_F(OciTest, AValueOracleRefusesWhileBindingLeavesNoTemporaryLobBehind) {
+  auto conn = driver->Connect(Scott());
+  conn->Execute("create table tHalf (acBody CLOB, adWhen DATE)");
+  const std::string longText(5000, 'y');  // bound as a temporary LOB before the date fails
+  auto insert = conn->Prepare("insert into tHalf values (:1, :2)");
+  EXPECT_THROW(insert->ExecuteBatch({{Variant(longText), Variant(DateTime{2024, 1, 1})},
+                                     {Variant(longText), Variant(DateTime{2024, 13, 1})}}),
+               DatabaseError);
+  EXPECT_EQ(OciStandin_LiveTemporaryLobs(), 0);
+}
+
 TEST_F(OciTest, ArrayInsertRunsOnceAndReportsEachFailingRowWithItsOwnError) {
   auto conn = driver->Connect(Scott());
   conn->Execute("create table tRow (anId NUMBER(9) primary key, acName VARCHAR2(30) not null, anAmount NUMBER(10,2))");

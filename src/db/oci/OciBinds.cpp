@@ -68,11 +68,8 @@ OciBindSet::OciBindSet(const OciSessionCore& core, const Row* rows, size_t count
   for (size_t p = 0; p < width; ++p) Fill(params_[p], p, rows, count);
 }
 
-OciBindSet::~OciBindSet() {
-  for (Param& param : params_) {
-    for (OCILobLocator* lob : param.temporaryLobs)
-      core_.Api().OCILobFreeTemporary(core_.Svc(), core_.Err(), lob);
-  }
+OciBindSet::TemporaryLobs::~TemporaryLobs() {
+  for (OCILobLocator* lob : lobs) core.Api().OCILobFreeTemporary(core.Svc(), core.Err(), lob);
 }
 
 void OciBindSet::Fill(Param& param, size_t index, const Row* rows, size_t count) {
@@ -179,13 +176,13 @@ void OciBindSet::Fill(Param& param, size_t index, const Row* rows, size_t count)
       case Kind::Blob: {
         OciHandle descriptor = AllocDescriptor(api, core_.Env(), OCI_DTYPE_LOB);
         auto* lob = descriptor.As<OCILobLocator>();
+        void* pointer = descriptor.Get();
+        param.descriptors.push_back(std::move(descriptor));
         core_.Check(api.OCILobCreateTemporary(core_.Svc(), core_.Err(), lob, 0, SQLCS_IMPLICIT,
                                               kind == Kind::Clob ? OCI_TEMP_CLOB : OCI_TEMP_BLOB, 0,
                                               OCI_DURATION_SESSION),
                     "OCILobCreateTemporary");
-        param.temporaryLobs.push_back(lob);
-        void* pointer = descriptor.Get();
-        param.descriptors.push_back(std::move(descriptor));
+        temporaryLobs_.lobs.push_back(lob);
         std::memcpy(slot, &pointer, sizeof pointer);
         const std::string converted = v.kind() == Variant::Kind::Text || v.kind() == Variant::Kind::Bytes
                                           ? std::string()

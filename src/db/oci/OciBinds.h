@@ -21,8 +21,6 @@ class OciBindSet {
   // the type of its values when they agree, NUMBER when they are all numeric, text otherwise.
   // Throws DatabaseError when a temporary LOB or date-time value cannot be made.
   OciBindSet(const OciSessionCore& core, const Row* rows, size_t count);
-  // Frees the temporary LOBs.
-  ~OciBindSet();
   OciBindSet(const OciBindSet&) = delete;
   OciBindSet& operator=(const OciBindSet&) = delete;
 
@@ -38,12 +36,19 @@ class OciBindSet {
     std::vector<sb2> indicators;
     std::vector<ub2> lengths;  // text and RAW only
     std::vector<OciHandle> descriptors;
-    std::vector<OCILobLocator*> temporaryLobs;
+  };
+  // Frees the temporary LOBs it holds; declared after params_ so it runs before their locators
+  // are freed, also when building the set throws half-way.
+  struct TemporaryLobs {
+    const OciSessionCore& core;
+    std::vector<OCILobLocator*> lobs;
+    ~TemporaryLobs();
   };
   void Fill(Param& param, size_t index, const Row* rows, size_t count);
 
   const OciSessionCore& core_;
   std::vector<Param> params_;
+  TemporaryLobs temporaryLobs_{core_, {}};
 };
 
 }  // namespace kestrel::oci

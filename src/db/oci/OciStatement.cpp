@@ -20,11 +20,15 @@ bool IsDml(ub2 type) {
 
 OciStmtHolder::OciStmtHolder(std::shared_ptr<OciSessionCore> c, const std::string& sql)
     : core(std::move(c)) {
-  core->Check(core->Api().OCIStmtPrepare2(core->Svc(), &stmt, core->Err(),
-                                          reinterpret_cast<const OraText*>(sql.data()),
-                                          static_cast<ub4>(sql.size()), nullptr, 0, OCI_NTV_SYNTAX,
-                                          OCI_DEFAULT),
-              "OCIStmtPrepare2");
+  const sword status = core->Api().OCIStmtPrepare2(core->Svc(), &stmt, core->Err(),
+                                                   reinterpret_cast<const OraText*>(sql.data()),
+                                                   static_cast<ub4>(sql.size()), nullptr, 0,
+                                                   OCI_NTV_SYNTAX, OCI_DEFAULT);
+  if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
+    DatabaseError error = ReadError(core->Api(), core->Err(), OCI_HTYPE_ERROR, "OCIStmtPrepare2");
+    if (stmt) core->Api().OCIStmtRelease(stmt, core->Err(), nullptr, 0, OCI_DEFAULT);
+    throw error;
+  }
 }
 
 OciStmtHolder::~OciStmtHolder() {
