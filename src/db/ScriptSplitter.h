@@ -11,8 +11,11 @@ namespace kestrel {
 // TRIGGER or TYPE [BODY]) is returned whole, its final "END;" included, up to a line holding only
 // "/" or the end of the text. A text without terminator is one statement. ";" inside quoted texts
 // ('' doubled, q'[...]') and comments (--, /* */) does not split. Statements are returned without
-// leading and trailing blanks and control characters; blank statements are dropped.
-// Never throws on any input.
+// leading and trailing blanks and control characters; blank statements, and pieces holding only
+// comments, are dropped. A line holding only "/" also ends a plain statement (a "/" after a ";"
+// ends nothing and is dropped). A unit starts when its first words, after blanks and comments,
+// are DECLARE, BEGIN or CREATE [OR REPLACE] [EDITIONABLE|NONEDITIONABLE] PROCEDURE / FUNCTION /
+// PACKAGE / TRIGGER / TYPE, in any letter case. Never throws on any input.
 std::vector<std::string> SplitScript(const std::string& text);
 
 }  // namespace kestrel
