@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "db/FileIO.h"
+#include "db/Password.h"
 #include "db/TextUtil.h"
 #include "programmability/OraInterActives.h"
 #include "programmability/SupportObjects.h"
@@ -160,6 +161,7 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
   EXPECT_TRUE(t.ui.errorBoxes.empty());
 
   const std::string grantsTo = " TO sales";
+  const std::string tablespaces = " DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP";
   std::vector<std::string> expected = {
       // Connect
       "alter session set NLS_SORT=BINARY_CI",
@@ -170,13 +172,13 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
       // Create: the page's tablespace list, then users, owner, grants, schema
       t.ctx.orasqTablespace.SQL(),
       "SELECT Count(*) FROM all_users WHERE USERNAME = UPPER(:1)",
-      "CREATE USER AD IDENTIFIED BY KstrTss DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP",
+      "CREATE USER AD IDENTIFIED BY " + DefaultUserPassword() + tablespaces,
       "GRANT DBA TO AD",
       "SELECT Count(*) FROM all_users WHERE USERNAME = UPPER(:1)",
-      "CREATE USER carl IDENTIFIED BY KstrTss DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP",
+      "CREATE USER carl IDENTIFIED BY " + DefaultUserPassword() + tablespaces,
       "GRANT DBA TO carl",
       "SELECT Count(*) FROM all_users WHERE USERNAME = UPPER(:1)",
-      "CREATE USER sales IDENTIFIED BY KstrTss DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP",
+      "CREATE USER sales IDENTIFIED BY " + DefaultUserPassword() + tablespaces,
   };
   for (const char* p :
        {"CREATE TABLE", "CREATE PROCEDURE", "CREATE TRIGGER", "SELECT ANY TABLE", "INSERT ANY TABLE",
