@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -123,6 +124,12 @@ struct Timer {
   double CpuSeconds() const { return CpuNow() - cpu; }
 };
 
+long MaxRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024;
+}
+
 void Report(const char* what, long long rows, double wall, double cpu) {
   std::printf("%-44s %9lld rows  wall %7.2f s %9.0f rows/s  cpu %7.2f s %9.0f rows/s\n", what, rows, wall,
               rows / wall, cpu, rows / cpu);
@@ -175,7 +182,8 @@ int main(int argc, char** argv) {
     tables.Post();
     tables.SaveToFile((dir / "MigrateTables.vtd").string());
 
-    auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;Database=" + source);
+    // StepAPI=1: SQLite's ODBC driver streams the result instead of loading all of it first.
+    auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);
     auto targetDriver = MakeOdbcDriver("Driver=SQLite3;Database=" + target);
     NullUi ui;
     Context ctx(ui, dir.string() + "/", "bench");
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
     Timer step;
     CopyRowsStep(ctx);
     const double stepWall = step.WallSeconds(), stepCpu = step.CpuSeconds();
+    std::printf("peak memory after the step: %ld MB\n", MaxRssMb());
     ctx.mscSQL.Close();
     ctx.orasORA.Close();
     const long long copied = CountRows(target);
@@ -200,6 +209,7 @@ int main(int argc, char** argv) {
     Timer driverOnly;
     DriverCopy(*sourceDriver, *directDriver);
     const double directWall = driverOnly.WallSeconds(), directCpu = driverOnly.CpuSeconds();
+    std::printf("peak memory after the driver copy: %ld MB\n", MaxRssMb());
 
     sqlite3* db = OpenDb(native);
     Exec(db, "attach database '" + source + "' as src");
