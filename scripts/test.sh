@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: first a warnings-as-errors build, then
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: first under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then in a warnings-as-errors build. Warnings count in the second pass
+# only: GCC 12 gives false -Wrestrict warnings on std::string code once the sanitizers instrument it.
 # KESTREL_NO_SANITIZE=1 skips the sanitizer pass (quicker local runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,7 @@ scripts/install-deps.sh
 jobs=$(nproc)
 run_suite() {  # build-dir, extra cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 900)
 }
@@ -20,8 +21,8 @@ if [ "${KESTREL_NO_SANITIZE:-0}" != 1 ]; then
   export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  run_suite build/sanitize -DKESTREL_SANITIZE=ON
+  run_suite build/sanitize -DKESTREL_SANITIZE=ON -DKESTREL_WERROR=OFF
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 fi
 echo "== Tests"
-run_suite build/release
+run_suite build/release -DKESTREL_SANITIZE=OFF -DKESTREL_WERROR=ON

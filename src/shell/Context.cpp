@@ -59,7 +59,9 @@ void Context::RunScriptFile(const std::string& name) {
   orasScript.Execute();
 }
 
-void Context::LoadSnapshot(const std::string& name) { vtMetaData.LoadFromFile(ExeDir + name); }
+void Context::LoadSnapshot(const std::string& name) {
+  vtMetaData.LoadFromFile(ExeDir + name);
+}
 
 void Context::CommitIfInTransaction() {
   if (orasORA.InTransaction()) orasORA.Commit();

@@ -9,7 +9,8 @@ enum class PanelVis { Unchanged, Shown, Hidden };
 
 // Shows `sb`, puts the step check box's caption into PanelStep and sets the visibility of
 // PanelObject, PanelCount and PanelDetail.
-inline void ShowStepStatus(Context& ctx, const CheckBox& step, PanelVis object, PanelVis count, PanelVis detail) {
+inline void ShowStepStatus(Context& ctx, const CheckBox& step, PanelVis object, PanelVis count,
+                           PanelVis detail) {
   auto apply = [](bool& visible, PanelVis v) {
     if (v != PanelVis::Unchanged) visible = (v == PanelVis::Shown);
   };

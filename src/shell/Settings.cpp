@@ -7,7 +7,7 @@ namespace {
 struct Key {
   const char* section;
   const char* name;
-  CheckBox Form::*box = nullptr;  // a boolean key, or
+  CheckBox Form::*box = nullptr;    // a boolean key, or
   TextField Form::*text = nullptr;  // a string key
 };
 
@@ -61,8 +61,10 @@ void LoadSettings(const IniFile& ini, Form& form) {
 
 void SaveSettings(IniFile& ini, const Form& form) {
   for (const Key& k : kKeys) {
-    if (k.box) ini.WriteBool(k.section, k.name, (form.*k.box).Checked());
-    else ini.WriteString(k.section, k.name, (form.*k.text).Text());
+    if (k.box)
+      ini.WriteBool(k.section, k.name, (form.*k.box).Checked());
+    else
+      ini.WriteString(k.section, k.name, (form.*k.text).Text());
   }
 }
 

@@ -1,6 +1,6 @@
-#include "shell/CommandLine.h"
-
 #include <gtest/gtest.h>
+
+#include "shell/CommandLine.h"
 
 namespace kestrel {
 namespace {
@@ -23,14 +23,15 @@ TEST_P(CommandLineTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, CommandLineTest,
-    testing::Values(Case{{}, false, false, ""}, Case{{"/A"}, true, false, ""}, Case{{"/a", "/vtd"}, true, true, ""},
-                    Case{{"-A", "-VTD", "/A ", "/VTD ", "A"}, false, false, ""},  // dash, or a blank inside quotes
-                    Case{{"/ini=/srv/k/m.ini"}, false, false, "/srv/k/m.ini"},
-                    Case{{" /INI=/srv/k/m.ini"}, false, false, ""},
-                    Case{{"/INI=/first.ini", "/A", "/Ini=/second.ini"}, true, false, "/second.ini"},
-                    Case{{"/INI=  /with blanks/m.ini \t"}, false, false, "/with blanks/m.ini"},
-                    Case{{"/INI="}, false, false, ""}, Case{{"/INIX=/p"}, false, false, ""},
-                    Case{{"/INI=" + std::string(1000, 'p') + "cut"}, false, false, std::string(1000, 'p')}));
+    testing::Values(
+        Case{{}, false, false, ""}, Case{{"/A"}, true, false, ""}, Case{{"/a", "/vtd"}, true, true, ""},
+        Case{{"-A", "-VTD", "/A ", "/VTD ", "A"}, false, false, ""},  // dash, or a blank inside quotes
+        Case{{"/ini=/srv/k/m.ini"}, false, false, "/srv/k/m.ini"},
+        Case{{" /INI=/srv/k/m.ini"}, false, false, ""},
+        Case{{"/INI=/first.ini", "/A", "/Ini=/second.ini"}, true, false, "/second.ini"},
+        Case{{"/INI=  /with blanks/m.ini \t"}, false, false, "/with blanks/m.ini"},
+        Case{{"/INI="}, false, false, ""}, Case{{"/INIX=/p"}, false, false, ""},
+        Case{{"/INI=" + std::string(1000, 'p') + "cut"}, false, false, std::string(1000, 'p')}));
 
 TEST(DefaultIniPathTest, ReplacesOrAppendsTheExtension) {
   EXPECT_EQ(DefaultIniPath("/opt/kestrel/MgrKestrel"), "/opt/kestrel/MgrKestrel.ini");

@@ -1,5 +1,3 @@
-#include "shell/IniFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +5,7 @@
 #include "db/Password.h"
 #include "shell/Config.h"
 #include "shell/Form.h"
+#include "shell/IniFile.h"
 #include "shell/Settings.h"
 #include "support/TestContext.h"
 
@@ -32,20 +31,21 @@ TEST_F(IniFileTest, FirstCloseWritesEveryKeyInItsSectionAndOrder) {
   IniFile ini(Path(), IniFile::Permissions::OwnerOnly);
   SaveSettings(ini, form);
   // The path key FinishTessaronExe is written after [Finish] exists and lands at the end of [Migrate].
-  EXPECT_EQ(Read(),
-            "[Connect]\r\nConnectSQL=1\r\nConnectORA=1\r\nSQLServer=HOST\r\nSQLDatabase=Mirotek55\r\n"
-            "SQLUsername=AD\r\nSQLPassword=\r\nORAHost=HOST\r\nORAPort=1521\r\nORASID=XE\r\n"
-            "ORAUsername=sys\r\nORAPassword=" +
-                DefaultUserPassword() +
-                "\r\n"
-                "[Create]\r\nCreateORAUser=1\r\nCreateORAUserAll=1\r\nCreateORADatabase=1\r\n"
-                "ORAUserUsername=AD\r\nORAUserPassword=\r\neORADatabaseName=Mirotek55\r\n"
-                "[Migrate]\r\nMigrateTablesCreateTables=1\r\nMigrateTablesCopyRows=1\r\n"
-                "MigrateTablesCreateIndexes=1\r\nMigrateTablesCreateRIs=1\r\nMigrateProgramSupportObjects=1\r\n"
-                "MigrateProgramSQLObjects=1\r\nMigrateProgramSQLis=1\r\nMigrateValidation=1\r\n"
-                "MigrateTessaronIni=1\r\nMigrateTessaronIniText=C:\\Windows\\Tessaron.ini\r\n"
-                "FinishTessaronExe=C:\\Mirotek\\Tessaron55.ORA.exe\r\n"
-                "[Finish]\r\nFinishTessaronExe=1\r\n");
+  EXPECT_EQ(
+      Read(),
+      "[Connect]\r\nConnectSQL=1\r\nConnectORA=1\r\nSQLServer=HOST\r\nSQLDatabase=Mirotek55\r\n"
+      "SQLUsername=AD\r\nSQLPassword=\r\nORAHost=HOST\r\nORAPort=1521\r\nORASID=XE\r\n"
+      "ORAUsername=sys\r\nORAPassword=" +
+          DefaultUserPassword() +
+          "\r\n"
+          "[Create]\r\nCreateORAUser=1\r\nCreateORAUserAll=1\r\nCreateORADatabase=1\r\n"
+          "ORAUserUsername=AD\r\nORAUserPassword=\r\neORADatabaseName=Mirotek55\r\n"
+          "[Migrate]\r\nMigrateTablesCreateTables=1\r\nMigrateTablesCopyRows=1\r\n"
+          "MigrateTablesCreateIndexes=1\r\nMigrateTablesCreateRIs=1\r\nMigrateProgramSupportObjects=1\r\n"
+          "MigrateProgramSQLObjects=1\r\nMigrateProgramSQLis=1\r\nMigrateValidation=1\r\n"
+          "MigrateTessaronIni=1\r\nMigrateTessaronIniText=C:\\Windows\\Tessaron.ini\r\n"
+          "FinishTessaronExe=C:\\Mirotek\\Tessaron55.ORA.exe\r\n"
+          "[Finish]\r\nFinishTessaronExe=1\r\n");
   EXPECT_EQ(Mode(Path()), 0600u);
 
   // Read back into a form that differs everywhere, it gives the same values.
@@ -62,9 +62,9 @@ TEST_F(IniFileTest, FirstCloseWritesEveryKeyInItsSectionAndOrder) {
 TEST_F(IniFileTest, WritesTouchOnlyTheirKey) {
   Write("; kept comment\n[connect]\nconnectsql = 0\nForeign=keep me\n\n[Other]\nx=1\n[Create]\nA=1");
   IniFile ini(Path());
-  ini.WriteString("Connect", "ConnectSQL", "1");    // replaced where it stands
-  ini.WriteString("Connect", "SQLServer", "srv");    // appended after the section's last line
-  ini.WriteString("Create", "B", "2");               // section ends the file without a line break
+  ini.WriteString("Connect", "ConnectSQL", "1");        // replaced where it stands
+  ini.WriteString("Connect", "SQLServer", "srv");       // appended after the section's last line
+  ini.WriteString("Create", "B", "2");                  // section ends the file without a line break
   ini.WriteString("Finish", "FinishTessaronExe", "0");  // new section at the end
   EXPECT_EQ(Read(),
             "; kept comment\n[connect]\nConnectSQL=1\nForeign=keep me\nSQLServer=srv\n\n[Other]\nx=1\n"
@@ -91,9 +91,17 @@ TEST_F(IniFileTest, BooleanForms) {
     bool whenDefaultOn;
   };
   const Case cases[] = {
-      {"1", true, true},     {"0", false, false},  {"2", true, true},    {"0x1", true, true},
-      {"0X0", false, false}, {"-1", true, true},   {"word", false, true}, {"", false, true},
-      {"1.5", false, true},  {"0x", false, true},  {"99999999999", false, true},
+      {"1", true, true},
+      {"0", false, false},
+      {"2", true, true},
+      {"0x1", true, true},
+      {"0X0", false, false},
+      {"-1", true, true},
+      {"word", false, true},
+      {"", false, true},
+      {"1.5", false, true},
+      {"0x", false, true},
+      {"99999999999", false, true},
   };
   for (const Case& c : cases) {
     Write(std::string("[S]\nK=") + c.stored + "\n");
@@ -133,8 +141,9 @@ TEST_F(IniFileTest, PermissionsOfTheFileWritten) {
 }
 
 TEST_F(IniFileTest, ConfigSectionsAreReadWithBuildDefaults) {
-  Write("[Oracle]\nClientLibrary=/opt/oracle/libclntsh.so.19.1\n[SQLServer]\nConnectionString=DSN=src\n"
-        "[Catalogue]\nServer=meta\nPassword=pw\n");
+  Write(
+      "[Oracle]\nClientLibrary=/opt/oracle/libclntsh.so.19.1\n[SQLServer]\nConnectionString=DSN=src\n"
+      "[Catalogue]\nServer=meta\nPassword=pw\n");
   Config c = Config::Read(IniFile(Path()));
   Config d = Config::Defaults();
   EXPECT_EQ(c.oracleClientLibrary, "/opt/oracle/libclntsh.so.19.1");

@@ -1,5 +1,3 @@
-#include "shell/Launch.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "db/FileIO.h"
+#include "shell/Launch.h"
 #include "support/TestContext.h"
 
 namespace kestrel {
@@ -20,8 +19,9 @@ TEST(LaunchTest, StartsDetachedWithOneArgument) {
   const std::string out = dir.Path() + "out";
   // Writes its argument count, its argument and whether it leads a session of its own (or is
   // below one that is not ours).
-  WriteFileAtomically(script, "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$(cut -d' ' -f6 /proc/$$/stat)\" > \"" +
-                                  out + ".tmp\" && mv \"" + out + ".tmp\" \"" + out + "\"\n");
+  WriteFileAtomically(
+      script, "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$(cut -d' ' -f6 /proc/$$/stat)\" > \"" + out +
+                  ".tmp\" && mv \"" + out + ".tmp\" \"" + out + "\"\n");
   ::chmod(script.c_str(), 0700);
   ASSERT_TRUE(LaunchDetached(script, "/INI=/a b/Tessaron.ini"));
   for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)

@@ -1,16 +1,15 @@
-#include "db/Password.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
+
+#include "db/Password.h"
 
 namespace kestrel {
 namespace {
 
 TEST(PasswordTest, ScrambledLengths) {
-  const std::pair<std::string, size_t> cases[] = {{"", 15},      {"a", 18},      {"ab", 21},
-                                                  {"abc", 24},   {"abcd", 27},   {"abcde", 30},
-                                                  {std::string(25, 'q'), 30}};
+  const std::pair<std::string, size_t> cases[] = {
+      {"", 15}, {"a", 18}, {"ab", 21}, {"abc", 24}, {"abcd", 27}, {"abcde", 30}, {std::string(25, 'q'), 30}};
   for (const auto& [password, length] : cases)
     EXPECT_EQ(MakeDbPassword(password, true).size(), length) << password;
 }

@@ -1,10 +1,9 @@
-#include "shell/RunLog.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "db/FileIO.h"
 #include "shell/ErrorLogFile.h"
+#include "shell/RunLog.h"
 #include "support/TestContext.h"
 
 namespace kestrel {
@@ -18,11 +17,11 @@ TEST(RunLogTest, LinesOfARunWithOneProcessAndTwoBlocksInARow) {
   log.StepStart("Create Tables");
   log.StepFinish("Create Tables");
   log.FinishBanner();
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
-                             kSep, "Kestrel Process Start at: 05.06.2024 07:08:09", kSep,  //
-                             kSep, "Create Tables Start at: 05.06.2024 07:08:09", kSep,    //
-                             kSep, "Create Tables Finish at: 05.06.2024 07:08:09", kSep,   //
-                             kSep, "Kestrel Finish at: 05.06.2024 07:08:09", kSep}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{kSep, "Kestrel Process Start at: 05.06.2024 07:08:09", kSep,  //
+                                      kSep, "Create Tables Start at: 05.06.2024 07:08:09", kSep,    //
+                                      kSep, "Create Tables Finish at: 05.06.2024 07:08:09", kSep,   //
+                                      kSep, "Kestrel Finish at: 05.06.2024 07:08:09", kSep}));
 }
 
 TEST(RunLogTest, TimestampsHaveLeadingZeros) {
@@ -45,8 +44,9 @@ TEST(ErrorLogFileTest, WritesTheLogWithCrLfAndNoByteOrderMark) {
   auto path = WriteErrorLogFile(log, dir.Path());
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, dir.Path() + "MgrKestrelError_" + kTestFileTimestamp + ".log");
-  EXPECT_EQ(ReadWholeFile(*path), kSep + "\r\nKestrel Process Start at: 05.06.2024 07:08:09\r\n" + kSep + "\r\n" +
-                                      kSep + "\r\ncreate table A\r\n(x int)\r\n---------------------\r\n" +
+  EXPECT_EQ(ReadWholeFile(*path), kSep + "\r\nKestrel Process Start at: 05.06.2024 07:08:09\r\n" + kSep +
+                                      "\r\n" + kSep +
+                                      "\r\ncreate table A\r\n(x int)\r\n---------------------\r\n" +
                                       "ORA-00955: name is already used\r\n" + kSep + "\r\n" + kSep +
                                       "\r\nKestrel Finish at: 05.06.2024 07:08:09\r\n" + kSep + "\r\n");
   struct stat st {};

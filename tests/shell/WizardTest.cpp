@@ -1,5 +1,3 @@
-#include "shell/wizard/Wizard.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include "db/FileIO.h"
 #include "db/TextUtil.h"
 #include "shell/IniFile.h"
+#include "shell/wizard/Wizard.h"
 #include "support/TestContext.h"
 
 namespace kestrel {
@@ -31,10 +30,12 @@ class WizardTest : public testing::Test {
   }
   // The tablespace list's dictionary views, as the fake Oracle answers them.
   void TablespaceViews() {
-    t.oracle.Sql("create table dba_data_files (file_id integer, tablespace_name varchar(30), status varchar(9))");
+    t.oracle.Sql(
+        "create table dba_data_files (file_id integer, tablespace_name varchar(30), status varchar(9))");
     t.oracle.Sql("create table dba_free_space (file_id integer, bytes integer)");
-    t.oracle.Sql("insert into dba_data_files values (1,'USERS','AVAILABLE'),(2,'BIG','AVAILABLE'),"
-                 "(3,'SYSTEM','AVAILABLE'),(4,'GONE','OFFLINE')");
+    t.oracle.Sql(
+        "insert into dba_data_files values (1,'USERS','AVAILABLE'),(2,'BIG','AVAILABLE'),"
+        "(3,'SYSTEM','AVAILABLE'),(4,'GONE','OFFLINE')");
     t.oracle.Sql("insert into dba_free_space values (1,1048576),(2,1294991360),(3,5000000),(4,5000000)");
   }
 
@@ -43,7 +44,8 @@ class WizardTest : public testing::Test {
 };
 
 TEST_F(WizardTest, FormCreateLoadsTheDefaultSettingsFileBesideTheExecutable) {
-  WriteFileAtomically(Ini(), "[Connect]\nSQLServer=src\nConnectORA=0\n[Oracle]\nClientLibrary=/o/libclntsh.so\n");
+  WriteFileAtomically(Ini(),
+                      "[Connect]\nSQLServer=src\nConnectORA=0\n[Oracle]\nClientLibrary=/o/libclntsh.so\n");
   w.FormCreate({}, Exe());
   EXPECT_EQ(w.FIniFileName, Ini());
   EXPECT_TRUE(w.FFirstPaint);
@@ -55,7 +57,8 @@ TEST_F(WizardTest, FormCreateLoadsTheDefaultSettingsFileBesideTheExecutable) {
 
   ASSERT_TRUE(w.FormClose());
   const std::string saved = ReadWholeFile(Ini());
-  EXPECT_NE(saved.find("[Oracle]\nClientLibrary=/o/libclntsh.so\n"), std::string::npos);  // kept, not rewritten
+  EXPECT_NE(saved.find("[Oracle]\nClientLibrary=/o/libclntsh.so\n"),
+            std::string::npos);  // kept, not rewritten
   EXPECT_NE(saved.find("ConnectORA=0\n"), std::string::npos);
   EXPECT_TRUE(ErrorLogFiles().empty());  // nothing was logged: no error-log file
 }
@@ -155,9 +158,9 @@ TEST_F(WizardTest, BackAndNextWrapAroundAndSkipHiddenTabs) {
     Page to;
   };
   const Case cases[] = {
-      {Page::tsFinish, true, -1, Page::tsConnect},  {Page::tsConnect, false, -1, Page::tsFinish},
-      {Page::tsConnect, true, -1, Page::tsCreate},  {Page::tsMigrate, false, -1, Page::tsCreate},
-      {Page::tsConnect, true, 1, Page::tsMigrate},  {Page::tsConnect, false, 3, Page::tsMigrate},
+      {Page::tsFinish, true, -1, Page::tsConnect}, {Page::tsConnect, false, -1, Page::tsFinish},
+      {Page::tsConnect, true, -1, Page::tsCreate}, {Page::tsMigrate, false, -1, Page::tsCreate},
+      {Page::tsConnect, true, 1, Page::tsMigrate}, {Page::tsConnect, false, 3, Page::tsMigrate},
   };
   for (const Case& c : cases) {
     PageControl& pc = t.ctx.form.pc;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "shell/window/TfMain.h"
+#include "support/FakeServer.h"
 
 using kestrel::Page;
 using kestrel::TfMain;
@@ -63,7 +64,8 @@ class WindowTest : public QObject {
     TfMain w(ExeDir(), "HOST");
     w.FormCreate({}, Exe());
     QCOMPARE(w.size(), QSize(574, 324));
-    QCOMPARE(w.windowTitle(), QString::fromUtf8("TESSARON\u2122" "5.5 SQL To Oracle migrator"));
+    QCOMPARE(w.windowTitle(), QString::fromUtf8("TESSARON\u2122"
+                                                "5.5 SQL To Oracle migrator"));
     QCOMPARE(w.pc->count(), 4);
     QCOMPARE(w.pc->tabText(1), QString("Create ..."));
     QCOMPARE(w.pc->currentWidget(), w.tsConnect);
@@ -171,6 +173,52 @@ class WindowTest : public QObject {
     QVERIFY(!text.isEmpty());
     QVERIFY(w.isVisible());
     w.close();
+  }
+
+  void statusBarIsDrawnFromTheModel() {
+    TfMain w(ExeDir(), "HOST");
+    w.FormCreate({}, Exe());
+    kestrel::StatusBar& sb = w.ctx().sb;
+    sb.PanelStep = "Copy Rows";
+    sb.PanelCount = "655";
+    sb.ObjectVisible = false;
+    sb.pb.Reset(0, 10, 3);
+    sb.pbDet.Reset(0, 100, 250);  // beyond the maximum: drawn full
+    w.Repaint(kestrel::UiPart::StatusBar);
+    QCOMPARE(w.sb->PanelStep->text(), QString("Copy Rows"));
+    QCOMPARE(w.sb->PanelCount->text(), QString("655"));
+    QVERIFY(!w.sb->PanelObject->isVisibleTo(w.sb));
+    QCOMPARE(w.sb->pb->value(), 3);
+    QCOMPARE(w.sb->pbDet->value(), 100);
+    sb.pb.Position = 7;
+    w.Repaint(kestrel::UiPart::Pb);
+    QCOMPARE(w.sb->pb->value(), 7);
+    sb.Visible = false;
+    w.PumpMessages();
+    QVERIFY(!w.sb->isVisibleTo(w.tsMigrate));
+  }
+
+  void tablespaceListFillsTheDropDown() {
+    kestrel::FakeOracle oracle;
+    oracle.Sql("create table dba_data_files (file_id integer, tablespace_name varchar(30), status varchar(9))");
+    oracle.Sql("create table dba_free_space (file_id integer, bytes integer)");
+    oracle.Sql("insert into dba_data_files values (1,'USERS','AVAILABLE'),(2,'BIG','AVAILABLE')");
+    oracle.Sql("insert into dba_free_space values (1,1048576),(2,1294991360)");
+    TfMain w(ExeDir(), "HOST");
+    w.FormCreate({}, Exe());
+    w.ctx().SetDrivers({&oracle, nullptr, nullptr});
+    w.ctx().orasORA.Open();
+    QVERIFY(w.cbORAOpen->isChecked());
+    w.pc->setCurrentWidget(w.tsCreate);
+    QCOMPARE(w.eORATablespace->currentText(), QString("USERS"));
+    QAbstractItemModel* m = w.eORATablespace->model();
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QString("Free(MB)"));
+    QCOMPARE(m->index(0, 0).data().toString(), QString("BIG"));
+    QCOMPARE(m->index(0, 1).data().toString(), QString("1,235.00"));
+    QCOMPARE(w.ctx().form.eORATablespace.Text(), std::string("USERS"));
+    w.ctx().orasORA.Close();
+    w.ctx().SetDrivers({});
   }
 
   void browseCancelLeavesTheField() {

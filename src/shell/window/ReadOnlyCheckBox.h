@@ -8,7 +8,9 @@ namespace kestrel {
 class ReadOnlyCheckBox : public QCheckBox {
   Q_OBJECT
  public:
-  ReadOnlyCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { setFocusPolicy(Qt::NoFocus); }
+  ReadOnlyCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+    setFocusPolicy(Qt::NoFocus);
+  }
 
  protected:
   bool hitButton(const QPoint&) const override { return false; }

@@ -28,7 +28,9 @@ constexpr int kFieldWidth = 121;
 constexpr int kFieldHeight = 21;
 constexpr int kBoxHeight = 17;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // A group box of the full page width whose frame is its top edge (and, when asked, its bottom edge).
 QGroupBox* Group(QWidget* page, const QString& title, int& top, int height, bool bottomEdge) {
@@ -58,7 +60,7 @@ void FieldLabel(QWidget* parent, const QString& text, int fieldLeft, int top) {
 }
 
 QLineEdit* TextBox(QWidget* parent, const QString& label, int left, int top, bool password = false,
-                 int width = kFieldWidth) {
+                   int width = kFieldWidth) {
   FieldLabel(parent, label, left, top);
   auto* e = new QLineEdit(parent);
   e->setGeometry(left, top, width, kFieldHeight);
@@ -79,9 +81,9 @@ QPushButton* NavButton(QWidget* parent, const QString& caption, int left, QStyle
 }  // namespace
 
 TfMain::TfMain(const std::string& exeDir, const std::string& localHostName)
-    : QWidget(nullptr,
-              Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
       ctx_(*this, exeDir, localHostName),
       wizard_(ctx_) {
   setObjectName("fMain");
@@ -237,7 +239,8 @@ void TfMain::BuildNavigation() {
   connect(lMirotek, &ClickLabel::clicked, this, [this] { lMirotekClick(); });
   connect(beMigrateTessaronIni, &ButtonEdit::buttonClicked, this,
           [this] { beMigrateTessaronIniPropertiesButtonClick(); });
-  connect(beFinishTessaronExe, &ButtonEdit::buttonClicked, this, [this] { cxButtonEdit1PropertiesButtonClick(); });
+  connect(beFinishTessaronExe, &ButtonEdit::buttonClicked, this,
+          [this] { cxButtonEdit1PropertiesButtonClick(); });
 }
 
 void TfMain::Bind() {
@@ -311,7 +314,8 @@ void TfMain::Bind() {
     QString q = Q(v);
     if (eORATablespace->currentText() != q) eORATablespace->setEditText(q);
   };
-  connect(eORATablespace, &QComboBox::editTextChanged, this, [&ts](const QString& v) { ts.SetText(v.toStdString()); });
+  connect(eORATablespace, &QComboBox::editTextChanged, this,
+          [&ts](const QString& v) { ts.SetText(v.toStdString()); });
   unbind_.push_back([&ts] { ts.OnChange = nullptr; });
 
   // The page control: showing a page here and running the wizard's page change there.
@@ -320,7 +324,12 @@ void TfMain::Bind() {
   auto wizardChange = std::move(pcModel.OnChange);
   pcModel.OnChange = [this, wizardChange](Page p) {
     pc->setCurrentIndex(static_cast<int>(p));
-    if (wizardChange) wizardChange(p);
+    try {
+      if (wizardChange) wizardChange(p);
+    } catch (...) {
+      FillTablespaceList();  // a failed open or refresh leaves the list closed
+      throw;
+    }
     FillTablespaceList();
   };
   connect(pc, &QTabWidget::currentChanged, this,
@@ -378,9 +387,13 @@ void TfMain::lMirotekClick() {
   Guarded([this] { wizard_.lMirotekClick(); });
 }
 
-void TfMain::beMigrateTessaronIniPropertiesButtonClick() { Browse(beMigrateTessaronIni); }
+void TfMain::beMigrateTessaronIniPropertiesButtonClick() {
+  Browse(beMigrateTessaronIni);
+}
 
-void TfMain::cxButtonEdit1PropertiesButtonClick() { Browse(beFinishTessaronExe); }
+void TfMain::cxButtonEdit1PropertiesButtonClick() {
+  Browse(beFinishTessaronExe);
+}
 
 void TfMain::Browse(ButtonEdit* edit) {
   // Non-native, so that it lists files as well as folders (hidden ones included) everywhere.
@@ -412,7 +425,9 @@ void TfMain::closeEvent(QCloseEvent* event) {
   });
 }
 
-void TfMain::Repaint(UiPart part) { sb->RepaintFrom(ctx_.sb, part); }
+void TfMain::Repaint(UiPart part) {
+  sb->RepaintFrom(ctx_.sb, part);
+}
 
 void TfMain::PumpMessages() {
   sb->RepaintFrom(ctx_.sb, UiPart::StatusBar);
@@ -420,12 +435,15 @@ void TfMain::PumpMessages() {
 }
 
 void TfMain::SetBusyCursor(bool busy) {
-  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 void TfMain::ShowErrorBox(const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), Q(text), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), Q(text), QMessageBox::Ok,
+                  this);
   box.exec();
 }
 
@@ -433,6 +451,8 @@ void TfMain::ShellOpen(const std::string& file, const std::string& parameters) {
   LaunchDetached(file, parameters);
 }
 
-void TfMain::CloseWindow() { close(); }
+void TfMain::CloseWindow() {
+  close();
+}
 
 }  // namespace kestrel

@@ -18,7 +18,9 @@ class IniFile;
 // The application title: error boxes carry it.
 inline constexpr const char* kApplicationTitle = "TESSARON\u2122 SQL To Oracle migrator";
 // The window's caption.
-inline constexpr const char* kWindowCaption = "TESSARON\u2122" "5.5 SQL To Oracle migrator";
+inline constexpr const char* kWindowCaption =
+    "TESSARON\u2122"
+    "5.5 SQL To Oracle migrator";
 
 class Wizard {
  public:
