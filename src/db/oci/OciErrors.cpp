@@ -11,7 +11,9 @@ namespace kestrel::oci {
 DatabaseError ReadError(const OciApi& api, void* handle, ub4 handleType, const char* call) {
   std::string message;
   sb4 firstCode = 0;
-  for (ub4 record = 1;; ++record) {
+  // Oracle returns OCI_NO_DATA after the last record; the bound guards against a client that
+  // never does.
+  for (ub4 record = 1; record <= 64; ++record) {
     OraText buffer[4096] = {};
     sb4 code = 0;
     if (api.OCIErrorGet(handle, record, nullptr, &code, buffer, sizeof buffer, handleType) !=
