@@ -5,12 +5,12 @@
 //                                     KESTREL_BENCH_ODBC_OPTIONS: driver options of the connection string
 //                                     (default: stream the result in parts of 10,000 rows, as FreeTDS
 //                                     streams from SQL Server, instead of holding it whole in memory)
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <sys/resource.h>
 
 #include "db/odbc/OdbcDriver.h"
 
@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
       double copySeconds = Seconds(start);
       childCpu = CpuSeconds(RUSAGE_CHILDREN) - childCpu;
       // The client's CPU time shows the cost on the client side when other work shares the machine.
-      std::printf("run %d: driver %.3f s (%.0f rows/s, client CPU %.3f s), psql \\copy %.3f s (%.0f rows/s, "
-                  "client CPU %.3f s)\n",
-                  run + 1, driver, rows / driver, cpu, copySeconds, rows / copySeconds, childCpu);
+      std::printf(
+          "run %d: driver %.3f s (%.0f rows/s, client CPU %.3f s), psql \\copy %.3f s (%.0f rows/s, "
+          "client CPU %.3f s)\n",
+          run + 1, driver, rows / driver, cpu, copySeconds, rows / copySeconds, childCpu);
       bestDriver = std::min(bestDriver, driver);
       bestPsql = std::min(bestPsql, copySeconds);
     }

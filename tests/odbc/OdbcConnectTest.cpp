@@ -26,7 +26,9 @@ struct EscapeCase {
 
 class EscapeValueTest : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeValueTest, ReadsBackAsTyped) { EXPECT_EQ(odbc::EscapeValue(GetParam().value), GetParam().escaped); }
+TEST_P(EscapeValueTest, ReadsBackAsTyped) {
+  EXPECT_EQ(odbc::EscapeValue(GetParam().value), GetParam().escaped);
+}
 
 INSTANTIATE_TEST_SUITE_P(Values, EscapeValueTest,
                          ::testing::Values(EscapeCase{"plain", "plain"}, EscapeCase{"", ""},
@@ -45,7 +47,8 @@ TEST(ConnectionTemplateTest, FillsEveryPlaceholderEscaped) {
                                  "PWD=$(password);X=$(other)",
                                  p),
             "Driver=FreeTDS;Server=srv,1433;Database=Db;UID=sa;PWD={pa;ss}}};X=$(other)");
-  EXPECT_EQ(odbc::ExpandTemplate("Driver=SQLite3;Database=/tmp/cat.db", p), "Driver=SQLite3;Database=/tmp/cat.db");
+  EXPECT_EQ(odbc::ExpandTemplate("Driver=SQLite3;Database=/tmp/cat.db", p),
+            "Driver=SQLite3;Database=/tmp/cat.db");
   // Messages name the server; without one, the connection string with its passwords hidden.
   EXPECT_EQ(odbc::DescribeTarget("Driver=X;Server=$(server)", p), "srv,1433");
   EXPECT_EQ(odbc::DescribeTarget("Driver=X;Host=h;PWD={a;b}}c};UID=u", ConnectParams{}),

@@ -20,7 +20,9 @@ struct EngineCase {
   const char* noSuchTable;
 };
 
-void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EngineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OdbcEngineTest : public ::testing::TestWithParam<EngineCase> {
  protected:
@@ -35,11 +37,11 @@ class OdbcEngineTest : public ::testing::TestWithParam<EngineCase> {
 TEST_P(OdbcEngineTest, EveryTypeGoesInAsParameterAndComesBackTyped) {
   engine_->Drop(*conn_, "tTypes");
   conn_->Execute("create table tTypes (id int, a int, b smallint, c bigint, d numeric(12,3), e " +
-                 engine_->DoubleType() + ", f varchar(20), g char(5), h text, i timestamp, j " + engine_->BoolType() +
-                 ", k " + engine_->BlobType() + ")");
+                 engine_->DoubleType() + ", f varchar(20), g char(5), h text, i timestamp, j " +
+                 engine_->BoolType() + ", k " + engine_->BlobType() + ")");
   const DateTime when{2024, 2, 29, 23, 59, 58, GetParam().nanosecond};
-  const Variant dec = GetParam().numeric == FieldType::Decimal ? Variant(Decimal{"-123456789.125"})
-                                                                : Variant(-123456789.125);
+  const Variant dec =
+      GetParam().numeric == FieldType::Decimal ? Variant(Decimal{"-123456789.125"}) : Variant(-123456789.125);
   auto insert = conn_->Prepare("insert into tTypes values (?,?,?,?,?,?,?,?,?,?,?,?)");
   insert->Execute({1, 2147483647, -32768, int64_t{9223372036854775807}, dec, 0.1, "Grüße ščž €", "ab", "x",
                    when, true, Bytes{std::string("\0\x01\xff", 3)}});
@@ -58,12 +60,13 @@ TEST_P(OdbcEngineTest, EveryTypeGoesInAsParameterAndComesBackTyped) {
   EXPECT_EQ(cols[6].size, 20);
   ASSERT_EQ(rows.size(), 3u);
   const std::string fixed = GetParam().fixedChar == FieldType::FixedChar ? "ab   " : "ab";
-  EXPECT_EQ(rows[0], (Row{1, 2147483647, -32768, int64_t{9223372036854775807}, dec, 0.1, "Grüße ščž €", fixed, "x",
-                          when, true, Bytes{std::string("\0\x01\xff", 3)}}));
-  EXPECT_EQ(rows[1], (Row{2, Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(),
-                          Variant(), Variant(), Variant()}));
+  EXPECT_EQ(rows[0], (Row{1, 2147483647, -32768, int64_t{9223372036854775807}, dec, 0.1, "Grüße ščž €", fixed,
+                          "x", when, true, Bytes{std::string("\0\x01\xff", 3)}}));
+  EXPECT_EQ(rows[1], (Row{2, Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(),
+                          Variant(), Variant(), Variant(), Variant()}));
   // The empty string and the empty byte string stay apart from NULL.
-  EXPECT_EQ(rows[2], (Row{3, 0, 0, int64_t{0}, Variant(), Variant(), "", Variant(), "", Variant(), false, Bytes{}}));
+  EXPECT_EQ(rows[2],
+            (Row{3, 0, 0, int64_t{0}, Variant(), Variant(), "", Variant(), "", Variant(), false, Bytes{}}));
 }
 
 // Several megabytes of non-ASCII text and of every byte value, both ways, byte for byte; the
@@ -83,8 +86,8 @@ TEST_P(OdbcEngineTest, LongValuesArriveWhole) {
   auto rows = ReadAll(*conn_, "select memo, bin, length(memo), 'šč€' from tLong");
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0][0].kind(), Variant::Kind::Text);
-  EXPECT_TRUE(rows[0][0].text() == text) << "text of " << rows[0][0].text().size() << " bytes, expected "
-                                         << text.size();
+  EXPECT_TRUE(rows[0][0].text() == text)
+      << "text of " << rows[0][0].text().size() << " bytes, expected " << text.size();
   ASSERT_EQ(rows[0][1].kind(), Variant::Kind::Bytes);
   EXPECT_TRUE(rows[0][1].bytes().data == bytes) << "bytes: " << rows[0][1].bytes().data.size();
   EXPECT_EQ(rows[0][2].AsInteger(), static_cast<int64_t>(chars));
@@ -97,7 +100,8 @@ TEST_P(OdbcEngineTest, ValueLongerThanItsDeclaredSizeIsNotCut) {
   engine_->Drop(*conn_, "tOver");
   conn_->Execute("create table tOver (id int, s " + std::string(GetParam().unboundedVarchar) + ")");
   std::vector<Row> in;
-  for (int i = 0; i < 50; ++i) in.push_back({i, std::string(static_cast<size_t>(i % 7 == 3 ? 3000 : 2), 'a' + i % 26)});
+  for (int i = 0; i < 50; ++i)
+    in.push_back({i, std::string(static_cast<size_t>(i % 7 == 3 ? 3000 : 2), 'a' + i % 26)});
   conn_->Prepare("insert into tOver values (?,?)")->ExecuteBatch(in);
   std::vector<ColumnInfo> cols;
   auto rows = ReadAll(*conn_, "select id, s from tOver order by id", &cols);
@@ -116,7 +120,8 @@ TEST_P(OdbcEngineTest, ReadsHundredThousandRowsInBlocks) {
   int64_t expect = 0;
   for (Row r; rs->Next(r);) {
     ++expect;
-    if (r[0].integer() != expect || r[1].text() != "row " + std::to_string(expect) || r[2].floating() != expect * 0.5)
+    if (r[0].integer() != expect || r[1].text() != "row " + std::to_string(expect) ||
+        r[2].floating() != expect * 0.5)
       FAIL() << "row " << expect << ": " << DebugString(r[0]) << " " << DebugString(r[1]);
   }
   EXPECT_EQ(expect, 100000);
@@ -127,11 +132,12 @@ TEST_P(OdbcEngineTest, BatchReportsEachFailedRow) {
   engine_->Drop(*conn_, "tBatch");
   conn_->Execute("create table tBatch (id int primary key, s varchar(10), d timestamp)");
   const DateTime d{2001, 1, 2, 3, 4, 5, 0};
-  std::vector<Row> rows = {{1, "a", d}, {2, Variant(), Variant()}, {1, "dup", d}, {3, "c", Variant()},
-                           {2, "dup", d}, {4, "", d}};
+  std::vector<Row> rows = {
+      {1, "a", d}, {2, Variant(), Variant()}, {1, "dup", d}, {3, "c", Variant()}, {2, "dup", d}, {4, "", d}};
   auto result = conn_->Prepare("insert into tBatch values (?,?,?)")->ExecuteBatch(rows);
   ASSERT_EQ(result.size(), rows.size());
-  for (size_t i : {0, 1, 3, 5}) EXPECT_FALSE(result[i].has_value()) << "row " << i << ": " << result[i]->what();
+  for (size_t i : {0, 1, 3, 5})
+    EXPECT_FALSE(result[i].has_value()) << "row " << i << ": " << result[i]->what();
   for (size_t i : {2, 4}) {
     ASSERT_TRUE(result[i].has_value()) << "row " << i;
     EXPECT_THAT(result[i]->what(), ::testing::HasSubstr(GetParam().uniqueViolation));
@@ -174,15 +180,14 @@ TEST_P(OdbcEngineTest, ErrorsCarryTheServersWordsAndState) {
   EXPECT_EQ(conn_->Prepare("delete from tCount where id = ?")->Execute({99}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OdbcEngineTest,
-                         ::testing::Values(EngineCase{"SQLite", &MakeSqliteEngine, FieldType::Float, FieldType::String,
-                                                      123000000, "varchar(5)", "UNIQUE constraint failed",
-                                                      "no such table"},
-                                           EngineCase{"PostgreSQL", &MakePostgresEngine, FieldType::Decimal,
-                                                      FieldType::FixedChar, 123456000, "varchar",
-                                                      "duplicate key value violates unique constraint",
-                                                      "does not exist"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Engines, OdbcEngineTest,
+    ::testing::Values(EngineCase{"SQLite", &MakeSqliteEngine, FieldType::Float, FieldType::String, 123000000,
+                                 "varchar(5)", "UNIQUE constraint failed", "no such table"},
+                      EngineCase{"PostgreSQL", &MakePostgresEngine, FieldType::Decimal, FieldType::FixedChar,
+                                 123456000, "varchar", "duplicate key value violates unique constraint",
+                                 "does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrel::test

@@ -48,7 +48,9 @@ SqliteFile::~SqliteFile() {
   std::filesystem::remove(path_, ec);
 }
 
-std::string SqliteFile::Template() const { return "Driver=SQLite3;Database=" + path_.string(); }
+std::string SqliteFile::Template() const {
+  return "Driver=SQLite3;Database=" + path_.string();
+}
 
 namespace {
 
@@ -77,7 +79,11 @@ class PostgresEngine : public Engine {
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<SqliteEngine>(); }
-std::unique_ptr<Engine> MakePostgresEngine() { return std::make_unique<PostgresEngine>(); }
+std::unique_ptr<Engine> MakeSqliteEngine() {
+  return std::make_unique<SqliteEngine>();
+}
+std::unique_ptr<Engine> MakePostgresEngine() {
+  return std::make_unique<PostgresEngine>();
+}
 
 }  // namespace kestrel::test

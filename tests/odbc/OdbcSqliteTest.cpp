@@ -19,7 +19,8 @@ class SqliteCatalogueTest : public ::testing::Test {
     for (const char* ddl : {
              "create table T55SifTable (TableName varchar(30), Opis varchar(255))",
              "create table T55SifTableStr (TableName varchar(30), ZapSt int, FieldName varchar(30), "
-             "ORADataType varchar(30), ORASize int, ORADec int, ORADefaultValue varchar(100), Required char(1), "
+             "ORADataType varchar(30), ORASize int, ORADec int, ORADefaultValue varchar(100), Required "
+             "char(1), "
              "RefID int, RefNo int, RefTable varchar(30), RefField varchar(30), RefCascadeUpdate char(1), "
              "RefCascadeDelete char(1))",
              "create table T55SifTableIndex (TableName varchar(30), ZapSt int, FieldsName varchar(255), "
@@ -30,12 +31,15 @@ class SqliteCatalogueTest : public ::testing::Test {
              "Opis varchar(255), acORAExp text, acORAExport2 text, ORAStatus char(1), SQLStatus char(1))",
              "create table T55SifUpgradeSteps (BuildNo int, No int, ORAExp text)",
              "insert into T55SifTable values ('tB', NULL), ('tA', '')",
-             "insert into T55SifTableStr values ('tA', 2, 'anNo', 'NUMBER', 10, 0, NULL, 'T', 1, 1, 'tB', 'anId', "
-             "'T', ''), ('tA', 1, 'acName', 'VARCHAR2', 30, NULL, '''x''', '', 0, NULL, '', NULL, NULL, NULL)",
+             "insert into T55SifTableStr values ('tA', 2, 'anNo', 'NUMBER', 10, 0, NULL, 'T', 1, 1, 'tB', "
+             "'anId', "
+             "'T', ''), ('tA', 1, 'acName', 'VARCHAR2', 30, NULL, '''x''', '', 0, NULL, '', NULL, NULL, "
+             "NULL)",
              "insert into T55SifTableIndex values ('tA', 1, 'anNo;acName', 'PK_tA', 'T', 'T')",
              "insert into T55SifSQL_SP values ('pB', 'P', 'begin null; end;', 'T', 'R'), "
              "('pA', 'F', 'x', 'X', 'R')",
-             "insert into T55SifRunSQLPost values ('0000001', 3, 'T', 'S', 'Opis ščž', 'select 1', NULL, 'R', 'R')",
+             "insert into T55SifRunSQLPost values ('0000001', 3, 'T', 'S', 'Opis ščž', 'select 1', NULL, "
+             "'R', 'R')",
              "insert into T55SifUpgradeSteps values (500000, 20, 'line 1' || char(10) || 'line 2')",
          })
       conn_->Execute(ddl);
@@ -70,8 +74,9 @@ TEST_F(SqliteCatalogueTest, CatalogueQueriesRunAsWritten) {
   auto rows = Run(q[1].text, &names, &types);
   EXPECT_THAT(names, ElementsAre("TableName", "ZapSt", "FieldName", "ORADataType", "ORASize", "ORADec",
                                  "ORADefaultValue", "Required"));
-  EXPECT_THAT(types, ElementsAre(FieldType::String, FieldType::Integer, FieldType::String, FieldType::String,
-                                 FieldType::Integer, FieldType::Integer, FieldType::String, FieldType::String));
+  EXPECT_THAT(types,
+              ElementsAre(FieldType::String, FieldType::Integer, FieldType::String, FieldType::String,
+                          FieldType::Integer, FieldType::Integer, FieldType::String, FieldType::String));
   EXPECT_EQ(rows, (std::vector<Row>{{"tA", 1, "acName", "VARCHAR2", 30, Variant(), "'x'", ""},
                                     {"tA", 2, "anNo", "NUMBER", 10, 0, Variant(), "T"}}));
 
@@ -104,7 +109,8 @@ TEST_F(SqliteCatalogueTest, CatalogueQueriesRunAsWritten) {
 
 TEST_F(SqliteCatalogueTest, SourceQueriesRunAsWritten) {
   conn_->Execute("create table tRX_User (acUserID varchar(30), anNo int, anBig bigint, acNote text)");
-  conn_->Execute("insert into tRX_User values ('zed  ', 1000000000, 5000000000, ''), ('ana', NULL, NULL, NULL)");
+  conn_->Execute(
+      "insert into tRX_User values ('zed  ', 1000000000, 5000000000, ''), ('ana', NULL, NULL, NULL)");
   std::vector<std::string> names;
   EXPECT_EQ(Run("select acUserID from tRX_User order by acUserID", &names),
             (std::vector<Row>{{"ana"}, {"zed  "}}));

@@ -8,13 +8,16 @@
 #include "db/Driver.h"
 
 namespace kestrel {
-inline void PrintTo(const Variant& v, std::ostream* os) { *os << DebugString(v); }
+inline void PrintTo(const Variant& v, std::ostream* os) {
+  *os << DebugString(v);
+}
 }  // namespace kestrel
 
 namespace kestrel::test {
 
 // Every row of `sql`; the column definitions go to `columns` when given.
-inline std::vector<Row> ReadAll(Connection& c, const std::string& sql, std::vector<ColumnInfo>* columns = nullptr,
+inline std::vector<Row> ReadAll(Connection& c, const std::string& sql,
+                                std::vector<ColumnInfo>* columns = nullptr,
                                 const std::vector<Variant>& params = {}) {
   auto stmt = c.Prepare(sql);
   auto rs = stmt->Query(params);

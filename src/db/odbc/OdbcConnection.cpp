@@ -18,7 +18,8 @@ std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
 
 void ExecDirect(const Session& session, const std::string& sql) {
   Handle stmt(SQL_HANDLE_STMT, session.dbc.get());
-  SQLRETURN rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+  SQLRETURN rc =
+      SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
   if (rc == SQL_NO_DATA) return;
   Check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect");
   // Drain every result so errors raised by later parts of the batch surface here too.
@@ -29,22 +30,25 @@ void ExecDirect(const Session& session, const std::string& sql) {
 
 }  // namespace
 
-std::unique_ptr<OdbcConnection> OdbcConnection::Open(const std::string& connectionString, const std::string& target,
-                                                     int loginTimeoutSeconds) {
+std::unique_ptr<OdbcConnection> OdbcConnection::Open(const std::string& connectionString,
+                                                     const std::string& target, int loginTimeoutSeconds) {
   auto session = std::make_shared<Session>();
   session->env = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-  Check(SQLSetEnvAttr(session->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-        SQL_HANDLE_ENV, session->env.get(), "SQLSetEnvAttr");
+  Check(
+      SQLSetEnvAttr(session->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+      SQL_HANDLE_ENV, session->env.get(), "SQLSetEnvAttr");
   session->dbc = Handle(SQL_HANDLE_DBC, session->env.get());
   SQLHDBC dbc = session->dbc.get();
   if (loginTimeoutSeconds > 0) {
     auto seconds = static_cast<SQLULEN>(loginTimeoutSeconds);
-    Check(SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), SQL_IS_UINTEGER),
+    Check(SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds),
+                            SQL_IS_UINTEGER),
           SQL_HANDLE_DBC, dbc, "SQLSetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT)");
   }
   SQLSMALLINT outLen = 0;
-  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())),
-                                  SQL_NTS, nullptr, 0, &outLen, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc =
+      SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())),
+                       SQL_NTS, nullptr, 0, &outLen, SQL_DRIVER_NOPROMPT);
   if (!Succeeded(rc)) {
     DatabaseError e = Diagnostics(SQL_HANDLE_DBC, dbc, "The ODBC driver refused the connection");
     // A refused log-on keeps the server's words alone; anything else says which server failed.
@@ -61,8 +65,7 @@ std::unique_ptr<OdbcConnection> OdbcConnection::Open(const std::string& connecti
   const std::string dbms = InfoText(dbc, SQL_DBMS_NAME);
   session->declaredSizesHold = dbms != "SQLite";
   // SQL Server cuts text and image values at its TEXTSIZE, which FreeTDS sets low.
-  if (dbms.find("SQL Server") != std::string::npos)
-    ExecDirect(*session, "SET TEXTSIZE 2147483647");
+  if (dbms.find("SQL Server") != std::string::npos) ExecDirect(*session, "SET TEXTSIZE 2147483647");
   return std::unique_ptr<OdbcConnection>(new OdbcConnection(std::move(session)));
 }
 
@@ -70,7 +73,9 @@ std::unique_ptr<Statement> OdbcConnection::Prepare(const std::string& sql) {
   return std::make_unique<OdbcStatement>(session_, sql);
 }
 
-void OdbcConnection::Execute(const std::string& sql) { ExecDirect(*session_, sql); }
+void OdbcConnection::Execute(const std::string& sql) {
+  ExecDirect(*session_, sql);
+}
 
 void OdbcConnection::SetAutoCommit(bool on) {
   SQLHDBC dbc = session_->dbc.get();
@@ -85,7 +90,11 @@ void OdbcConnection::EndTransaction(SQLSMALLINT completion, const char* what) {
   Check(SQLEndTran(SQL_HANDLE_DBC, dbc, completion), SQL_HANDLE_DBC, dbc, what);
 }
 
-void OdbcConnection::Commit() { EndTransaction(SQL_COMMIT, "Commit"); }
-void OdbcConnection::Rollback() { EndTransaction(SQL_ROLLBACK, "Rollback"); }
+void OdbcConnection::Commit() {
+  EndTransaction(SQL_COMMIT, "Commit");
+}
+void OdbcConnection::Rollback() {
+  EndTransaction(SQL_ROLLBACK, "Rollback");
+}
 
 }  // namespace kestrel::odbc

@@ -61,8 +61,10 @@ std::string DescribeTarget(std::string_view connectionTemplate, const ConnectPar
     if (end < full.size() && full[end] == '{') {
       for (++end; end < full.size(); ++end) {
         if (full[end] == '}') {
-          if (end + 1 < full.size() && full[end + 1] == '}') ++end;
-          else break;
+          if (end + 1 < full.size() && full[end + 1] == '}')
+            ++end;
+          else
+            break;
         }
       }
       end = full.find(';', end);

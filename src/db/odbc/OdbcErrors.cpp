@@ -20,13 +20,14 @@ DatabaseError Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string&
     if (rc == SQL_SUCCESS_WITH_INFO && len >= static_cast<SQLSMALLINT>(text.size())) {
       // The first call only told the length of a long message.
       text.resize(static_cast<size_t>(len) + 1);
-      rc = SQLGetDiagRec(type, handle, rec, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()),
-                         &len);
+      rc = SQLGetDiagRec(type, handle, rec, state, &native, text.data(),
+                         static_cast<SQLSMALLINT>(text.size()), &len);
     }
     if (!Succeeded(rc)) break;
     if (row > 0) {
       SQLLEN recRow = 0;
-      if (Succeeded(SQLGetDiagField(type, handle, rec, SQL_DIAG_ROW_NUMBER, &recRow, SQL_IS_INTEGER, nullptr)) &&
+      if (Succeeded(
+              SQLGetDiagField(type, handle, rec, SQL_DIAG_ROW_NUMBER, &recRow, SQL_IS_INTEGER, nullptr)) &&
           recRow != row && recRow != SQL_ROW_NUMBER_UNKNOWN && recRow != SQL_NO_ROW_NUMBER)
         continue;
     }

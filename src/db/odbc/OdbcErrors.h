@@ -17,7 +17,9 @@ DatabaseError Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string&
 // Throws Diagnostics(...) when `rc` is SQL_ERROR or SQL_INVALID_HANDLE; `what` names the call.
 void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what);
 
-inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+inline bool Succeeded(SQLRETURN rc) {
+  return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // SQLSTATE of the first record, "" when there is none.
 std::string FirstSqlState(SQLSMALLINT type, SQLHANDLE handle);

@@ -40,11 +40,17 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
     for (const Row& r : rows) {
       const Variant& v = r[c];
       if (v.IsNull()) continue;
-      if (kind == Variant::Kind::Null) kind = v.kind();
-      else if (v.kind() != kind) return false;
+      if (kind == Variant::Kind::Null)
+        kind = v.kind();
+      else if (v.kind() != kind)
+        return false;
       switch (kind) {
-        case Variant::Kind::Text: longest = std::max(longest, v.text().size()); break;
-        case Variant::Kind::Bytes: longest = std::max(longest, v.bytes().data.size()); break;
+        case Variant::Kind::Text:
+          longest = std::max(longest, v.text().size());
+          break;
+        case Variant::Kind::Bytes:
+          longest = std::max(longest, v.bytes().data.size());
+          break;
         case Variant::Kind::Decimal: {
           const std::string& t = v.decimal().text;
           size_t dot = t.find('.');
@@ -59,7 +65,8 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
         case Variant::Kind::DateTime:
           fraction = std::max(fraction, FractionDigits(v.datetime().nanosecond));
           break;
-        default: break;
+        default:
+          break;
       }
     }
     switch (kind) {
@@ -119,7 +126,8 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
       char* dst = col.data.data() + r * static_cast<size_t>(col.width);
       SQLLEN& ind = col.indicators[r];
       switch (v.kind()) {
-        case Variant::Kind::Null: break;
+        case Variant::Kind::Null:
+          break;
         case Variant::Kind::Integer: {
           SQLBIGINT i = v.integer();
           std::memcpy(dst, &i, sizeof i);
@@ -138,9 +146,9 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
           break;
         case Variant::Kind::DateTime: {
           const DateTime& d = v.datetime();
-          SQL_TIMESTAMP_STRUCT ts{static_cast<SQLSMALLINT>(d.year),  static_cast<SQLUSMALLINT>(d.month),
-                                  static_cast<SQLUSMALLINT>(d.day),  static_cast<SQLUSMALLINT>(d.hour),
-                                  static_cast<SQLUSMALLINT>(d.minute), static_cast<SQLUSMALLINT>(d.second),
+          SQL_TIMESTAMP_STRUCT ts{static_cast<SQLSMALLINT>(d.year),      static_cast<SQLUSMALLINT>(d.month),
+                                  static_cast<SQLUSMALLINT>(d.day),      static_cast<SQLUSMALLINT>(d.hour),
+                                  static_cast<SQLUSMALLINT>(d.minute),   static_cast<SQLUSMALLINT>(d.second),
                                   static_cast<SQLUINTEGER>(d.nanosecond)};
           std::memcpy(dst, &ts, sizeof ts);
           ind = sizeof ts;
@@ -166,9 +174,9 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
 void ParamArrays::Bind(SQLHSTMT stmt) const {
   for (size_t c = 0; c < columns_.size(); ++c) {
     const Column& col = columns_[c];
-    SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, col.cType, col.sqlType,
-                                    col.size, col.digits, const_cast<char*>(col.data.data()), col.width,
-                                    const_cast<SQLLEN*>(col.indicators.data()));
+    SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, col.cType,
+                                    col.sqlType, col.size, col.digits, const_cast<char*>(col.data.data()),
+                                    col.width, const_cast<SQLLEN*>(col.indicators.data()));
     Check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
   }
 }

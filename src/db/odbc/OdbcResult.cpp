@@ -28,8 +28,8 @@ OdbcResultSet::OdbcResultSet(std::shared_ptr<Session> session, std::shared_ptr<H
     SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     auto describe = [&] {
-      return SQLDescribeCol(h, c, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLen, &sqlType, &size,
-                            &digits, &nullable);
+      return SQLDescribeCol(h, c, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLen, &sqlType,
+                            &size, &digits, &nullable);
     };
     SQLRETURN rc = describe();
     if (Succeeded(rc) && nameLen >= static_cast<SQLSMALLINT>(name.size())) {
@@ -46,19 +46,22 @@ OdbcResultSet::OdbcResultSet(std::shared_ptr<Session> session, std::shared_ptr<H
     columns_.push_back(plans_.back().info);
     anyLong = anyLong || plans_.back().isLong;
   }
+  done_ = count == 0;  // a statement that returns no rows (an insert run as a query)
   if (anyLong || count == 0) return;
 
   // Every column has a known width: bind them all and fetch blocks of rows.
   size_t rowBytes = 0;
   for (const ColumnPlan& p : plans_) rowBytes += static_cast<size_t>(p.width) + sizeof(SQLLEN);
   auto rows = static_cast<SQLULEN>(std::clamp<size_t>(kBlockBytes / rowBytes, 1, kMaxBlockRows));
-  if (!Succeeded(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)))
+  if (!Succeeded(
+          SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)))
     return;
   if (!Succeeded(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) return;
   SQLULEN taken = 0;
   if (!Succeeded(SQLGetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr)) || taken == 0) taken = 1;
   rowStatus_.assign(taken, SQL_ROW_NOROW);
-  Check(SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0), SQL_HANDLE_STMT, h, "SQLSetStmtAttr");
+  Check(SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0), SQL_HANDLE_STMT, h,
+        "SQLSetStmtAttr");
   Check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0), SQL_HANDLE_STMT, h, "SQLSetStmtAttr");
   bound_.resize(plans_.size());
   for (size_t c = 0; c < plans_.size(); ++c) {
@@ -150,7 +153,8 @@ Variant OdbcResultSet::ReadWhole(size_t col) {
   std::string value;
   for (;;) {
     SQLLEN ind = 0;
-    SQLRETURN rc = SQLGetData(h, column, CTypeOf(p.form), piece_.data(), static_cast<SQLLEN>(piece_.size()), &ind);
+    SQLRETURN rc =
+        SQLGetData(h, column, CTypeOf(p.form), piece_.data(), static_cast<SQLLEN>(piece_.size()), &ind);
     if (rc == SQL_NO_DATA) break;  // every piece has been read
     Check(rc, SQL_HANDLE_STMT, h, "SQLGetData");
     if (ind == SQL_NULL_DATA) return Variant();

@@ -40,9 +40,15 @@ ColumnPlan PlanColumn(std::string name, SQLSMALLINT sqlType, SQLULEN size, SQLSM
   };
   switch (sqlType) {
     case SQL_TINYINT:
-    case SQL_SMALLINT: integer(FieldType::SmallInt); break;
-    case SQL_INTEGER: integer(FieldType::Integer); break;
-    case SQL_BIGINT: integer(FieldType::LargeInt); break;
+    case SQL_SMALLINT:
+      integer(FieldType::SmallInt);
+      break;
+    case SQL_INTEGER:
+      integer(FieldType::Integer);
+      break;
+    case SQL_BIGINT:
+      integer(FieldType::LargeInt);
+      break;
     case SQL_DECIMAL:
     case SQL_NUMERIC:
       t = FieldType::Decimal;
@@ -50,8 +56,10 @@ ColumnPlan PlanColumn(std::string name, SQLSMALLINT sqlType, SQLULEN size, SQLSM
       p.info.precision = static_cast<int>(size);
       p.info.scale = digits;
       // Sign, leading zero, point and terminator; drivers that do not know the precision say 0.
-      if (size == 0 || size > 200) p.isLong = true;
-      else p.width = std::max<SQLLEN>(static_cast<SQLLEN>(size) + 4, 48);
+      if (size == 0 || size > 200)
+        p.isLong = true;
+      else
+        p.width = std::max<SQLLEN>(static_cast<SQLLEN>(size) + 4, 48);
       break;
     case SQL_REAL:
     case SQL_FLOAT:
@@ -79,13 +87,21 @@ ColumnPlan PlanColumn(std::string name, SQLSMALLINT sqlType, SQLULEN size, SQLSM
       p.width = sizeof(SQL_TIMESTAMP_STRUCT);
       break;
     case SQL_CHAR:
-    case SQL_WCHAR: text(FieldType::FixedChar); break;
+    case SQL_WCHAR:
+      text(FieldType::FixedChar);
+      break;
     case SQL_VARCHAR:
-    case SQL_WVARCHAR: text(FieldType::String); break;
+    case SQL_WVARCHAR:
+      text(FieldType::String);
+      break;
     case SQL_LONGVARCHAR:
     case SQL_WLONGVARCHAR:
-    case kSsXml: text(FieldType::Memo); break;
-    case SQL_GUID: text(FieldType::FixedChar); break;
+    case kSsXml:
+      text(FieldType::Memo);
+      break;
+    case SQL_GUID:
+      text(FieldType::FixedChar);
+      break;
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
@@ -108,12 +124,18 @@ ColumnPlan PlanColumn(std::string name, SQLSMALLINT sqlType, SQLULEN size, SQLSM
 
 SQLSMALLINT CTypeOf(CForm form) {
   switch (form) {
-    case CForm::Integer: return SQL_C_SBIGINT;
-    case CForm::Double: return SQL_C_DOUBLE;
-    case CForm::Bit: return SQL_C_BIT;
-    case CForm::Timestamp: return SQL_C_TYPE_TIMESTAMP;
-    case CForm::Text: return SQL_C_CHAR;
-    case CForm::Binary: return SQL_C_BINARY;
+    case CForm::Integer:
+      return SQL_C_SBIGINT;
+    case CForm::Double:
+      return SQL_C_DOUBLE;
+    case CForm::Bit:
+      return SQL_C_BIT;
+    case CForm::Timestamp:
+      return SQL_C_TYPE_TIMESTAMP;
+    case CForm::Text:
+      return SQL_C_CHAR;
+    case CForm::Binary:
+      return SQL_C_BINARY;
   }
   return SQL_C_CHAR;
 }
@@ -130,7 +152,8 @@ Variant FixedValue(const ColumnPlan& plan, const void* data) {
       std::memcpy(&v, data, sizeof v);
       return Variant(v);
     }
-    case CForm::Bit: return Variant(*static_cast<const SQLCHAR*>(data) != 0);
+    case CForm::Bit:
+      return Variant(*static_cast<const SQLCHAR*>(data) != 0);
     case CForm::Timestamp: {
       SQL_TIMESTAMP_STRUCT ts;
       std::memcpy(&ts, data, sizeof ts);
@@ -143,7 +166,8 @@ Variant FixedValue(const ColumnPlan& plan, const void* data) {
       return Variant(d);
     }
     case CForm::Text:
-    case CForm::Binary: break;
+    case CForm::Binary:
+      break;
   }
   return Variant();
 }
@@ -152,8 +176,10 @@ Variant TextValue(const ColumnPlan& plan, std::string bytes) {
   if (plan.form == CForm::Binary) return Variant(Bytes{std::move(bytes)});
   if (plan.info.type == FieldType::Decimal) {
     // Some drivers leave out the zero before the point (".5", "-.5").
-    if (!bytes.empty() && bytes[0] == '.') bytes.insert(0, "0");
-    else if (bytes.size() > 1 && bytes[0] == '-' && bytes[1] == '.') bytes.insert(1, "0");
+    if (!bytes.empty() && bytes[0] == '.')
+      bytes.insert(0, "0");
+    else if (bytes.size() > 1 && bytes[0] == '-' && bytes[1] == '.')
+      bytes.insert(1, "0");
     return Variant(Decimal{std::move(bytes)});
   }
   return Variant(std::move(bytes));
