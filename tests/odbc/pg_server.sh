@@ -19,6 +19,7 @@ stop() {
   # shellcheck disable=SC1091
   . "$state/pg.env"
   owner=$KESTREL_PG_OWNER
+  cd /
   if [ -d "$KESTREL_PG_ROOT/data" ]; then
     as_owner "$bin/pg_ctl" -D "$KESTREL_PG_ROOT/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
@@ -41,6 +42,7 @@ fi
 root=$(mktemp -d /tmp/kestrel-pg.XXXXXX)
 chmod 755 "$root"
 [ "$(id -u)" -eq 0 ] && chown "$owner" "$root"
+cd "$root"  # the server's tools want a working folder their user can enter
 password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 as_owner sh -c "umask 077; printf '%s\n' '$password' > '$root/pwfile'"
 if ! as_owner "$bin/initdb" -D "$root/data" -U kestrel --pwfile="$root/pwfile" -A scram-sha-256 -E UTF8 \
