@@ -9,7 +9,9 @@
 
 namespace kestrel {
 
-const Variant& Field::AsVariant() const { return owner_->CurrentValue(index_); }
+const Variant& Field::AsVariant() const {
+  return owner_->CurrentValue(index_);
+}
 
 int64_t Field::AsInteger() const {
   try {
@@ -21,7 +23,9 @@ int64_t Field::AsInteger() const {
   }
 }
 
-void Field::SetAsVariant(const Variant& v) { owner_->SetCurrentValue(index_, v); }
+void Field::SetAsVariant(const Variant& v) {
+  owner_->SetCurrentValue(index_, v);
+}
 
 std::string Field::DisplayText() const {
   const Variant& v = AsVariant();

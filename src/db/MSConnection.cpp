@@ -43,7 +43,9 @@ Connection& MSConnection::Conn() {
   return *conn_;
 }
 
-std::unique_ptr<MSQuery> MSConnection::CreateQuery() { return std::make_unique<MSQuery>(*this); }
+std::unique_ptr<MSQuery> MSConnection::CreateQuery() {
+  return std::make_unique<MSQuery>(*this);
+}
 
 void MSConnection::AddCloseListener(const void* key, std::function<void()> onClose) {
   closeListeners_.emplace_back(key, std::move(onClose));
@@ -93,14 +95,18 @@ MSQuery::MSQuery(MSConnection& connection, std::string sql)
   connection.AddCloseListener(this, [this] { Close(); });
 }
 
-MSQuery::~MSQuery() { impl_->connection.RemoveCloseListener(this); }
+MSQuery::~MSQuery() {
+  impl_->connection.RemoveCloseListener(this);
+}
 
 void MSQuery::SetSQL(const std::string& text) {
   Close();
   impl_->sql = text;
 }
 
-const std::string& MSQuery::SQL() const { return impl_->sql; }
+const std::string& MSQuery::SQL() const {
+  return impl_->sql;
+}
 
 void MSQuery::Open() {
   Impl& d = *impl_;
@@ -135,13 +141,16 @@ void MSQuery::Close() {
   ClearFields();
 }
 
-DataSetState MSQuery::State() const { return impl_->active ? DataSetState::Browse : DataSetState::Inactive; }
+DataSetState MSQuery::State() const {
+  return impl_->active ? DataSetState::Browse : DataSetState::Inactive;
+}
 
 int MSQuery::RecordCount() {
   Impl& d = *impl_;
   if (!d.active) return 0;
   if (d.count < 0) {
-    auto counter = d.connection.Conn().Prepare("select count(*) from (\r\n" + WithoutFinalOrderBy(d.sql) + "\r\n) q");
+    auto counter =
+        d.connection.Conn().Prepare("select count(*) from (\r\n" + WithoutFinalOrderBy(d.sql) + "\r\n) q");
     auto rs = counter->Query();
     Row r;
     d.count = rs->Next(r) && !r.empty() ? static_cast<int>(r[0].AsInteger()) : 0;
@@ -149,7 +158,9 @@ int MSQuery::RecordCount() {
   return d.count;
 }
 
-bool MSQuery::Eof() const { return !impl_->active || impl_->eof; }
+bool MSQuery::Eof() const {
+  return !impl_->active || impl_->eof;
+}
 
 void MSQuery::Next() {
   Impl& d = *impl_;
@@ -157,7 +168,9 @@ void MSQuery::Next() {
   d.Fetch(TrimVarChar);
 }
 
-int MSQuery::RecNo() const { return impl_->active ? impl_->recNo : 0; }
+int MSQuery::RecNo() const {
+  return impl_->active ? impl_->recNo : 0;
+}
 
 const Variant& MSQuery::CurrentValue(int index) const {
   const Impl& d = *impl_;
@@ -169,6 +182,8 @@ void MSQuery::SetCurrentValue(int, const Variant&) {
   throw std::runtime_error("Cannot modify a read-only dataset");
 }
 
-const std::vector<ColumnInfo>& MSQuery::Columns() const { return impl_->columns; }
+const std::vector<ColumnInfo>& MSQuery::Columns() const {
+  return impl_->columns;
+}
 
 }  // namespace kestrel

@@ -9,10 +9,14 @@ namespace {
 // Plain decimal text of a number: optional "-", digits, optional "." and digits; "" for no number.
 std::string PlainText(const Variant& v) {
   switch (v.kind()) {
-    case Variant::Kind::Integer: return std::to_string(v.integer());
-    case Variant::Kind::Decimal: return v.decimal().text;
-    case Variant::Kind::Float: return fmt::format("{:.15f}", v.floating());
-    default: return {};
+    case Variant::Kind::Integer:
+      return std::to_string(v.integer());
+    case Variant::Kind::Decimal:
+      return v.decimal().text;
+    case Variant::Kind::Float:
+      return fmt::format("{:.15f}", v.floating());
+    default:
+      return {};
   }
 }
 
@@ -20,9 +24,12 @@ bool IsPlainNumber(const std::string& s) {
   size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
   bool digits = false, dot = false;
   for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9') digits = true;
-    else if (s[i] == '.' && !dot) dot = true;
-    else return false;
+    if (s[i] >= '0' && s[i] <= '9')
+      digits = true;
+    else if (s[i] == '.' && !dot)
+      dot = true;
+    else
+      return false;
   }
   return digits;
 }
@@ -39,8 +46,10 @@ std::string FormatNumber(const Variant& value, const std::string& format) {
   bool thousands = intFormat.find(',') != std::string::npos;
   size_t minDecimals = 0, maxDecimals = 0;
   for (char c : fracFormat) {
-    if (c == '0') minDecimals = ++maxDecimals;
-    else if (c == '#') ++maxDecimals;
+    if (c == '0')
+      minDecimals = ++maxDecimals;
+    else if (c == '#')
+      ++maxDecimals;
   }
   size_t minIntDigits = 0;
   for (char c : intFormat)
@@ -60,8 +69,10 @@ std::string FormatNumber(const Variant& value, const std::string& format) {
       std::string digits = intPart + frac;
       int i = static_cast<int>(digits.size()) - 1;
       while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
-      if (i < 0) digits.insert(digits.begin(), '1');
-      else ++digits[static_cast<size_t>(i)];
+      if (i < 0)
+        digits.insert(digits.begin(), '1');
+      else
+        ++digits[static_cast<size_t>(i)];
       intPart = digits.substr(0, digits.size() - maxDecimals);
       frac = digits.substr(digits.size() - maxDecimals);
     }

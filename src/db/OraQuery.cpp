@@ -93,7 +93,9 @@ OraQuery::OraQuery(OraSession& session) : impl_(std::make_unique<Impl>(session))
   session.AddCloseListener(this, [this] { Close(); });
 }
 
-OraQuery::~OraQuery() { impl_->session.RemoveCloseListener(this); }
+OraQuery::~OraQuery() {
+  impl_->session.RemoveCloseListener(this);
+}
 
 void OraQuery::SetSQL(const std::string& text) {
   Close();
@@ -106,7 +108,9 @@ void OraQuery::SetParams(std::vector<Variant> params) {
   impl_->params = std::move(params);
 }
 
-const std::string& OraQuery::SQL() const { return impl_->sql; }
+const std::string& OraQuery::SQL() const {
+  return impl_->sql;
+}
 
 void OraQuery::Open() {
   if (Active()) return;
@@ -139,7 +143,9 @@ void OraQuery::Refresh() {
   }
 }
 
-DataSetState OraQuery::State() const { return impl_->state; }
+DataSetState OraQuery::State() const {
+  return impl_->state;
+}
 
 int OraQuery::RecordCount() {
   if (!Active()) return 0;
@@ -147,7 +153,9 @@ int OraQuery::RecordCount() {
   return static_cast<int>(impl_->rows.size());
 }
 
-bool OraQuery::Eof() const { return !Active() || impl_->eof; }
+bool OraQuery::Eof() const {
+  return !Active() || impl_->eof;
+}
 
 void OraQuery::Next() {
   if (!Active()) return;
@@ -175,7 +183,8 @@ const Variant& OraQuery::CurrentValue(int index) const {
   size_t i = static_cast<size_t>(index);
   if (d.state == DataSetState::Insert || d.state == DataSetState::Edit)
     return i < d.pending.size() ? d.pending[i] : kNullValue;
-  if (d.state == DataSetState::Browse && d.cur < d.rows.size() && i < d.rows[d.cur].size()) return d.rows[d.cur][i];
+  if (d.state == DataSetState::Browse && d.cur < d.rows.size() && i < d.rows[d.cur].size())
+    return d.rows[d.cur][i];
   return kNullValue;
 }
 
@@ -205,7 +214,9 @@ void OraQuery::Insert() {
   d.state = DataSetState::Insert;
 }
 
-void OraQuery::Append() { Insert(); }
+void OraQuery::Append() {
+  Insert();
+}
 
 // A changed pending row is posted; an unchanged one is dropped.
 void OraQuery::CheckBrowseMode() {
@@ -271,7 +282,8 @@ void OraQuery::Post() {
       params.push_back(d.pending[cols[k]]);
     }
     params.push_back(d.rows[d.cur][static_cast<size_t>(d.rowIdIndex)]);
-    text = "update " + table + " set " + sets + " where rowid = " + conn.ParamMarker(static_cast<int>(cols.size()));
+    text = "update " + table + " set " + sets +
+           " where rowid = " + conn.ParamMarker(static_cast<int>(cols.size()));
   }
 
   try {

@@ -40,7 +40,7 @@ class OraQuery : public DataSet {
 
   void Open() override;  // fires AfterOpen
   void Close() override;
-  void Refresh();        // runs the open query again, keeping the fields (and display formats)
+  void Refresh();  // runs the open query again, keeping the fields (and display formats)
   DataSetState State() const override;
   int RecordCount() override;
   bool Eof() const override;

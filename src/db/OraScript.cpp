@@ -7,7 +7,9 @@
 
 namespace kestrel {
 
-void OraScript::SetText(const std::string& text) { lines_ = SplitLines(text); }
+void OraScript::SetText(const std::string& text) {
+  lines_ = SplitLines(text);
+}
 
 std::string OraScript::Text() const {
   std::string out;
@@ -15,9 +17,13 @@ std::string OraScript::Text() const {
   return out;
 }
 
-void OraScript::AddLine(const std::string& line) { lines_.push_back(line); }
+void OraScript::AddLine(const std::string& line) {
+  lines_.push_back(line);
+}
 
-void OraScript::LoadFromFile(const std::string& path) { SetText(ReadWholeFile(path)); }
+void OraScript::LoadFromFile(const std::string& path) {
+  SetText(ReadWholeFile(path));
+}
 
 void OraScript::Execute() {
   for (const std::string& sql : SplitScript(Text())) {

@@ -16,15 +16,22 @@ bool IsWordChar(char c) {
          c == '#' || u >= 0x80;
 }
 
-bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+bool IsLineBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
 
 char ClosingDelimiter(char open) {
   switch (open) {
-    case '[': return ']';
-    case '{': return '}';
-    case '(': return ')';
-    case '<': return '>';
-    default: return open;
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    case '(':
+      return ')';
+    case '<':
+      return '>';
+    default:
+      return open;
   }
 }
 
@@ -121,7 +128,9 @@ bool StartsPlsqlUnit(std::string_view t, size_t i) {
   return w == "PROCEDURE" || w == "FUNCTION" || w == "PACKAGE" || w == "TRIGGER" || w == "TYPE";
 }
 
-bool IsCommentOnly(std::string_view piece) { return SkipBlanksAndComments(piece, 0) >= piece.size(); }
+bool IsCommentOnly(std::string_view piece) {
+  return SkipBlanksAndComments(piece, 0) >= piece.size();
+}
 
 }  // namespace
 

@@ -89,8 +89,8 @@ bool IsValidUtf8(const std::string& s) {
       if ((d & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (d & 0x3F);
     }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
     i += len;
   }
@@ -99,19 +99,25 @@ bool IsValidUtf8(const std::string& s) {
 
 json ValueToJson(const Variant& v) {
   switch (v.kind()) {
-    case Variant::Kind::Null: return nullptr;
-    case Variant::Kind::Integer: return v.integer();
+    case Variant::Kind::Null:
+      return nullptr;
+    case Variant::Kind::Integer:
+      return v.integer();
     case Variant::Kind::Text:
       if (IsValidUtf8(v.text())) return v.text();
       return json{{"t", "text"}, {"b64", Base64Encode(v.text())}};
-    case Variant::Kind::Decimal: return json{{"t", "dec"}, {"v", v.decimal().text}};
-    case Variant::Kind::Float: return json{{"t", "float"}, {"v", fmt::format("{}", v.floating())}};
+    case Variant::Kind::Decimal:
+      return json{{"t", "dec"}, {"v", v.decimal().text}};
+    case Variant::Kind::Float:
+      return json{{"t", "float"}, {"v", fmt::format("{}", v.floating())}};
     case Variant::Kind::DateTime: {
       const DateTime& d = v.datetime();
       return json{{"t", "date"}, {"v", {d.year, d.month, d.day, d.hour, d.minute, d.second, d.nanosecond}}};
     }
-    case Variant::Kind::Boolean: return json{{"t", "bool"}, {"v", v.boolean()}};
-    case Variant::Kind::Bytes: return json{{"t", "bytes"}, {"b64", Base64Encode(v.bytes().data)}};
+    case Variant::Kind::Boolean:
+      return json{{"t", "bool"}, {"v", v.boolean()}};
+    case Variant::Kind::Bytes:
+      return json{{"t", "bytes"}, {"b64", Base64Encode(v.bytes().data)}};
   }
   return nullptr;
 }
@@ -124,7 +130,8 @@ Variant ValueFromJson(const json& j) {
   if (j.is_null()) return Variant();
   if (j.is_number_integer()) return Variant(j.get<int64_t>());
   if (j.is_string()) return Variant(j.get<std::string>());
-  if (!j.is_object() || !j.contains("t") || !j["t"].is_string()) throw Malformed("holds a value of unknown form");
+  if (!j.is_object() || !j.contains("t") || !j["t"].is_string())
+    throw Malformed("holds a value of unknown form");
   const std::string t = j["t"].get<std::string>();
   auto b64 = [&]() {
     std::string out;
@@ -173,8 +180,8 @@ std::string SnapshotToText(const std::vector<ColumnInfo>& columns, const std::ve
                     {"size", c.size},
                     {"precision", c.precision},
                     {"scale", c.scale}});
-  std::string out = fmt::format("{{\"format\":\"{}\",\"version\":{},\n\"columns\":{},\n\"rows\":[", kFormatName,
-                                kSnapshotVersion, cols.dump());
+  std::string out = fmt::format("{{\"format\":\"{}\",\"version\":{},\n\"columns\":{},\n\"rows\":[",
+                                kFormatName, kSnapshotVersion, cols.dump());
   for (size_t r = 0; r < rows.size(); ++r) {
     json row = json::array();
     for (const Variant& v : rows[r]) row.push_back(ValueToJson(v));
@@ -202,7 +209,8 @@ SnapshotTable SnapshotFromText(const std::string& text, const std::string& name)
   try {
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
-    if (e.byte >= text.size()) throw std::runtime_error(prefix + "is truncated (it ends before its last row)");
+    if (e.byte >= text.size())
+      throw std::runtime_error(prefix + "is truncated (it ends before its last row)");
     throw std::runtime_error(prefix + "is malformed: " + e.what());
   }
   try {
@@ -211,7 +219,8 @@ SnapshotTable SnapshotFromText(const std::string& text, const std::string& name)
     if (!doc.contains("version") || !doc["version"].is_number_integer()) throw Malformed("has no version");
     int version = doc["version"].get<int>();
     if (version != kSnapshotVersion)
-      throw Malformed(fmt::format("has version {}; this program reads version {}", version, kSnapshotVersion));
+      throw Malformed(
+          fmt::format("has version {}; this program reads version {}", version, kSnapshotVersion));
     if (!doc.contains("columns") || !doc["columns"].is_array()) throw Malformed("has no column list");
     if (!doc.contains("rows") || !doc["rows"].is_array()) throw Malformed("has no row list");
     SnapshotTable table;
@@ -260,6 +269,8 @@ SnapshotTable SnapshotFromText(const std::string& text, const std::string& name)
   }
 }
 
-SnapshotTable ReadSnapshotFile(const std::string& path) { return SnapshotFromText(ReadWholeFile(path), path); }
+SnapshotTable ReadSnapshotFile(const std::string& path) {
+  return SnapshotFromText(ReadWholeFile(path), path);
+}
 
 }  // namespace kestrel

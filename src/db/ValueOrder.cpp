@@ -19,7 +19,8 @@ void SplitDecimal(const std::string& s, bool& negative, std::string& whole, std:
   size_t dot = s.find('.', i);
   whole = s.substr(i, dot == std::string::npos ? std::string::npos : dot - i);
   frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
-  whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size() : whole.find_first_not_of('0'));
+  whole.erase(
+      0, whole.find_first_not_of('0') == std::string::npos ? whole.size() : whole.find_first_not_of('0'));
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
   if (whole.empty() && frac.empty()) negative = false;
 }
@@ -64,10 +65,14 @@ int CompareValues(const Variant& a, const Variant& b) {
       int c = a.text().compare(b.text());
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    case K::DateTime: return Cmp(a.datetime(), b.datetime());
-    case K::Boolean: return Cmp(a.boolean(), b.boolean());
-    case K::Bytes: return Cmp(a.bytes().data, b.bytes().data);
-    default: return 0;
+    case K::DateTime:
+      return Cmp(a.datetime(), b.datetime());
+    case K::Boolean:
+      return Cmp(a.boolean(), b.boolean());
+    case K::Bytes:
+      return Cmp(a.bytes().data, b.bytes().data);
+    default:
+      return 0;
   }
 }
 

@@ -116,11 +116,17 @@ void VirtualTable::Close() {
   ClearFields();
 }
 
-DataSetState VirtualTable::State() const { return impl_->state; }
+DataSetState VirtualTable::State() const {
+  return impl_->state;
+}
 
-int VirtualTable::RecordCount() { return Active() ? static_cast<int>(impl_->rows.size()) : 0; }
+int VirtualTable::RecordCount() {
+  return Active() ? static_cast<int>(impl_->rows.size()) : 0;
+}
 
-bool VirtualTable::Eof() const { return !Active() || impl_->eof; }
+bool VirtualTable::Eof() const {
+  return !Active() || impl_->eof;
+}
 
 void VirtualTable::First() {
   if (!Active()) return;
@@ -178,7 +184,9 @@ void VirtualTable::SetIndexFieldNames(const std::string& names) {
   d.First();
 }
 
-const std::string& VirtualTable::IndexFieldNames() const { return impl_->indexFieldNames; }
+const std::string& VirtualTable::IndexFieldNames() const {
+  return impl_->indexFieldNames;
+}
 
 void VirtualTable::Append() {
   Impl& d = *impl_;
@@ -269,6 +277,8 @@ void VirtualTable::Replace(std::vector<ColumnInfo> columns, std::vector<Row> row
   d.First();
 }
 
-const std::vector<ColumnInfo>& VirtualTable::Columns() const { return impl_->columns; }
+const std::vector<ColumnInfo>& VirtualTable::Columns() const {
+  return impl_->columns;
+}
 
 }  // namespace kestrel

@@ -15,9 +15,9 @@ class FakeBackend : public ComponentBackend {
 
 INSTANTIATE_TEST_SUITE_P(
     Fake, ComponentSuite,
-    testing::Values(BackendParam{"FakeOracle", [] { return std::make_unique<FakeBackend>(FakeFlavor::Oracle); }},
-                    BackendParam{"FakeSqlServer",
-                                 [] { return std::make_unique<FakeBackend>(FakeFlavor::SqlServer); }}),
+    testing::Values(
+        BackendParam{"FakeOracle", [] { return std::make_unique<FakeBackend>(FakeFlavor::Oracle); }},
+        BackendParam{"FakeSqlServer", [] { return std::make_unique<FakeBackend>(FakeFlavor::SqlServer); }}),
     [](const testing::TestParamInfo<BackendParam>& info) { return info.param.name; });
 
 }  // namespace

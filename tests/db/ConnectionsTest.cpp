@@ -102,7 +102,8 @@ TEST_F(ConnectionsTest, StreamingQueryCountsWithoutItsOrderBy) {
   t.ctx.mscMeta.Open();
   q.Open();
   EXPECT_EQ(q.RecordCount(), 2);
-  EXPECT_EQ(t.catalogue.Statements().back(), "select count(*) from (\r\nselect TableName\r\n  from T55SifTable\r\n  \r\n) q");
+  EXPECT_EQ(t.catalogue.Statements().back(),
+            "select count(*) from (\r\nselect TableName\r\n  from T55SifTable\r\n  \r\n) q");
   EXPECT_EQ(q.Fields(0).AsString(), "tA");
   q.Next();
   q.Next();
@@ -113,9 +114,10 @@ TEST_F(ConnectionsTest, FakeOracleEmulatesUsersAndTheTableDropBlock) {
   t.OpenOracle();
   t.oracle.AddUser("kestrel");
   t.ctx.RunScript("CREATE USER ANNA IDENTIFIED BY x;\r\nCREATE USER KESTREL IDENTIFIED BY y;");
-  EXPECT_THAT(t.ErrorEntries(), ElementsAre(LoggedError{"CREATE USER KESTREL IDENTIFIED BY y",
-                                                        "ORA-01920: user name 'KESTREL' conflicts with another "
-                                                        "user or role name"}));
+  EXPECT_THAT(t.ErrorEntries(),
+              ElementsAre(LoggedError{"CREATE USER KESTREL IDENTIFIED BY y",
+                                      "ORA-01920: user name 'KESTREL' conflicts with another "
+                                      "user or role name"}));
   OraQuery& q = t.ctx.orasqQuery;
   q.SetSQL("SELECT Count(*) FROM all_users WHERE USERNAME = UPPER('anna')");
   q.Open();
@@ -123,9 +125,11 @@ TEST_F(ConnectionsTest, FakeOracleEmulatesUsersAndTheTableDropBlock) {
 
   t.oracle.Sql("create table TA (A int)");
   t.ctx.RunScript(
-      "DECLARE irc INTEGER; BEGIN irc := 1; IF irc = 1 THEN EXECUTE IMMEDIATE 'DROP TABLE TA'; END IF; END;\r\n/\r\n"
+      "DECLARE irc INTEGER; BEGIN irc := 1; IF irc = 1 THEN EXECUTE IMMEDIATE 'DROP TABLE TA'; END IF; "
+      "END;\r\n/\r\n"
       "create table TA (B varchar2(30) default ' ');\r\ndelete from TMISSING");
-  EXPECT_THAT(t.ErrorEntries().back(), (LoggedError{"delete from TMISSING", "ORA-00942: table or view does not exist"}));
+  EXPECT_THAT(t.ErrorEntries().back(),
+              (LoggedError{"delete from TMISSING", "ORA-00942: table or view does not exist"}));
   EXPECT_EQ(t.oracle.Select("select * from TA").columns.at(0).name, "B");
 }
 
@@ -148,11 +152,12 @@ TEST(NumberFormatTest, RoundsHalfAwayFromZeroAndGroupsThousands) {
     const char* format;
     const char* shown;
   };
-  for (const Case& c : {Case{Decimal{"999.995"}, "#,##0.00", "1,000.00"}, Case{Decimal{"-1234.5"}, "#,##0.00", "-1,234.50"},
-                        Case{Decimal{"-0.001"}, "#,##0.00", "0.00"}, Case{0, "#,##0.00", "0.00"},
-                        Case{int64_t{1234567}, "#,##0", "1,234,567"}, Case{0.125, "0.00", "0.13"},
-                        Case{Decimal{"12345678901234567890.5"}, "#,##0.00", "12,345,678,901,234,567,890.50"},
-                        Case{Decimal{"5"}, "0.##", "5"}, Case{"text", "#,##0.00", "text"}})
+  for (const Case& c :
+       {Case{Decimal{"999.995"}, "#,##0.00", "1,000.00"}, Case{Decimal{"-1234.5"}, "#,##0.00", "-1,234.50"},
+        Case{Decimal{"-0.001"}, "#,##0.00", "0.00"}, Case{0, "#,##0.00", "0.00"},
+        Case{int64_t{1234567}, "#,##0", "1,234,567"}, Case{0.125, "0.00", "0.13"},
+        Case{Decimal{"12345678901234567890.5"}, "#,##0.00", "12,345,678,901,234,567,890.50"},
+        Case{Decimal{"5"}, "0.##", "5"}, Case{"text", "#,##0.00", "text"}})
     EXPECT_EQ(FormatNumber(c.value, c.format), c.shown) << DebugString(c.value) << " " << c.format;
 }
 

@@ -24,8 +24,10 @@ TEST_F(ErrorEventsTest, FailedMiddleStatementIsLoggedAndTheScriptGoesOn) {
   t.oracle.FailWhen("GRANT DBA TO B", "ORA-01917: user or role 'B' does not exist", 1917);
   t.ctx.RunScript("CREATE USER A IDENTIFIED BY x;\r\n   GRANT DBA TO B  ;\r\nGRANT DBA TO A;\r\n");
   EXPECT_TRUE(t.ctx.FScriptOK);
-  EXPECT_THAT(t.ErrorEntries(), ElementsAre(LoggedError{"GRANT DBA TO B", "ORA-01917: user or role 'B' does not exist"}));
-  EXPECT_THAT(t.oracle.Statements(), ElementsAre("CREATE USER A IDENTIFIED BY x", "GRANT DBA TO B", "GRANT DBA TO A"));
+  EXPECT_THAT(t.ErrorEntries(),
+              ElementsAre(LoggedError{"GRANT DBA TO B", "ORA-01917: user or role 'B' does not exist"}));
+  EXPECT_THAT(t.oracle.Statements(),
+              ElementsAre("CREATE USER A IDENTIFIED BY x", "GRANT DBA TO B", "GRANT DBA TO A"));
 }
 
 TEST_F(ErrorEventsTest, FailedLastStatementLeavesFScriptOKFalseAndAnEmptyScriptLeavesItAlone) {
@@ -45,7 +47,8 @@ TEST_F(ErrorEventsTest, ErrorsThatAreNoDatabaseErrorsLeaveTheScript) {
   try {
     t.ctx.RunScriptFile("MigrateSupportObjects1Typ.sql");
   } catch (const std::runtime_error& e) {
-    EXPECT_THAT(e.what(), testing::StartsWith("Cannot open file \"" + t.PathOf("MigrateSupportObjects1Typ.sql") + "\""));
+    EXPECT_THAT(e.what(), testing::StartsWith("Cannot open file \"" +
+                                              t.PathOf("MigrateSupportObjects1Typ.sql") + "\""));
   }
   t.ctx.orasORA.Close();
   EXPECT_THROW(t.ctx.RunScript("select 1 from dual"), std::runtime_error);
@@ -79,16 +82,18 @@ TEST_F(ErrorEventsTest, FailedPostLogsTheQueryTextAndAbortsSilently) {
   EXPECT_THAT(t.ErrorEntries(), ElementsAre(LoggedError{"select T.*,T.RowID from tRX_User T\r\n",
                                                         "ORA-12899: value too large for column \"ACUSER\""}));
   EXPECT_EQ(t.oracle.Rows("select acUser from tRX_User"), (std::vector<Row>{{"ANNA"}, {"BOR"}}));
-  EXPECT_THAT(t.oracle.StatementsContaining("insert"),
-              ElementsAre("insert into tRX_User (acUser) values (:1)", "insert into tRX_User (acUser) values (:1)",
-                          "insert into tRX_User (acUser) values (:1)"));
+  EXPECT_THAT(
+      t.oracle.StatementsContaining("insert"),
+      ElementsAre("insert into tRX_User (acUser) values (:1)", "insert into tRX_User (acUser) values (:1)",
+                  "insert into tRX_User (acUser) values (:1)"));
 }
 
 TEST_F(ErrorEventsTest, EditWritesTheChangedColumnsOfTheRowFoundByRowId) {
   t.oracle.Sql("create table tRX_SQLiStep (acKey char(7), anNo smallint, acSQLExp text)");
   t.oracle.Sql("insert into tRX_SQLiStep values ('0100001', 1, 'old'), ('0100001', 2, 'old')");
   OraQuery& q = t.ctx.orasqQuery;
-  q.SetSQL("select T.acKey,T.anNo,T.acSQLExp,T.RowID from tRX_SQLIStep T where T.acKey='0100001'and T.anNo=2");
+  q.SetSQL(
+      "select T.acKey,T.anNo,T.acSQLExp,T.RowID from tRX_SQLIStep T where T.acKey='0100001'and T.anNo=2");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 1);
   q.Edit();

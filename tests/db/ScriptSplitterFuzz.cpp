@@ -62,17 +62,21 @@ namespace {
 
 std::vector<std::string> Corpus() {
   std::vector<std::string> corpus;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(KESTREL_TEST_DB_DIR) + "/splitter_corpus"))
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(KESTREL_TEST_DB_DIR) + "/splitter_corpus"))
     corpus.push_back(ReadWholeFile(entry.path().string()));
   return corpus;
 }
 
+// clang-format off
 const std::vector<std::string> kPieces = {
     "begin ", "BEGIN\n", "declare ", "DECLARE x int; ", "create ", "CREATE OR REPLACE ", "or ", "replace ",
     "package ", "body ", "type ", "trigger ", "procedure ", "function ", "end;", "END", ";", "'", "''", "q'[",
     "]'", "q'!", "!'", "nq'{", "}'", "\"", "--", "/*", "*/", "\n", "\r\n", "\r", "/", "\n/\n", "\r\n/\r\n",
-    " / ", "select 1 from dual", "x", " ", "\t", "grant dba to a", std::string(1, '\0'), "\xff", "\xc3\xa9", "q", "n",
+    " / ", "select 1 from dual", "x", " ", "\t", "grant dba to a", std::string(1, '\0'), "\xff", "\xc3\xa9", "q",
+    "n",
 };
+// clang-format on
 
 TEST(ScriptSplitterFuzz, KeepsItsPromisesOnMutatedAndRandomTexts) {
   const std::vector<std::string> corpus = Corpus();
@@ -92,9 +96,14 @@ TEST(ScriptSplitterFuzz, KeepsItsPromisesOnMutatedAndRandomTexts) {
         for (size_t k = 1 + pick(4); k > 0; --k) {
           size_t at = text.empty() ? 0 : pick(text.size() + 1);
           switch (pick(3)) {
-            case 0: text.insert(at, kPieces[pick(kPieces.size())]); break;
-            case 1: text.erase(at, pick(8)); break;
-            default: text.insert(at, 1, static_cast<char>(rng()));
+            case 0:
+              text.insert(at, kPieces[pick(kPieces.size())]);
+              break;
+            case 1:
+              text.erase(at, pick(8));
+              break;
+            default:
+              text.insert(at, 1, static_cast<char>(rng()));
           }
         }
         break;
@@ -103,7 +112,8 @@ TEST(ScriptSplitterFuzz, KeepsItsPromisesOnMutatedAndRandomTexts) {
         bool plain = runs % 2 == 0;
         for (size_t k = pick(40); k > 0; --k) {
           const std::string& piece = kPieces[pick(kPieces.size())];
-          if (plain && (piece.find_first_of("'\"") != std::string::npos || piece == "--" || piece == "/*")) continue;
+          if (plain && (piece.find_first_of("'\"") != std::string::npos || piece == "--" || piece == "/*"))
+            continue;
           text += piece;
         }
         break;

@@ -1,5 +1,3 @@
-#include "db/SnapshotFile.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <limits>
 
 #include "db/FileIO.h"
+#include "db/SnapshotFile.h"
 #include "db/VirtualTable.h"
 #include "support/TestContext.h"
 
@@ -41,14 +40,15 @@ class SnapshotFileTest : public testing::Test {
 
 TEST_F(SnapshotFileTest, EveryColumnTypeAndNullReadBackExactly) {
   const std::vector<ColumnInfo> columns = {
-      Col("anSmall", FieldType::SmallInt), Col("anInt", FieldType::Integer), Col("anBig", FieldType::LargeInt),
-      Col("anDec", FieldType::Decimal, 0, 19, 6), Col("anFloat", FieldType::Float),
-      Col("acName", FieldType::String, 30), Col("acCode", FieldType::FixedChar, 7), Col("acText", FieldType::Memo),
-      Col("adDate", FieldType::DateTime), Col("abFlag", FieldType::Boolean), Col("abData", FieldType::Blob),
-      Col("acAny", FieldType::Unknown)};
+      Col("anSmall", FieldType::SmallInt),    Col("anInt", FieldType::Integer),
+      Col("anBig", FieldType::LargeInt),      Col("anDec", FieldType::Decimal, 0, 19, 6),
+      Col("anFloat", FieldType::Float),       Col("acName", FieldType::String, 30),
+      Col("acCode", FieldType::FixedChar, 7), Col("acText", FieldType::Memo),
+      Col("adDate", FieldType::DateTime),     Col("abFlag", FieldType::Boolean),
+      Col("abData", FieldType::Blob),         Col("acAny", FieldType::Unknown)};
   const std::vector<Row> rows = {
-      {-32768, int64_t{2147483647}, std::numeric_limits<int64_t>::min(), Decimal{"-12345678901234.500000"}, 0.1,
-       "trailing  ", "K1     ", std::string("multi\r\nline \"quoted\" \\ text\x01", 29),
+      {-32768, int64_t{2147483647}, std::numeric_limits<int64_t>::min(), Decimal{"-12345678901234.500000"},
+       0.1, "trailing  ", "K1     ", std::string("multi\r\nline \"quoted\" \\ text\x01", 29),
        DateTime{2024, 2, 29, 23, 59, 58, 123456789}, true, Bytes{std::string("\0\xff\x80 z", 5)}, "é ü ш"},
       {Variant(), Variant(), Variant(), Variant(), std::numeric_limits<double>::infinity(), "", "", Variant(),
        Variant(), false, Bytes{}, Variant()},
@@ -85,12 +85,14 @@ TEST_F(SnapshotFileTest, BadFilesAreRefusedWithTheirNameAndReason) {
   otherVersion.replace(otherVersion.find("\"version\":1"), 11, "\"version\":2");
   WriteFileAtomically(Path("Version2.vtd"), otherVersion);
   WriteFileAtomically(Path("Garbage.vtd"), "TPF0\x01\x02 not json");
-  WriteFileAtomically(Path("ShortRow.vtd"),
-                      "{\"format\":\"kestrel-snapshot\",\"version\":1,\"columns\":[{\"name\":\"A\",\"type\":\"String\"},"
-                      "{\"name\":\"B\",\"type\":\"Integer\"}],\"rows\":[[\"x\",1],[\"y\"]]}");
-  WriteFileAtomically(Path("BadType.vtd"),
-                      "{\"format\":\"kestrel-snapshot\",\"version\":1,\"columns\":[{\"name\":\"A\",\"type\":\"Money\"}],"
-                      "\"rows\":[]}");
+  WriteFileAtomically(
+      Path("ShortRow.vtd"),
+      "{\"format\":\"kestrel-snapshot\",\"version\":1,\"columns\":[{\"name\":\"A\",\"type\":\"String\"},"
+      "{\"name\":\"B\",\"type\":\"Integer\"}],\"rows\":[[\"x\",1],[\"y\"]]}");
+  WriteFileAtomically(
+      Path("BadType.vtd"),
+      "{\"format\":\"kestrel-snapshot\",\"version\":1,\"columns\":[{\"name\":\"A\",\"type\":\"Money\"}],"
+      "\"rows\":[]}");
   WriteFileAtomically(Path("Empty.vtd"), "");
 
   struct Case {
@@ -104,7 +106,9 @@ TEST_F(SnapshotFileTest, BadFilesAreRefusedWithTheirNameAndReason) {
     EXPECT_THAT(message, HasSubstr("Snapshot file \"" + Path(c.file) + "\" ")) << c.file;
     EXPECT_THAT(message, HasSubstr(c.reason)) << c.file;
   }
-  EXPECT_EQ(Error([&] { ReadSnapshotFile(Path("Missing.vtd")); }).rfind("Cannot open file \"" + Path("Missing.vtd") + "\". ", 0),
+  EXPECT_EQ(Error([&] {
+              ReadSnapshotFile(Path("Missing.vtd"));
+            }).rfind("Cannot open file \"" + Path("Missing.vtd") + "\". ", 0),
             0u);
 }
 

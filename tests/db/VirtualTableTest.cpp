@@ -1,8 +1,7 @@
-#include "db/VirtualTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "db/VirtualTable.h"
 #include "support/TestContext.h"
 
 namespace kestrel {
@@ -27,10 +26,14 @@ class VirtualTableTest : public testing::Test {
 TEST_F(VirtualTableTest, IndexFieldNamesOrderByEveryColumnAndEmptyRestoresStoredOrder) {
   // RefID is numeric (10 after 9), TableName compares byte by byte (upper case before lower,
   // a byte >= 0x80 after ASCII), NULL first.
-  t.WriteSnapshot("MigrateTableRIs.vtd",
-                  {{"TableName", "RefID", "RefNo"},
-                   {{"tb", 10, 1}, {"tb", 9, 2}, {"tb", 9, 1}, {"ta", 1, 1}, {"Tz", 5, 1}, {"\xc5\xa0x", 1, 1},
-                    {Variant(), 3, 1}}});
+  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName", "RefID", "RefNo"},
+                                          {{"tb", 10, 1},
+                                           {"tb", 9, 2},
+                                           {"tb", 9, 1},
+                                           {"ta", 1, 1},
+                                           {"Tz", 5, 1},
+                                           {"\xc5\xa0x", 1, 1},
+                                           {Variant(), 3, 1}}});
   VirtualTable& vt = t.ctx.vtMetaData;
   t.ctx.LoadSnapshot("MigrateTableRIs.vtd");
 

@@ -7,7 +7,9 @@ Connection& ComponentBackend::Own() {
   return *own_;
 }
 
-void ComponentBackend::Setup(const std::string& sql) { Own().Execute(sql); }
+void ComponentBackend::Setup(const std::string& sql) {
+  Own().Execute(sql);
+}
 
 std::vector<Row> ComponentBackend::Rows(const std::string& query) {
   auto stmt = Own().Prepare(query);

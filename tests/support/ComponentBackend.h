@@ -14,12 +14,12 @@
 // The suite's set-up SQL is plain SQL that SQLite takes (create table, insert); it checks results
 // by reading rows back, never by the statement texts (those are FakeServer tests).
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "db/Driver.h"
 #include "db/MSConnection.h"

@@ -97,19 +97,30 @@ ColumnInfo InfoFromDeclType(const std::string& name, const char* declType) {
 
 std::string DeclTypeOf(const ColumnInfo& c) {
   switch (c.type) {
-    case FieldType::SmallInt: return "SMALLINT";
-    case FieldType::Integer: return "INTEGER";
-    case FieldType::LargeInt: return "BIGINT";
+    case FieldType::SmallInt:
+      return "SMALLINT";
+    case FieldType::Integer:
+      return "INTEGER";
+    case FieldType::LargeInt:
+      return "BIGINT";
     case FieldType::Decimal:
       return c.precision > 0 ? fmt::format("DECIMAL({},{})", c.precision, c.scale) : std::string("DECIMAL");
-    case FieldType::Float: return "FLOAT";
-    case FieldType::String: return c.size > 0 ? fmt::format("VARCHAR({})", c.size) : std::string("VARCHAR");
-    case FieldType::FixedChar: return fmt::format("CHAR({})", c.size > 0 ? c.size : 1);
-    case FieldType::Memo: return "TEXT";
-    case FieldType::DateTime: return "DATETIME";
-    case FieldType::Boolean: return "BIT";
-    case FieldType::Blob: return "BLOB";
-    case FieldType::Unknown: return "";
+    case FieldType::Float:
+      return "FLOAT";
+    case FieldType::String:
+      return c.size > 0 ? fmt::format("VARCHAR({})", c.size) : std::string("VARCHAR");
+    case FieldType::FixedChar:
+      return fmt::format("CHAR({})", c.size > 0 ? c.size : 1);
+    case FieldType::Memo:
+      return "TEXT";
+    case FieldType::DateTime:
+      return "DATETIME";
+    case FieldType::Boolean:
+      return "BIT";
+    case FieldType::Blob:
+      return "BLOB";
+    case FieldType::Unknown:
+      return "";
   }
   return "";
 }
@@ -117,8 +128,8 @@ std::string DeclTypeOf(const ColumnInfo& c) {
 bool ParseDateTime(const std::string& s, DateTime& out) {
   DateTime d;
   char frac[16] = {0};
-  int n = std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%9[0-9]", &d.year, &d.month, &d.day, &d.hour, &d.minute,
-                      &d.second, frac);
+  int n = std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%9[0-9]", &d.year, &d.month, &d.day, &d.hour,
+                      &d.minute, &d.second, frac);
   if (n < 3 || (n > 3 && n < 6)) return false;
   if (n == 7) {
     std::string f = frac;
@@ -164,7 +175,8 @@ Variant ReadValue(sqlite3_stmt* st, int col, FieldType type) {
       if (std::string t = text(); IsPlainNumber(t)) return Variant(Decimal{t});
       return Variant(text());
     case FieldType::Float:
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, col));
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+        return Variant(sqlite3_column_double(st, col));
       return Variant(text());
     case FieldType::DateTime: {
       DateTime d;
@@ -182,33 +194,46 @@ Variant ReadValue(sqlite3_stmt* st, int col, FieldType type) {
     default:
       if (storage == SQLITE_BLOB) {
         const void* p = sqlite3_column_blob(st, col);
-        return Variant(Bytes{std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, col)))});
+        return Variant(Bytes{
+            std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, col)))});
       }
       if (type == FieldType::Unknown && storage == SQLITE_INTEGER)
         return Variant(static_cast<int64_t>(sqlite3_column_int64(st, col)));
-      if (type == FieldType::Unknown && storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, col));
+      if (type == FieldType::Unknown && storage == SQLITE_FLOAT)
+        return Variant(sqlite3_column_double(st, col));
       return Variant(text());
   }
 }
 
 FieldType TypeOfStorage(int storage) {
   switch (storage) {
-    case SQLITE_INTEGER: return FieldType::LargeInt;
-    case SQLITE_FLOAT: return FieldType::Float;
-    case SQLITE_BLOB: return FieldType::Blob;
-    default: return FieldType::String;
+    case SQLITE_INTEGER:
+      return FieldType::LargeInt;
+    case SQLITE_FLOAT:
+      return FieldType::Float;
+    case SQLITE_BLOB:
+      return FieldType::Blob;
+    default:
+      return FieldType::String;
   }
 }
 
 FieldType TypeOfValue(const Variant& v) {
   switch (v.kind()) {
-    case Variant::Kind::Integer: return FieldType::Integer;
-    case Variant::Kind::Decimal: return FieldType::Decimal;
-    case Variant::Kind::Float: return FieldType::Float;
-    case Variant::Kind::DateTime: return FieldType::DateTime;
-    case Variant::Kind::Boolean: return FieldType::Boolean;
-    case Variant::Kind::Bytes: return FieldType::Blob;
-    default: return FieldType::String;
+    case Variant::Kind::Integer:
+      return FieldType::Integer;
+    case Variant::Kind::Decimal:
+      return FieldType::Decimal;
+    case Variant::Kind::Float:
+      return FieldType::Float;
+    case Variant::Kind::DateTime:
+      return FieldType::DateTime;
+    case Variant::Kind::Boolean:
+      return FieldType::Boolean;
+    case Variant::Kind::Bytes:
+      return FieldType::Blob;
+    default:
+      return FieldType::String;
   }
 }
 
@@ -284,23 +309,27 @@ struct FakeServer::Impl {
                       : DatabaseError("Invalid object name '" + m[1].str() + "'.", 208);
     if (std::regex_search(msg, m, std::regex("table (\\S+) already exists")))
       return Oracle() ? DatabaseError("ORA-00955: name is already used by an existing object", 955)
-                      : DatabaseError("There is already an object named '" + m[1].str() + "' in the database.", 2714);
+                      : DatabaseError(
+                            "There is already an object named '" + m[1].str() + "' in the database.", 2714);
     if (std::regex_search(msg, m, std::regex("(UNIQUE|PRIMARY KEY) constraint failed: (\\S+)")))
       return Oracle() ? DatabaseError("ORA-00001: unique constraint (" + m[2].str() + ") violated", 1)
                       : DatabaseError("Violation of UNIQUE KEY constraint '" + m[2].str() +
                                           "'. Cannot insert duplicate key.",
                                       2627);
     if (std::regex_search(msg, m, std::regex("NOT NULL constraint failed: (\\w+)\\.(\\w+)")))
-      return Oracle() ? DatabaseError("ORA-01400: cannot insert NULL into (\"" + UpperAscii(m[1].str()) + "\".\"" +
-                                          UpperAscii(m[2].str()) + "\")",
-                                      1400)
-                      : DatabaseError("Cannot insert the value NULL into column '" + m[2].str() + "', table '" +
-                                          m[1].str() + "'; column does not allow nulls. INSERT fails.",
-                                      515);
+      return Oracle()
+                 ? DatabaseError("ORA-01400: cannot insert NULL into (\"" + UpperAscii(m[1].str()) + "\".\"" +
+                                     UpperAscii(m[2].str()) + "\")",
+                                 1400)
+                 : DatabaseError("Cannot insert the value NULL into column '" + m[2].str() + "', table '" +
+                                     m[1].str() + "'; column does not allow nulls. INSERT fails.",
+                                 515);
     if (std::regex_search(msg, m, std::regex("no such column: (\\S+)")))
-      return Oracle() ? DatabaseError("ORA-00904: \"" + UpperAscii(m[1].str()) + "\": invalid identifier", 904)
-                      : DatabaseError("Invalid column name '" + m[1].str() + "'.", 207);
-    return Oracle() ? DatabaseError("ORA-00900: invalid SQL statement (" + msg + ")", 900) : DatabaseError(msg, 102);
+      return Oracle()
+                 ? DatabaseError("ORA-00904: \"" + UpperAscii(m[1].str()) + "\": invalid identifier", 904)
+                 : DatabaseError("Invalid column name '" + m[1].str() + "'.", 207);
+    return Oracle() ? DatabaseError("ORA-00900: invalid SQL statement (" + msg + ")", 900)
+                    : DatabaseError(msg, 102);
   }
 
   sqlite3_stmt* PrepareRaw(const std::string& sql, const char** tail = nullptr) {
@@ -314,10 +343,11 @@ struct FakeServer::Impl {
     int expected = sqlite3_bind_parameter_count(st);
     if (static_cast<int>(params.size()) != expected) {
       sqlite3_finalize(st);
-      throw Oracle() ? DatabaseError("ORA-01008: not all variables bound", 1008)
-                     : DatabaseError(fmt::format("COUNT field incorrect or syntax error ({} parameters for {} markers)",
-                                                 params.size(), expected),
-                                     0, "07002");
+      throw Oracle()
+          ? DatabaseError("ORA-01008: not all variables bound", 1008)
+          : DatabaseError(fmt::format("COUNT field incorrect or syntax error ({} parameters for {} markers)",
+                                      params.size(), expected),
+                          0, "07002");
     }
     for (size_t i = 0; i < params.size(); ++i) {
       int idx = static_cast<int>(i) + 1;
@@ -327,10 +357,18 @@ struct FakeServer::Impl {
       }
       const Variant& v = params[i];
       switch (v.kind()) {
-        case Variant::Kind::Null: sqlite3_bind_null(st, idx); break;
-        case Variant::Kind::Integer: sqlite3_bind_int64(st, idx, v.integer()); break;
-        case Variant::Kind::Float: sqlite3_bind_double(st, idx, v.floating()); break;
-        case Variant::Kind::Boolean: sqlite3_bind_int(st, idx, v.boolean() ? 1 : 0); break;
+        case Variant::Kind::Null:
+          sqlite3_bind_null(st, idx);
+          break;
+        case Variant::Kind::Integer:
+          sqlite3_bind_int64(st, idx, v.integer());
+          break;
+        case Variant::Kind::Float:
+          sqlite3_bind_double(st, idx, v.floating());
+          break;
+        case Variant::Kind::Boolean:
+          sqlite3_bind_int(st, idx, v.boolean() ? 1 : 0);
+          break;
         case Variant::Kind::Bytes:
           sqlite3_bind_blob64(st, idx, v.bytes().data.data(), v.bytes().data.size(), SQLITE_TRANSIENT);
           break;
@@ -352,7 +390,8 @@ struct FakeServer::Impl {
   static bool RunsOnSqlite(const std::string& sql) {
     std::vector<std::string> w = FirstWords(sql, 2);
     if (w.empty()) return false;
-    if (w[0] == "SELECT" || w[0] == "WITH" || w[0] == "INSERT" || w[0] == "UPDATE" || w[0] == "DELETE") return true;
+    if (w[0] == "SELECT" || w[0] == "WITH" || w[0] == "INSERT" || w[0] == "UPDATE" || w[0] == "DELETE")
+      return true;
     return w.size() == 2 && (w[0] == "CREATE" || w[0] == "DROP") && w[1] == "TABLE";
   }
 
@@ -380,12 +419,12 @@ struct FakeServer::Impl {
     if (w.size() == 3 && w[0] == "CREATE" && w[1] == "USER") {
       std::string name = UpperAscii(w[2]);
       if (UserExists(name))
-        throw DatabaseError("ORA-01920: user name '" + name + "' conflicts with another user or role name", 1920);
+        throw DatabaseError("ORA-01920: user name '" + name + "' conflicts with another user or role name",
+                            1920);
       Exec("insert into all_users (USERNAME) values ('" + name + "')");
     } else if (w.size() == 3 && w[0] == "DROP" && w[1] == "USER") {
       std::string name = UpperAscii(w[2]);
-      if (!UserExists(name))
-        throw DatabaseError("ORA-01918: user '" + name + "' does not exist", 1918);
+      if (!UserExists(name)) throw DatabaseError("ORA-01918: user '" + name + "' does not exist", 1918);
       Exec("delete from all_users where USERNAME = '" + name + "'");
     }
     static const std::regex dropInBlock("EXECUTE\\s+IMMEDIATE\\s+'DROP\\s+TABLE\\s+([A-Za-z0-9_$#]+)'",
@@ -410,7 +449,8 @@ class SqliteResultSet : public ResultSet {
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
       Row row(columns_.size());
-      for (size_t i = 0; i < columns_.size(); ++i) row[i] = ReadValue(st, static_cast<int>(i), columns_[i].type);
+      for (size_t i = 0; i < columns_.size(); ++i)
+        row[i] = ReadValue(st, static_cast<int>(i), columns_[i].type);
       rows_.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
@@ -517,7 +557,8 @@ class FakeConnection : public Connection {
       if (!FakeServer::Impl::RunsOnSqlite(sql)) {
         d.Emulate(sql);
         if (affected) *affected = -1;
-        return query ? std::make_unique<VectorResultSet>(std::vector<ColumnInfo>{}, std::vector<Row>{}) : nullptr;
+        return query ? std::make_unique<VectorResultSet>(std::vector<ColumnInfo>{}, std::vector<Row>{})
+                     : nullptr;
       }
       if (!autoCommit_ && !server_.inTransaction_) {
         d.Exec("BEGIN");
@@ -571,14 +612,17 @@ int64_t FakeStatement::Execute(const std::vector<Variant>& params) {
 
 FakeServer::FakeServer(FakeFlavor flavor) : flavor_(flavor), impl_(std::make_unique<Impl>(*this)) {
   if (flavor_ == FakeFlavor::Oracle) {
-    impl_->Exec("create table dual (DUMMY varchar2(1)); insert into dual values ('X');"
-                "create table all_users (USERNAME varchar2(128), USER_ID integer, CREATED date)");
+    impl_->Exec(
+        "create table dual (DUMMY varchar2(1)); insert into dual values ('X');"
+        "create table all_users (USERNAME varchar2(128), USER_ID integer, CREATED date)");
     sqlite3_create_function(impl_->db, "NVL", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NvlFunction,
                             nullptr, nullptr);
   }
 }
 
-FakeServer::~FakeServer() { *alive_ = false; }
+FakeServer::~FakeServer() {
+  *alive_ = false;
+}
 
 std::unique_ptr<Connection> FakeServer::Connect(const ConnectParams& params) {
   FakeCall call;
@@ -593,13 +637,17 @@ std::unique_ptr<Connection> FakeServer::Connect(const ConnectParams& params) {
   bool oracle = flavor_ == FakeFlavor::Oracle;
   if (unreachable_)
     refuse(*unreachable_,
-           oracle ? "ORA-12541: TNS:no listener"
-                  : "TCP Provider: No connection could be made because the target machine actively refused it. "
-                    "Server '" + params.server + "' cannot be reached.",
+           oracle
+               ? "ORA-12541: TNS:no listener"
+               : "TCP Provider: No connection could be made because the target machine actively refused it. "
+                 "Server '" +
+                     params.server + "' cannot be reached.",
            oracle ? 12541 : 10061);
   for (const Refusal& r : refusals_)
     if (r.password == params.password)
-      refuse(r, oracle ? "ORA-01017: invalid username/password; logon denied" : "Login failed for user '" + params.username + "'.",
+      refuse(r,
+             oracle ? "ORA-01017: invalid username/password; logon denied"
+                    : "Login failed for user '" + params.username + "'.",
              oracle ? 1017 : 18456);
   return std::make_unique<FakeConnection>(*this);
 }
@@ -645,8 +693,9 @@ int FakeServer::Rollbacks() const {
 }
 
 FakeFault& FakeServer::FailWhen(const std::string& part, const std::string& message, int code) {
-  return FailIf([part](const std::string& sql, const std::vector<Variant>&) { return ContainsText(sql, part); },
-                message, code);
+  return FailIf(
+      [part](const std::string& sql, const std::vector<Variant>&) { return ContainsText(sql, part); },
+      message, code);
 }
 
 FakeFault& FakeServer::FailWhenParam(const Variant& value, const std::string& message, int code) {
@@ -673,7 +722,9 @@ void FakeServer::RefuseLogin(const std::string& password, const std::string& mes
   refusals_.push_back({password, message, code});
 }
 
-void FakeServer::Unreachable(const std::string& message, int code) { unreachable_ = Refusal{"", message, code}; }
+void FakeServer::Unreachable(const std::string& message, int code) {
+  unreachable_ = Refusal{"", message, code};
+}
 
 void FakeServer::Answer(const std::string& part, FakeTable table) {
   impl_->answers.push_back({part, [table](const std::string&) { return table; }});
@@ -736,7 +787,9 @@ FakeTable FakeServer::Select(const std::string& query) {
   }
 }
 
-std::vector<Row> FakeServer::Rows(const std::string& query) { return Select(query).rows; }
+std::vector<Row> FakeServer::Rows(const std::string& query) {
+  return Select(query).rows;
+}
 
 int64_t FakeServer::Count(const std::string& table) {
   std::vector<Row> r = Rows("select count(*) from " + table);
@@ -747,7 +800,9 @@ void FakeOracle::AddUser(const std::string& name) {
   if (!UserExists(name)) Insert("all_users", FakeTable{{"USERNAME"}, {{UpperAscii(name)}}});
 }
 
-bool FakeOracle::UserExists(const std::string& name) { return impl().UserExists(name); }
+bool FakeOracle::UserExists(const std::string& name) {
+  return impl().UserExists(name);
+}
 
 void FakeOracle::SetTablespaces(const std::vector<std::pair<std::string, double>>& tablespaces) {
   FakeTable t{{{"TABLESPACE", FieldType::String, 30}, {"FREEMB", FieldType::Decimal}}, {}};

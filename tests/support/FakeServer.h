@@ -26,8 +26,8 @@
 // Parameters: FakeOracle uses the markers ":1", ":2" ..., FakeSqlServer "?". ROWID: SQLite's rowid
 // stands in, so "select T.*,T.RowID from X T" and "update X set A = :1 where rowid = :2" work.
 // A query's rows are read whole when it runs (so a test may drop or change a table while a query
-// on it is open). Transactions: autocommit after connecting; SetAutoCommit(false) opens a SQLite transaction that
-// Commit ends. One thread; the server must outlive its connections.
+// on it is open). Transactions: autocommit after connecting; SetAutoCommit(false) opens a SQLite transaction
+// that Commit ends. One thread; the server must outlive its connections.
 
 #include <deque>
 #include <functional>
@@ -65,10 +65,10 @@ struct FakeTable {
 struct FakeCall {
   enum class Kind { Connect, Disconnect, Execute, Query, Commit, Rollback, AutoCommit };
   Kind kind = Kind::Execute;
-  std::string sql;              // Execute, Query
-  std::vector<Variant> params;  // Execute, Query
-  ConnectParams connect;        // Connect
-  bool on = false;              // AutoCommit
+  std::string sql;                   // Execute, Query
+  std::vector<Variant> params;       // Execute, Query
+  ConnectParams connect;             // Connect
+  bool on = false;                   // AutoCommit
   std::optional<std::string> error;  // set when the call failed, with the message
 };
 

@@ -21,10 +21,10 @@ struct UiEvent {
   explicit UiEvent(Kind k) : kind(k) {}
   Kind kind;
   UiPart part = UiPart::StatusBar;  // Repaint
-  StatusBar sb;                      // Repaint, Pump: the model at that moment
-  bool busy = false;                 // Busy
-  std::string text;                  // ErrorBox: the text; ShellOpen: the file
-  std::string parameters;            // ShellOpen
+  StatusBar sb;                     // Repaint, Pump: the model at that moment
+  bool busy = false;                // Busy
+  std::string text;                 // ErrorBox: the text; ShellOpen: the file
+  std::string parameters;           // ShellOpen
 };
 
 class FakeUi : public Ui {

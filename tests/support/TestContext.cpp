@@ -50,9 +50,13 @@ void TestContext::WriteFile(const std::string& name, const std::string& bytes) {
   WriteFileAtomically(PathOf(name), bytes);
 }
 
-std::string TestContext::ReadFile(const std::string& name) const { return ReadWholeFile(PathOf(name)); }
+std::string TestContext::ReadFile(const std::string& name) const {
+  return ReadWholeFile(PathOf(name));
+}
 
-bool TestContext::FileExists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
+bool TestContext::FileExists(const std::string& name) const {
+  return std::filesystem::exists(PathOf(name));
+}
 
 void TestContext::OpenOracle(const std::string& user, const std::string& password) {
   ctx.orasORA.Username = user;
@@ -60,7 +64,8 @@ void TestContext::OpenOracle(const std::string& user, const std::string& passwor
   ctx.orasORA.Open();
 }
 
-void TestContext::OpenSqlServer(const std::string& database, const std::string& user, const std::string& password) {
+void TestContext::OpenSqlServer(const std::string& database, const std::string& user,
+                                const std::string& password) {
   ctx.mscSQL.Server = "localhost";
   ctx.mscSQL.Database = database;
   ctx.mscSQL.Username = user;

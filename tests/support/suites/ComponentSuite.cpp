@@ -28,7 +28,6 @@ std::vector<std::vector<std::string>> ComponentSuite::Items() {
   return AsText(backend->Rows("select acName, anQty from tItem order by anQty"));
 }
 
-
 TEST_P(ComponentSuite, RowIdQueryInsertsAndEditsRows) {
   OraQuery q(session);
   q.SetSQL("select T.*,T.RowID from tItem T");
@@ -51,7 +50,8 @@ TEST_P(ComponentSuite, RowIdQueryInsertsAndEditsRows) {
   q.Post();
   EXPECT_EQ(q.FieldByName("anQty").AsInteger(), 70);
 
-  EXPECT_EQ(Items(), (std::vector<std::vector<std::string>>{{"bolt  ", "5"}, {"washer", "9"}, {"nut", "70"}}));
+  EXPECT_EQ(Items(),
+            (std::vector<std::vector<std::string>>{{"bolt  ", "5"}, {"washer", "9"}, {"nut", "70"}}));
 }
 
 TEST_P(ComponentSuite, AppendPostsThePendingRowFirstAndUnsetColumnsStayNull) {
@@ -131,7 +131,8 @@ TEST_P(ComponentSuite, TransactionsWaitForCommitAndRefuseNesting) {
 
 TEST_P(ComponentSuite, ScriptRunsEveryStatementInOrder) {
   OraScript script(session);
-  script.SetText("create table tLog (anNo integer);\r\ninsert into tLog values (1);\ninsert into tLog values (2)");
+  script.SetText(
+      "create table tLog (anNo integer);\r\ninsert into tLog values (1);\ninsert into tLog values (2)");
   script.AddLine(";insert into tLog values (3);");
   std::vector<std::string> seen;
   script.BeforeExecute = [&](const std::string& sql, bool&) { seen.push_back(sql); };
@@ -148,7 +149,8 @@ TEST_P(ComponentSuite, ScriptErrorHandlerChoosesToGoOn) {
     failed.push_back(sql);
     action = ErrorAction::Continue;
   };
-  script.SetText("insert into tItem (acName) values ('x');\ninsert into tItem (acName, anQty) values ('y', 1);");
+  script.SetText(
+      "insert into tItem (acName) values ('x');\ninsert into tItem (acName, anQty) values ('y', 1);");
   script.Execute();
   EXPECT_EQ(failed, std::vector<std::string>{"insert into tItem (acName) values ('x')"});
   EXPECT_EQ(Items().front(), (std::vector<std::string>{"y", "1"}));
