@@ -62,7 +62,8 @@ TEST_F(ConnectStepOnOci, MissingClientLibraryReachesTheUserNamed) {
     ConnectStep(t.ctx);
     FAIL() << "connected without a client library";
   } catch (const std::runtime_error& e) {
-    EXPECT_THAT(e.what(), testing::HasSubstr("Cannot load the Oracle client library \"/nonexistent/libclntsh.so\""));
+    EXPECT_THAT(e.what(),
+                testing::HasSubstr("Cannot load the Oracle client library \"/nonexistent/libclntsh.so\""));
   }
   EXPECT_FALSE(t.ctx.orasORA.Connected());
 }

@@ -86,7 +86,8 @@ TEST(OciConnectDescriptor, HostPortSidBecomesADescriptorAndOtherFormsPassUnchang
       {"TESTDB", "TESTDB"},
       {"host:1521", "host:1521"},
   };
-  for (const auto& [server, descriptor] : cases) EXPECT_EQ(oci::ConnectDescriptor(server), descriptor) << server;
+  for (const auto& [server, descriptor] : cases)
+    EXPECT_EQ(oci::ConnectDescriptor(server), descriptor) << server;
 }
 
 }  // namespace

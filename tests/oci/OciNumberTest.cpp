@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(Known, VarnumCases,
 
 TEST(Varnum, KeepsEveryDigitOfWideNumbersAndNormalisesSpelling) {
   for (const char* text : {"12345678901234567890123456789012345678", "-0.000000000000000000000000000001",
-                           "99999999999999999999999999999999999999", "1" "00000000000000000000"}) {
+                           "99999999999999999999999999999999999999",
+                           "1"
+                           "00000000000000000000"}) {
     const auto encoded = TextToVarnum(text);
     ASSERT_TRUE(encoded) << text;
     EXPECT_EQ(VarnumToText(encoded->data()), text);
@@ -44,8 +46,8 @@ TEST(Varnum, KeepsEveryDigitOfWideNumbersAndNormalisesSpelling) {
 }
 
 TEST(Varnum, RefusesWhatNumberCannotHold) {
-  for (const char* text : {"", "-", "abc", "1.2.3", "1,5", "12e", "1e200",
-                           "12345678901234567890123456789012345678901"})
+  for (const char* text :
+       {"", "-", "abc", "1.2.3", "1,5", "12e", "1e200", "12345678901234567890123456789012345678901"})
     EXPECT_FALSE(TextToVarnum(text)) << text;
   const ub1 infinity[] = {1, 0x00};
   EXPECT_THROW(VarnumToText(infinity), std::runtime_error);

@@ -29,11 +29,16 @@ TEST_F(OciTest, ColumnsComeTypedAndBindsOfEveryKindRoundTrip) {
       "create table tAll (anSmall NUMBER(9), anMoney NUMBER(12,2), anAny NUMBER, acText VARCHAR2(30), "
       "acCode CHAR(4), adDate DATE, adStamp TIMESTAMP, anReal BINARY_DOUBLE, acMemo CLOB, abPic BLOB)");
   const DateTime stamp{2024, 2, 29, 23, 59, 58, 123456789};
-  const std::vector<Variant> values{
-      Variant(int64_t{123456789}), Variant(Decimal{"-1234567890.05"}),
-      Variant(Decimal{"0.000123456789"}), Variant("čaj in kava"), Variant("AB  "),
-      Variant(DateTime{1999, 12, 31, 8, 30, 0, 0}), Variant(stamp), Variant(0.25),
-      Variant("memo text"), Variant(Bytes{std::string("\0\x01\xff", 3)})};
+  const std::vector<Variant> values{Variant(int64_t{123456789}),
+                                    Variant(Decimal{"-1234567890.05"}),
+                                    Variant(Decimal{"0.000123456789"}),
+                                    Variant("čaj in kava"),
+                                    Variant("AB  "),
+                                    Variant(DateTime{1999, 12, 31, 8, 30, 0, 0}),
+                                    Variant(stamp),
+                                    Variant(0.25),
+                                    Variant("memo text"),
+                                    Variant(Bytes{std::string("\0\x01\xff", 3)})};
   auto insert = conn->Prepare("insert into tAll values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10)");
   EXPECT_EQ(insert->Execute(values), 1);
   const int liveAfterFirst = OciStandin_LiveObjects();
@@ -48,9 +53,9 @@ TEST_F(OciTest, ColumnsComeTypedAndBindsOfEveryKindRoundTrip) {
   std::vector<FieldType> types;
   for (const ColumnInfo& c : rs->Columns()) types.push_back(c.type);
   EXPECT_EQ(types, (std::vector<FieldType>{FieldType::Integer, FieldType::Decimal, FieldType::Decimal,
-                                          FieldType::String, FieldType::FixedChar, FieldType::DateTime,
-                                          FieldType::DateTime, FieldType::Float, FieldType::Memo,
-                                          FieldType::Blob, FieldType::String}));
+                                           FieldType::String, FieldType::FixedChar, FieldType::DateTime,
+                                           FieldType::DateTime, FieldType::Float, FieldType::Memo,
+                                           FieldType::Blob, FieldType::String}));
   EXPECT_EQ(rs->Columns()[0].name, "ANSMALL");
   EXPECT_EQ(rs->Columns()[1].precision, 12);
   EXPECT_EQ(rs->Columns()[1].scale, 2);
@@ -97,7 +102,8 @@ TEST_F(OciTest, FiveMegabyteClobAndBlobRoundTripWhole) {
       ->Execute({Variant(1), Variant(text), Variant(Bytes{bytes}), Variant(edge)});
   EXPECT_EQ(OciStandin_LiveTemporaryLobs(), 0) << "temporary LOBs freed after the execute";
 
-  const std::vector<Row> rows = All(*conn, "select acBody, abData, acShort from tDoc where anId = :1", {Variant(1)});
+  const std::vector<Row> rows =
+      All(*conn, "select acBody, abData, acShort from tDoc where anId = :1", {Variant(1)});
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0][0].kind(), Variant::Kind::Text);
   EXPECT_EQ(rows[0][0].text().size(), text.size());
@@ -119,10 +125,12 @@ TEST_F(OciTest, AValueOracleRefusesWhileBindingLeavesNoTemporaryLobBehind) {
 
 TEST_F(OciTest, ArrayInsertRunsOnceAndReportsEachFailingRowWithItsOwnError) {
   auto conn = driver->Connect(Scott());
-  conn->Execute("create table tRow (anId NUMBER(9) primary key, acName VARCHAR2(30) not null, anAmount NUMBER(10,2))");
+  conn->Execute(
+      "create table tRow (anId NUMBER(9) primary key, acName VARCHAR2(30) not null, anAmount NUMBER(10,2))");
   std::vector<Row> rows;
   for (int i = 0; i < 1000; ++i)
-    rows.push_back({Variant(i), Variant("row " + std::to_string(i)), Variant(Decimal{std::to_string(i) + ".5"})});
+    rows.push_back(
+        {Variant(i), Variant("row " + std::to_string(i)), Variant(Decimal{std::to_string(i) + ".5"})});
   rows[100][0] = Variant(99);  // duplicate key
   rows[500][1] = Variant();    // NULL into NOT NULL
   rows[999][1] = Variant();
@@ -149,7 +157,8 @@ TEST_F(OciTest, ArrayInsertRunsOnceAndReportsEachFailingRowWithItsOwnError) {
 
 TEST_F(OciTest, AStatementErrorOfAnArrayIsEveryRowsError) {
   auto conn = driver->Connect(Scott());
-  const auto results = conn->Prepare("insert into tMissing values (:1)")->ExecuteBatch({{Variant(1)}, {Variant(2)}});
+  const auto results =
+      conn->Prepare("insert into tMissing values (:1)")->ExecuteBatch({{Variant(1)}, {Variant(2)}});
   ASSERT_EQ(results.size(), 2u);
   for (const auto& r : results) {
     ASSERT_TRUE(r);

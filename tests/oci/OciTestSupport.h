@@ -13,7 +13,9 @@
 
 namespace kestrel {
 // Readable values in failure messages.
-inline void PrintTo(const Variant& v, std::ostream* os) { *os << DebugString(v); }
+inline void PrintTo(const Variant& v, std::ostream* os) {
+  *os << DebugString(v);
+}
 }  // namespace kestrel
 
 namespace kestrel::test {

@@ -35,7 +35,9 @@ Kind KindOf(const Variant& v) {
   return Kind::Text;
 }
 
-bool IsNumeric(Kind k) { return k == Kind::Integer || k == Kind::Float || k == Kind::Decimal; }
+bool IsNumeric(Kind k) {
+  return k == Kind::Integer || k == Kind::Float || k == Kind::Decimal;
+}
 
 Kind Merge(Kind a, Kind b) {
   if (a == Kind::Null) return b;
@@ -61,8 +63,8 @@ OciBindSet::OciBindSet(const OciSessionCore& core, const Row* rows, size_t count
   const size_t width = rows[0].size();
   for (size_t r = 1; r < count; ++r) {
     if (rows[r].size() != width)
-      throw std::invalid_argument(fmt::format("row {} has {} parameters, the first row {}", r + 1,
-                                              rows[r].size(), width));
+      throw std::invalid_argument(
+          fmt::format("row {} has {} parameters, the first row {}", r + 1, rows[r].size(), width));
   }
   params_.resize(width);
   for (size_t p = 0; p < width; ++p) Fill(params_[p], p, rows, count);
@@ -194,9 +196,8 @@ void OciBindSet::Fill(Param& param, size_t index, const Row* rows, size_t count)
           oraub8 bytes = content.size();
           oraub8 chars = 0;
           core_.Check(api.OCILobWrite2(core_.Svc(), core_.Err(), lob, &bytes, &chars, 1,
-                                       const_cast<char*>(content.data()),
-                                       content.size(), OCI_ONE_PIECE, nullptr, nullptr, 0,
-                                       SQLCS_IMPLICIT),
+                                       const_cast<char*>(content.data()), content.size(), OCI_ONE_PIECE,
+                                       nullptr, nullptr, 0, SQLCS_IMPLICIT),
                       "OCILobWrite2");
         }
         break;
@@ -210,10 +211,9 @@ void OciBindSet::BindTo(OCIStmt* stmt, std::vector<OCIBind*>& handles) {
   for (size_t p = 0; p < params_.size(); ++p) {
     Param& param = params_[p];
     core_.Check(core_.Api().OCIBindByPos(stmt, &handles[p], core_.Err(), static_cast<ub4>(p + 1),
-                                         param.data.data(), param.width, param.dty,
-                                         param.indicators.data(),
-                                         param.lengths.empty() ? nullptr : param.lengths.data(), nullptr,
-                                         0, nullptr, OCI_DEFAULT),
+                                         param.data.data(), param.width, param.dty, param.indicators.data(),
+                                         param.lengths.empty() ? nullptr : param.lengths.data(), nullptr, 0,
+                                         nullptr, OCI_DEFAULT),
                 "OCIBindByPos");
   }
 }

@@ -31,9 +31,8 @@ std::string ConnectDescriptor(const std::string& server) {
   const std::string host = server.substr(0, portColon);
   const std::string port = server.substr(portColon + 1, sidColon - portColon - 1);
   const std::string sid = server.substr(sidColon + 1);
-  return fmt::format(
-      "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST={})(PORT={}))(CONNECT_DATA=(SID={})))", host, port,
-      sid);
+  return fmt::format("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST={})(PORT={}))(CONNECT_DATA=(SID={})))", host,
+                     port, sid);
 }
 
 std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibrary> library,
@@ -43,15 +42,15 @@ std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibr
   const OciApi& api = core->Api();
 
   OCIEnv* env = nullptr;
-  sword status = api.OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0,
-                                     nullptr, OCI_AL32UTF8_ID, OCI_AL32UTF8_ID);
+  sword status = api.OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                                     OCI_AL32UTF8_ID, OCI_AL32UTF8_ID);
   if (env) core->env = OciHandle(&api, env, OCI_HTYPE_ENV);
   if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
     if (env) throw ReadError(api, env, OCI_HTYPE_ENV, "OCIEnvNlsCreate");
-    throw DatabaseError(fmt::format(
-        "The Oracle client library \"{}\" cannot create its environment (status {}); check the "
-        "Instant Client installation",
-        core->library->Path(), status));
+    throw DatabaseError(
+        fmt::format("The Oracle client library \"{}\" cannot create its environment (status {}); check the "
+                    "Instant Client installation",
+                    core->library->Path(), status));
   }
   core->err = AllocHandle(api, env, OCI_HTYPE_ERROR);
   core->server = AllocHandle(api, env, OCI_HTYPE_SERVER);
@@ -64,25 +63,25 @@ std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibr
                                   static_cast<sb4>(descriptor.size()), OCI_DEFAULT),
               "OCIServerAttach");
   core->attached = true;
-  core->Check(api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->server.Get(), 0,
-                             OCI_ATTR_SERVER, core->Err()),
-              "OCIAttrSet(OCI_ATTR_SERVER)");
-  core->Check(api.OCIAttrSet(core->session.Get(), OCI_HTYPE_SESSION,
-                             const_cast<char*>(params.username.data()),
-                             static_cast<ub4>(params.username.size()), OCI_ATTR_USERNAME, core->Err()),
-              "OCIAttrSet(OCI_ATTR_USERNAME)");
-  core->Check(api.OCIAttrSet(core->session.Get(), OCI_HTYPE_SESSION,
-                             const_cast<char*>(params.password.data()),
-                             static_cast<ub4>(params.password.size()), OCI_ATTR_PASSWORD, core->Err()),
-              "OCIAttrSet(OCI_ATTR_PASSWORD)");
+  core->Check(
+      api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->server.Get(), 0, OCI_ATTR_SERVER, core->Err()),
+      "OCIAttrSet(OCI_ATTR_SERVER)");
+  core->Check(
+      api.OCIAttrSet(core->session.Get(), OCI_HTYPE_SESSION, const_cast<char*>(params.username.data()),
+                     static_cast<ub4>(params.username.size()), OCI_ATTR_USERNAME, core->Err()),
+      "OCIAttrSet(OCI_ATTR_USERNAME)");
+  core->Check(
+      api.OCIAttrSet(core->session.Get(), OCI_HTYPE_SESSION, const_cast<char*>(params.password.data()),
+                     static_cast<ub4>(params.password.size()), OCI_ATTR_PASSWORD, core->Err()),
+      "OCIAttrSet(OCI_ATTR_PASSWORD)");
   const ub4 mode = params.mode == ConnectMode::SysDba ? OCI_SYSDBA : OCI_DEFAULT;
   // Success with information (a password about to expire, say) is a successful log-on.
-  core->Check(api.OCISessionBegin(core->Svc(), core->Err(), core->session.As<OCISession>(),
-                                  OCI_CRED_RDBMS, mode),
-              "OCISessionBegin");
+  core->Check(
+      api.OCISessionBegin(core->Svc(), core->Err(), core->session.As<OCISession>(), OCI_CRED_RDBMS, mode),
+      "OCISessionBegin");
   core->begun = true;
-  core->Check(api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->session.Get(), 0,
-                             OCI_ATTR_SESSION, core->Err()),
+  core->Check(api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->session.Get(), 0, OCI_ATTR_SESSION,
+                             core->Err()),
               "OCIAttrSet(OCI_ATTR_SESSION)");
   return std::unique_ptr<OciConnection>(new OciConnection(std::move(core)));
 }
@@ -102,8 +101,7 @@ void OciConnection::Commit() {
 }
 
 void OciConnection::Rollback() {
-  core_->Check(core_->Api().OCITransRollback(core_->Svc(), core_->Err(), OCI_DEFAULT),
-               "OCITransRollback");
+  core_->Check(core_->Api().OCITransRollback(core_->Svc(), core_->Err(), OCI_DEFAULT), "OCITransRollback");
 }
 
 }  // namespace kestrel::oci

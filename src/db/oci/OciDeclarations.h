@@ -45,12 +45,12 @@ inline constexpr sword OCI_INVALID_HANDLE = -2;
 inline constexpr sword OCI_STILL_EXECUTING = -3123;
 
 // Modes.
-inline constexpr ub4 OCI_DEFAULT = 0x00;          // environment: threaded off
-inline constexpr ub4 OCI_SYSDBA = 0x02;           // OCISessionBegin
-inline constexpr ub4 OCI_CRED_RDBMS = 1;          // user name and password
+inline constexpr ub4 OCI_DEFAULT = 0x00;            // environment: threaded off
+inline constexpr ub4 OCI_SYSDBA = 0x02;             // OCISessionBegin
+inline constexpr ub4 OCI_CRED_RDBMS = 1;            // user name and password
 inline constexpr ub4 OCI_COMMIT_ON_SUCCESS = 0x20;  // OCIStmtExecute
 inline constexpr ub4 OCI_BATCH_ERRORS = 0x80;       // OCIStmtExecute
-inline constexpr ub4 OCI_NTV_SYNTAX = 1;          // OCIStmtPrepare2 language
+inline constexpr ub4 OCI_NTV_SYNTAX = 1;            // OCIStmtPrepare2 language
 inline constexpr ub2 OCI_FETCH_NEXT = 0x02;
 
 // Handle types.
@@ -69,23 +69,23 @@ inline constexpr ub4 OCI_DTYPE_PARAM = 53;
 inline constexpr ub4 OCI_DTYPE_TIMESTAMP = 68;
 
 // Attributes.
-inline constexpr ub4 OCI_ATTR_DATA_SIZE = 1;    // ub2, parameter
-inline constexpr ub4 OCI_ATTR_DATA_TYPE = 2;    // ub2, parameter
-inline constexpr ub4 OCI_ATTR_NAME = 4;         // OraText*, parameter
-inline constexpr ub4 OCI_ATTR_PRECISION = 5;    // sb2 in a select-list describe
-inline constexpr ub4 OCI_ATTR_SCALE = 6;        // sb1
-inline constexpr ub4 OCI_ATTR_SERVER = 6;       // service context
-inline constexpr ub4 OCI_ATTR_SESSION = 7;      // service context
-inline constexpr ub4 OCI_ATTR_ROW_COUNT = 9;    // ub4, statement
-inline constexpr ub4 OCI_ATTR_PREFETCH_ROWS = 11;  // ub4, statement
-inline constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;    // ub4, statement
-inline constexpr ub4 OCI_ATTR_USERNAME = 22;       // session
-inline constexpr ub4 OCI_ATTR_PASSWORD = 23;       // session
-inline constexpr ub4 OCI_ATTR_STMT_TYPE = 24;      // ub2, statement
-inline constexpr ub4 OCI_ATTR_NUM_DML_ERRORS = 73;   // ub4, statement
-inline constexpr ub4 OCI_ATTR_DML_ROW_OFFSET = 74;   // ub4, error handle
-inline constexpr ub4 OCI_ATTR_CHAR_USED = 285;       // ub1, parameter
-inline constexpr ub4 OCI_ATTR_CHAR_SIZE = 286;       // ub2, parameter
+inline constexpr ub4 OCI_ATTR_DATA_SIZE = 1;        // ub2, parameter
+inline constexpr ub4 OCI_ATTR_DATA_TYPE = 2;        // ub2, parameter
+inline constexpr ub4 OCI_ATTR_NAME = 4;             // OraText*, parameter
+inline constexpr ub4 OCI_ATTR_PRECISION = 5;        // sb2 in a select-list describe
+inline constexpr ub4 OCI_ATTR_SCALE = 6;            // sb1
+inline constexpr ub4 OCI_ATTR_SERVER = 6;           // service context
+inline constexpr ub4 OCI_ATTR_SESSION = 7;          // service context
+inline constexpr ub4 OCI_ATTR_ROW_COUNT = 9;        // ub4, statement
+inline constexpr ub4 OCI_ATTR_PREFETCH_ROWS = 11;   // ub4, statement
+inline constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;     // ub4, statement
+inline constexpr ub4 OCI_ATTR_USERNAME = 22;        // session
+inline constexpr ub4 OCI_ATTR_PASSWORD = 23;        // session
+inline constexpr ub4 OCI_ATTR_STMT_TYPE = 24;       // ub2, statement
+inline constexpr ub4 OCI_ATTR_NUM_DML_ERRORS = 73;  // ub4, statement
+inline constexpr ub4 OCI_ATTR_DML_ROW_OFFSET = 74;  // ub4, error handle
+inline constexpr ub4 OCI_ATTR_CHAR_USED = 285;      // ub1, parameter
+inline constexpr ub4 OCI_ATTR_CHAR_SIZE = 286;      // ub2, parameter
 
 // Statement types (OCI_ATTR_STMT_TYPE).
 inline constexpr ub2 OCI_STMT_SELECT = 1;
@@ -112,9 +112,9 @@ inline constexpr ub2 SQLT_RID = 11;  // ROWID
 inline constexpr ub2 SQLT_DAT = 12;  // DATE
 inline constexpr ub2 SQLT_BFLOAT = 21;
 inline constexpr ub2 SQLT_BDOUBLE = 22;
-inline constexpr ub2 SQLT_BIN = 23;  // RAW
-inline constexpr ub2 SQLT_LBI = 24;  // LONG RAW
-inline constexpr ub2 SQLT_AFC = 96;  // CHAR
+inline constexpr ub2 SQLT_BIN = 23;        // RAW
+inline constexpr ub2 SQLT_LBI = 24;        // LONG RAW
+inline constexpr ub2 SQLT_AFC = 96;        // CHAR
 inline constexpr ub2 SQLT_IBFLOAT = 100;   // BINARY_FLOAT
 inline constexpr ub2 SQLT_IBDOUBLE = 101;  // BINARY_DOUBLE
 inline constexpr ub2 SQLT_RDD = 104;       // ROWID descriptor
@@ -144,10 +144,10 @@ inline constexpr sb4 ORA_SUCCESS_WITH_COMPILATION_ERROR = 24344;
 inline constexpr sb4 ORA_FETCH_TRUNCATED = 1406;
 
 // Entry points.
-using OCICallbackLobRead2 = sb4 (*)(void* ctxp, const void* bufp, oraub8 len, ub1 piece,
-                                    void** changed_bufpp, oraub8* changed_lenp);
-using OCICallbackLobWrite2 = sb4 (*)(void* ctxp, void* bufp, oraub8* lenp, ub1* piece,
-                                     void** changed_bufpp, oraub8* changed_lenp);
+using OCICallbackLobRead2 = sb4 (*)(void* ctxp, const void* bufp, oraub8 len, ub1 piece, void** changed_bufpp,
+                                    oraub8* changed_lenp);
+using OCICallbackLobWrite2 = sb4 (*)(void* ctxp, void* bufp, oraub8* lenp, ub1* piece, void** changed_bufpp,
+                                     oraub8* changed_lenp);
 
 using FnOCIEnvNlsCreate = sword (*)(OCIEnv** envhpp, ub4 mode, void* ctxp,
                                     void* (*malocfp)(void* ctxp, size_t size),
@@ -157,62 +157,56 @@ using FnOCIEnvNlsCreate = sword (*)(OCIEnv** envhpp, ub4 mode, void* ctxp,
 using FnOCIHandleAlloc = sword (*)(const void* parenth, void** hndlpp, ub4 type, size_t xtramem_sz,
                                    void** usrmempp);
 using FnOCIHandleFree = sword (*)(void* hndlp, ub4 type);
-using FnOCIDescriptorAlloc = sword (*)(const void* parenth, void** descpp, ub4 type,
-                                       size_t xtramem_sz, void** usrmempp);
+using FnOCIDescriptorAlloc = sword (*)(const void* parenth, void** descpp, ub4 type, size_t xtramem_sz,
+                                       void** usrmempp);
 using FnOCIDescriptorFree = sword (*)(void* descp, ub4 type);
-using FnOCIAttrSet = sword (*)(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size,
-                               ub4 attrtype, OCIError* errhp);
+using FnOCIAttrSet = sword (*)(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype,
+                               OCIError* errhp);
 using FnOCIAttrGet = sword (*)(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep,
                                ub4 attrtype, OCIError* errhp);
-using FnOCIParamGet = sword (*)(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
-                                ub4 pos);
-using FnOCIErrorGet = sword (*)(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep,
-                                OraText* bufp, ub4 bufsiz, ub4 type);
-using FnOCIServerAttach = sword (*)(OCIServer* srvhp, OCIError* errhp, const OraText* dblink,
-                                    sb4 dblink_len, ub4 mode);
+using FnOCIParamGet = sword (*)(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos);
+using FnOCIErrorGet = sword (*)(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp,
+                                ub4 bufsiz, ub4 type);
+using FnOCIServerAttach = sword (*)(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len,
+                                    ub4 mode);
 using FnOCIServerDetach = sword (*)(OCIServer* srvhp, OCIError* errhp, ub4 mode);
 using FnOCISessionBegin = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt,
                                     ub4 mode);
 using FnOCISessionEnd = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mode);
 using FnOCIStmtPrepare2 = sword (*)(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp,
-                                    const OraText* stmttext, ub4 stmt_len, const OraText* key,
-                                    ub4 keylen, ub4 language, ub4 mode);
+                                    const OraText* stmttext, ub4 stmt_len, const OraText* key, ub4 keylen,
+                                    ub4 language, ub4 mode);
 using FnOCIStmtRelease = sword (*)(OCIStmt* stmthp, OCIError* errhp, const OraText* key, ub4 keylen,
                                    ub4 mode);
-using FnOCIStmtExecute = sword (*)(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters,
-                                   ub4 rowoff, const OCISnapshot* snap_in, OCISnapshot* snap_out,
-                                   ub4 mode);
+using FnOCIStmtExecute = sword (*)(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff,
+                                   const OCISnapshot* snap_in, OCISnapshot* snap_out, ub4 mode);
 using FnOCIStmtFetch2 = sword (*)(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation,
                                   sb4 scrollOffset, ub4 mode);
 using FnOCIBindByPos = sword (*)(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, ub4 position,
-                                 void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp,
-                                 ub2* rcodep, ub4 maxarr_len, ub4* curelep, ub4 mode);
-using FnOCIDefineByPos = sword (*)(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp,
-                                   ub4 position, void* valuep, sb4 value_sz, ub2 dty, void* indp,
-                                   ub2* rlenp, ub2* rcodep, ub4 mode);
+                                 void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2* rcodep,
+                                 ub4 maxarr_len, ub4* curelep, ub4 mode);
+using FnOCIDefineByPos = sword (*)(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 position,
+                                   void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp, ub2* rcodep,
+                                   ub4 mode);
 using FnOCITransCommit = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 using FnOCITransRollback = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
-using FnOCILobCreateTemporary = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
-                                          ub2 csid, ub1 csfrm, ub1 lobtype, boolean cache,
-                                          OCIDuration duration);
+using FnOCILobCreateTemporary = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2 csid,
+                                          ub1 csfrm, ub1 lobtype, boolean cache, OCIDuration duration);
 using FnOCILobFreeTemporary = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp);
-using FnOCILobWrite2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
-                                 oraub8* byte_amtp, oraub8* char_amtp, oraub8 offset, void* bufp,
-                                 oraub8 buflen, ub1 piece, void* ctxp, OCICallbackLobWrite2 cbfp,
-                                 ub2 csid, ub1 csfrm);
-using FnOCILobRead2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
-                                oraub8* byte_amtp, oraub8* char_amtp, oraub8 offset, void* bufp,
-                                oraub8 bufl, ub1 piece, void* ctxp, OCICallbackLobRead2 cbfp,
-                                ub2 csid, ub1 csfrm);
-using FnOCILobGetLength2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
-                                     oraub8* lenp);
-using FnOCIDateTimeConstruct = sword (*)(void* hndl, OCIError* err, OCIDateTime* datetime, sb2 yr,
-                                         ub1 mnth, ub1 dy, ub1 hr, ub1 mm, ub1 ss, ub4 fsec,
-                                         OraText* timezone, size_t timezone_length);
-using FnOCIDateTimeGetDate = sword (*)(void* hndl, OCIError* err, const OCIDateTime* date, sb2* yr,
-                                       ub1* mnth, ub1* dy);
-using FnOCIDateTimeGetTime = sword (*)(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* hr,
-                                       ub1* mm, ub1* ss, ub4* fsec);
+using FnOCILobWrite2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
+                                 oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 buflen, ub1 piece,
+                                 void* ctxp, OCICallbackLobWrite2 cbfp, ub2 csid, ub1 csfrm);
+using FnOCILobRead2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
+                                oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 bufl, ub1 piece,
+                                void* ctxp, OCICallbackLobRead2 cbfp, ub2 csid, ub1 csfrm);
+using FnOCILobGetLength2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* lenp);
+using FnOCIDateTimeConstruct = sword (*)(void* hndl, OCIError* err, OCIDateTime* datetime, sb2 yr, ub1 mnth,
+                                         ub1 dy, ub1 hr, ub1 mm, ub1 ss, ub4 fsec, OraText* timezone,
+                                         size_t timezone_length);
+using FnOCIDateTimeGetDate = sword (*)(void* hndl, OCIError* err, const OCIDateTime* date, sb2* yr, ub1* mnth,
+                                       ub1* dy);
+using FnOCIDateTimeGetTime = sword (*)(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* hr, ub1* mm,
+                                       ub1* ss, ub4* fsec);
 
 // X-macro over every entry point the driver resolves: the loader, the function table and the
 // stand-in library of the tests are all generated from this one list.

@@ -16,8 +16,7 @@ DatabaseError ReadError(const OciApi& api, void* handle, ub4 handleType, const c
   for (ub4 record = 1; record <= 64; ++record) {
     OraText buffer[4096] = {};
     sb4 code = 0;
-    if (api.OCIErrorGet(handle, record, nullptr, &code, buffer, sizeof buffer, handleType) !=
-        OCI_SUCCESS)
+    if (api.OCIErrorGet(handle, record, nullptr, &code, buffer, sizeof buffer, handleType) != OCI_SUCCESS)
       break;
     std::string text(reinterpret_cast<const char*>(buffer));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -41,7 +40,8 @@ sword Check(const OciApi& api, sword status, OCIError* err, const char* call) {
     case OCI_INVALID_HANDLE:
       throw DatabaseError(fmt::format("Oracle client call {} was given an invalid handle", call));
     default:
-      throw DatabaseError(fmt::format("Oracle client call {} returned the unexpected status {}", call, status));
+      throw DatabaseError(
+          fmt::format("Oracle client call {} returned the unexpected status {}", call, status));
   }
 }
 
@@ -56,16 +56,14 @@ sb4 FirstErrorCode(const OciApi& api, OCIError* err) {
 OciHandle AllocHandle(const OciApi& api, OCIEnv* env, ub4 type) {
   void* handle = nullptr;
   sword status = api.OCIHandleAlloc(env, &handle, type, 0, nullptr);
-  if (status != OCI_SUCCESS || !handle)
-    throw ReadError(api, env, OCI_HTYPE_ENV, "OCIHandleAlloc");
+  if (status != OCI_SUCCESS || !handle) throw ReadError(api, env, OCI_HTYPE_ENV, "OCIHandleAlloc");
   return OciHandle(&api, handle, type);
 }
 
 OciHandle AllocDescriptor(const OciApi& api, OCIEnv* env, ub4 type) {
   void* handle = nullptr;
   sword status = api.OCIDescriptorAlloc(env, &handle, type, 0, nullptr);
-  if (status != OCI_SUCCESS || !handle)
-    throw ReadError(api, env, OCI_HTYPE_ENV, "OCIDescriptorAlloc");
+  if (status != OCI_SUCCESS || !handle) throw ReadError(api, env, OCI_HTYPE_ENV, "OCIDescriptorAlloc");
   return OciHandle(&api, handle, type, true);
 }
 

@@ -95,7 +95,8 @@ std::optional<Varnum> TextToVarnum(std::string_view text) {
   }
   if (digits.size() % 2 != 0) digits += '0';
   std::vector<int> mantissa;
-  for (size_t i = 0; i < digits.size(); i += 2) mantissa.push_back((digits[i] - '0') * 10 + digits[i + 1] - '0');
+  for (size_t i = 0; i < digits.size(); i += 2)
+    mantissa.push_back((digits[i] - '0') * 10 + digits[i + 1] - '0');
   if (mantissa.size() > kMaxMantissa) return std::nullopt;
   const long exponent = point / 2 - 1;
   if (exponent < -65 || exponent > 62) return std::nullopt;

@@ -24,8 +24,7 @@ T ParamAttr(const OciSessionCore& c, void* param, ub4 attribute, const char* wha
 }
 }  // namespace
 
-OciResultSet::OciResultSet(std::shared_ptr<OciStmtHolder> holder, bool select)
-    : holder_(std::move(holder)) {
+OciResultSet::OciResultSet(std::shared_ptr<OciStmtHolder> holder, bool select) : holder_(std::move(holder)) {
   if (!select) {
     done_ = true;
     return;
@@ -137,8 +136,8 @@ OciResultSet::OciResultSet(std::shared_ptr<OciStmtHolder> holder, bool select)
       valueSize = static_cast<sb4>(bufferSize);
     }
     if (holder_->defines.size() < position) holder_->defines.resize(position, nullptr);
-    c.Check(api.OCIDefineByPos(stmt, &holder_->defines[position - 1], c.Err(), position, value, valueSize, slot->dty,
-                               &slot->indicator, &slot->length, &slot->returnCode, OCI_DEFAULT),
+    c.Check(api.OCIDefineByPos(stmt, &holder_->defines[position - 1], c.Err(), position, value, valueSize,
+                               slot->dty, &slot->indicator, &slot->length, &slot->returnCode, OCI_DEFAULT),
             "OCIDefineByPos");
     columns_.push_back(std::move(info));
     slots_.push_back(std::move(slot));
@@ -189,8 +188,7 @@ Variant OciResultSet::Read(Slot& slot) {
       sb2 year = 0;
       ub1 month = 0, day = 0, hour = 0, minute = 0, second = 0;
       ub4 fraction = 0;
-      c.Check(c.Api().OCIDateTimeGetDate(c.Env(), c.Err(), stamp, &year, &month, &day),
-              "OCIDateTimeGetDate");
+      c.Check(c.Api().OCIDateTimeGetDate(c.Env(), c.Err(), stamp, &year, &month, &day), "OCIDateTimeGetDate");
       c.Check(c.Api().OCIDateTimeGetTime(c.Env(), c.Err(), stamp, &hour, &minute, &second, &fraction),
               "OCIDateTimeGetTime");
       return Variant(DateTime{year, month, day, hour, minute, second, static_cast<int>(fraction)});

@@ -18,12 +18,10 @@ bool IsDml(ub2 type) {
 }
 }  // namespace
 
-OciStmtHolder::OciStmtHolder(std::shared_ptr<OciSessionCore> c, const std::string& sql)
-    : core(std::move(c)) {
-  const sword status = core->Api().OCIStmtPrepare2(core->Svc(), &stmt, core->Err(),
-                                                   reinterpret_cast<const OraText*>(sql.data()),
-                                                   static_cast<ub4>(sql.size()), nullptr, 0,
-                                                   OCI_NTV_SYNTAX, OCI_DEFAULT);
+OciStmtHolder::OciStmtHolder(std::shared_ptr<OciSessionCore> c, const std::string& sql) : core(std::move(c)) {
+  const sword status = core->Api().OCIStmtPrepare2(
+      core->Svc(), &stmt, core->Err(), reinterpret_cast<const OraText*>(sql.data()),
+      static_cast<ub4>(sql.size()), nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT);
   if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
     DatabaseError error = ReadError(core->Api(), core->Err(), OCI_HTYPE_ERROR, "OCIStmtPrepare2");
     if (stmt) core->Api().OCIStmtRelease(stmt, core->Err(), nullptr, 0, OCI_DEFAULT);
@@ -48,8 +46,7 @@ ub4 OciStatement::CommitMode() const {
 
 void OciStatement::Run(ub4 iters, ub4 mode) {
   const OciSessionCore& c = *holder_->core;
-  sword status =
-      c.Api().OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), iters, 0, nullptr, nullptr, mode);
+  sword status = c.Api().OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), iters, 0, nullptr, nullptr, mode);
   if (status == OCI_SUCCESS_WITH_INFO &&
       FirstErrorCode(c.Api(), c.Err()) == ORA_SUCCESS_WITH_COMPILATION_ERROR)
     throw ReadError(c.Api(), c.Err(), OCI_HTYPE_ERROR, "OCIStmtExecute");
@@ -94,8 +91,8 @@ std::vector<std::optional<DatabaseError>> OciStatement::ExecuteBatch(const std::
     const size_t count = std::min(kBatchChunkRows, rows.size() - first);
     OciBindSet binds(c, rows.data() + first, count);
     binds.BindTo(holder_->stmt, holder_->binds);
-    const sword status = api.OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), static_cast<ub4>(count),
-                                            0, nullptr, nullptr, OCI_BATCH_ERRORS | CommitMode());
+    const sword status = api.OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), static_cast<ub4>(count), 0,
+                                            nullptr, nullptr, OCI_BATCH_ERRORS | CommitMode());
     if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
       DatabaseError error = status == OCI_ERROR
                                 ? ReadError(api, c.Err(), OCI_HTYPE_ERROR, "OCIStmtExecute")
@@ -104,8 +101,7 @@ std::vector<std::optional<DatabaseError>> OciStatement::ExecuteBatch(const std::
       continue;
     }
     ub4 errors = 0;
-    c.Check(api.OCIAttrGet(holder_->stmt, OCI_HTYPE_STMT, &errors, nullptr, OCI_ATTR_NUM_DML_ERRORS,
-                           c.Err()),
+    c.Check(api.OCIAttrGet(holder_->stmt, OCI_HTYPE_STMT, &errors, nullptr, OCI_ATTR_NUM_DML_ERRORS, c.Err()),
             "OCIAttrGet(OCI_ATTR_NUM_DML_ERRORS)");
     for (ub4 i = 0; i < errors; ++i) {
       void* handle = rowError.Get();

@@ -25,8 +25,8 @@ extern "C" {
 
 // What the last calls handed to the library, for the tests to check.
 struct OciStandinRecord {
-  unsigned envMode;        // OCIEnvNlsCreate mode
-  unsigned charset;        // OCIEnvNlsCreate charset and ncharset ids
+  unsigned envMode;  // OCIEnvNlsCreate mode
+  unsigned charset;  // OCIEnvNlsCreate charset and ncharset ids
   unsigned ncharset;
   const char* connectString;  // OCIServerAttach dblink
   const char* username;       // OCISessionBegin
@@ -35,7 +35,7 @@ struct OciStandinRecord {
   unsigned prefetchRows;  // last OCI_ATTR_PREFETCH_ROWS set on a statement
   unsigned executeMode;   // last OCIStmtExecute mode and iteration count
   unsigned executeIters;
-  unsigned executes;      // OCIStmtExecute calls since the reset
+  unsigned executes;          // OCIStmtExecute calls since the reset
   const char* currentSchema;  // from ALTER SESSION SET CURRENT_SCHEMA
 };
 

@@ -9,8 +9,12 @@
 
 namespace standin {
 
-Object::Object(ub4 t, bool d) : type(t), descriptor(d) { ++Global().liveObjects; }
-Object::~Object() { --Global().liveObjects; }
+Object::Object(ub4 t, bool d) : type(t), descriptor(d) {
+  ++Global().liveObjects;
+}
+Object::~Object() {
+  --Global().liveObjects;
+}
 
 Lob::~Lob() {
   if (temporary) --Global().liveTemporaryLobs;
@@ -65,8 +69,8 @@ using namespace standin;
 extern "C" {
 
 sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
-                      void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**,
-                      ub2 charset, ub2 ncharset) {
+                      void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**, ub2 charset,
+                      ub2 ncharset) {
   State& g = Global();
   g.record.envMode = mode;
   g.record.charset = charset;
@@ -79,12 +83,23 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void*
   if (!As<Env>(parenth) || !hndlpp) return OCI_INVALID_HANDLE;
   Object* object = nullptr;
   switch (type) {
-    case OCI_HTYPE_ERROR: object = new Error; break;
-    case OCI_HTYPE_SERVER: object = new Server; break;
-    case OCI_HTYPE_SVCCTX: object = new SvcCtx; break;
-    case OCI_HTYPE_SESSION: object = new Session; break;
-    case OCI_HTYPE_STMT: object = new Stmt; break;
-    default: return OCI_INVALID_HANDLE;
+    case OCI_HTYPE_ERROR:
+      object = new Error;
+      break;
+    case OCI_HTYPE_SERVER:
+      object = new Server;
+      break;
+    case OCI_HTYPE_SVCCTX:
+      object = new SvcCtx;
+      break;
+    case OCI_HTYPE_SESSION:
+      object = new Session;
+      break;
+    case OCI_HTYPE_STMT:
+      object = new Stmt;
+      break;
+    default:
+      return OCI_INVALID_HANDLE;
   }
   *hndlpp = object;
   return OCI_SUCCESS;
@@ -100,9 +115,14 @@ sword OCIHandleFree(void* hndlp, ub4 type) {
 sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, void**) {
   if (!As<Env>(parenth) || !descpp) return OCI_INVALID_HANDLE;
   switch (type) {
-    case OCI_DTYPE_LOB: *descpp = static_cast<Object*>(new Lob); break;
-    case OCI_DTYPE_TIMESTAMP: *descpp = static_cast<Object*>(new Stamp); break;
-    default: return OCI_INVALID_HANDLE;
+    case OCI_DTYPE_LOB:
+      *descpp = static_cast<Object*>(new Lob);
+      break;
+    case OCI_DTYPE_TIMESTAMP:
+      *descpp = static_cast<Object*>(new Stamp);
+      break;
+    default:
+      return OCI_INVALID_HANDLE;
   }
   return OCI_SUCCESS;
 }
@@ -114,8 +134,7 @@ sword OCIDescriptorFree(void* descp, ub4 type) {
   return OCI_SUCCESS;
 }
 
-sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype,
-                 OCIError* errhp) {
+sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype, OCIError* errhp) {
   Error* error = Err(errhp);
   if (SvcCtx* svc = As<SvcCtx>(trgthndlp); svc && trghndltyp == OCI_HTYPE_SVCCTX) {
     if (attrtype == OCI_ATTR_SERVER) {
@@ -149,33 +168,44 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
   };
   if (Stmt* stmt = As<Stmt>(trgthndlp); stmt && trghndltyp == OCI_HTYPE_STMT) {
     switch (attrtype) {
-      case OCI_ATTR_STMT_TYPE: return put(static_cast<ub2>(stmt->stmtType));
-      case OCI_ATTR_ROW_COUNT: return put(static_cast<ub4>(stmt->rowCount));
-      case OCI_ATTR_PARAM_COUNT: return put(static_cast<ub4>(stmt->columns.size()));
+      case OCI_ATTR_STMT_TYPE:
+        return put(static_cast<ub2>(stmt->stmtType));
+      case OCI_ATTR_ROW_COUNT:
+        return put(static_cast<ub4>(stmt->rowCount));
+      case OCI_ATTR_PARAM_COUNT:
+        return put(static_cast<ub4>(stmt->columns.size()));
       case OCI_ATTR_NUM_DML_ERRORS:
         // The batch errors live on the error handle of the execute; this call passes the same one.
         return put(static_cast<ub4>(error ? error->batch.size() : 0));
-      default: break;
+      default:
+        break;
     }
   }
   if (Param* param = As<Param>(trgthndlp); param && trghndltyp == OCI_DTYPE_PARAM) {
     const Column& c = param->column;
     switch (attrtype) {
-      case OCI_ATTR_DATA_TYPE: return put(static_cast<ub2>(c.type));
-      case OCI_ATTR_DATA_SIZE: return put(static_cast<ub2>(c.dataSize));
-      case OCI_ATTR_PRECISION: return put(static_cast<sb2>(c.precision));
-      case OCI_ATTR_SCALE: return put(static_cast<sb1>(c.scale));
-      case OCI_ATTR_CHAR_SIZE: return put(static_cast<ub2>(c.charSize));
-      case OCI_ATTR_CHAR_USED: return put(static_cast<ub1>(c.charSize != 0));
+      case OCI_ATTR_DATA_TYPE:
+        return put(static_cast<ub2>(c.type));
+      case OCI_ATTR_DATA_SIZE:
+        return put(static_cast<ub2>(c.dataSize));
+      case OCI_ATTR_PRECISION:
+        return put(static_cast<sb2>(c.precision));
+      case OCI_ATTR_SCALE:
+        return put(static_cast<sb1>(c.scale));
+      case OCI_ATTR_CHAR_SIZE:
+        return put(static_cast<ub2>(c.charSize));
+      case OCI_ATTR_CHAR_USED:
+        return put(static_cast<ub1>(c.charSize != 0));
       case OCI_ATTR_NAME:
         *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(c.name.c_str());
         if (sizep) *sizep = static_cast<ub4>(c.name.size());
         return OCI_SUCCESS;
-      default: break;
+      default:
+        break;
     }
   }
-  if (Error* e = As<Error>(trgthndlp); e && trghndltyp == OCI_HTYPE_ERROR &&
-                                                   attrtype == OCI_ATTR_DML_ROW_OFFSET)
+  if (Error* e = As<Error>(trgthndlp);
+      e && trghndltyp == OCI_HTYPE_ERROR && attrtype == OCI_ATTR_DML_ROW_OFFSET)
     return put(static_cast<ub4>(e->rowOffset));
   if (!static_cast<const Object*>(trgthndlp)) return OCI_INVALID_HANDLE;
   return Report(error, OCI_ERROR, 24315, "illegal attribute type");
@@ -204,8 +234,7 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
   return OCI_SUCCESS;
 }
 
-sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz,
-                  ub4 type) {
+sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz, ub4 type) {
   const std::vector<ErrorRecord>* records = nullptr;
   if (type == OCI_HTYPE_ERROR) {
     if (Error* e = As<Error>(hndlp)) records = &e->records;
@@ -417,7 +446,8 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
   } else {
     chunk.assign(data, std::min<oraub8>(*byte_amtp, buflen));
   }
-  const size_t at = lob->clob ? Utf8Offset(lob->data, offset - 1) : std::min<size_t>(offset - 1, lob->data.size());
+  const size_t at =
+      lob->clob ? Utf8Offset(lob->data, offset - 1) : std::min<size_t>(offset - 1, lob->data.size());
   lob->data.replace(at, std::min(chunk.size(), lob->data.size() - at), chunk);
   *byte_amtp = chunk.size();
   *char_amtp = lob->clob ? Utf8Length(chunk) : 0;
@@ -447,7 +477,8 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
     *char_amtp = 0;
     return OCI_NO_DATA;
   }
-  if (end - begin > bufl) return Report(error, OCI_ERROR, 24812, "the buffer is too small for the piece asked for");
+  if (end - begin > bufl)
+    return Report(error, OCI_ERROR, 24812, "the buffer is too small for the piece asked for");
   std::memcpy(bufp, lob->data.data() + begin, end - begin);
   *byte_amtp = end - begin;
   *char_amtp = lob->clob ? Utf8Length(lob->data.substr(begin, end - begin)) : 0;
@@ -462,8 +493,8 @@ sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, o
   return OCI_SUCCESS;
 }
 
-sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2 yr, ub1 mnth, ub1 dy,
-                           ub1 hr, ub1 mm, ub1 ss, ub4 fsec, OraText*, size_t) {
+sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2 yr, ub1 mnth, ub1 dy, ub1 hr,
+                           ub1 mm, ub1 ss, ub4 fsec, OraText*, size_t) {
   Error* error = Err(err);
   Stamp* stamp = As<Stamp>(datetime);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
@@ -521,9 +552,15 @@ void OciStandin_AddAccount(const char* username, const char* password) {
   Global().accounts[Upper(username)] = password;
 }
 
-const OciStandinRecord* OciStandin_Record(void) { return &Global().record; }
-int OciStandin_LiveObjects(void) { return Global().liveObjects; }
-int OciStandin_LiveTemporaryLobs(void) { return Global().liveTemporaryLobs; }
+const OciStandinRecord* OciStandin_Record(void) {
+  return &Global().record;
+}
+int OciStandin_LiveObjects(void) {
+  return Global().liveObjects;
+}
+int OciStandin_LiveTemporaryLobs(void) {
+  return Global().liveTemporaryLobs;
+}
 
 const char* OciStandin_Sql(const char* sql) {
   State& g = Global();

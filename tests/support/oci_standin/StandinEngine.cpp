@@ -88,20 +88,22 @@ sword SqliteError(Error* error) {
     return Report(error, OCI_ERROR, 904, "invalid identifier (" + message + ")");
   if (message.find("already exists") != std::string::npos)
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
-  if (message.find("syntax error") != std::string::npos || message.find("incomplete input") != std::string::npos)
+  if (message.find("syntax error") != std::string::npos ||
+      message.find("incomplete input") != std::string::npos)
     return Report(error, OCI_ERROR, 900, "invalid SQL statement (" + message + ")");
   return Report(error, OCI_ERROR, 20999, message);
 }
 
 std::string StampText(const Stamp& s) {
-  std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", s.year, s.month, s.day, s.hour,
-                                 s.minute, s.second);
+  std::string text =
+      fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", s.year, s.month, s.day, s.hour, s.minute, s.second);
   if (s.fraction) text += fmt::format(".{:09}", s.fraction);
   return text;
 }
 
 bool ParseStamp(const std::string& text, Stamp& s) {
-  static const std::regex pattern(R"((-?\d{1,4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,9}))?)?)?)");
+  static const std::regex pattern(
+      R"((-?\d{1,4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,9}))?)?)?)");
   std::smatch m;
   if (!std::regex_match(text, m, pattern)) return false;
   s.year = std::stoi(m[1]);
@@ -251,7 +253,8 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         break;
       }
       default:
-        return Report(error, OCI_ERROR, 3115, fmt::format("unsupported network datatype or representation ({})", b.dty));
+        return Report(error, OCI_ERROR, 3115,
+                      fmt::format("unsupported network datatype or representation ({})", b.dty));
     }
   }
   return OCI_SUCCESS;
@@ -368,10 +371,10 @@ ub2 StatementType(const std::string& sql) {
   const std::vector<std::string> w = Words(Upper(sql), 1);
   if (w.empty()) return 0;
   static const std::map<std::string, ub2> kinds = {
-      {"SELECT", OCI_STMT_SELECT}, {"WITH", OCI_STMT_SELECT},   {"UPDATE", OCI_STMT_UPDATE},
-      {"DELETE", OCI_STMT_DELETE}, {"INSERT", OCI_STMT_INSERT}, {"CREATE", OCI_STMT_CREATE},
-      {"DROP", OCI_STMT_DROP},     {"ALTER", OCI_STMT_ALTER},   {"BEGIN", OCI_STMT_BEGIN},
-      {"DECLARE", OCI_STMT_DECLARE}, {"CALL", OCI_STMT_CALL},  {"MERGE", OCI_STMT_MERGE}};
+      {"SELECT", OCI_STMT_SELECT},   {"WITH", OCI_STMT_SELECT},   {"UPDATE", OCI_STMT_UPDATE},
+      {"DELETE", OCI_STMT_DELETE},   {"INSERT", OCI_STMT_INSERT}, {"CREATE", OCI_STMT_CREATE},
+      {"DROP", OCI_STMT_DROP},       {"ALTER", OCI_STMT_ALTER},   {"BEGIN", OCI_STMT_BEGIN},
+      {"DECLARE", OCI_STMT_DECLARE}, {"CALL", OCI_STMT_CALL},     {"MERGE", OCI_STMT_MERGE}};
   auto found = kinds.find(w[0]);
   return found == kinds.end() ? 0 : found->second;
 }
@@ -498,7 +501,8 @@ sword Fetch(Stmt* stmt, Error* error) {
   ++stmt->rowCount;
   bool truncated = false;
   for (auto& [position, define] : stmt->defines) {
-    if (position == 0 || position > row.size()) return Report(error, OCI_ERROR, 1007, "variable not in select list");
+    if (position == 0 || position > row.size())
+      return Report(error, OCI_ERROR, 1007, "variable not in select list");
     const Value& v = row[position - 1];
     Define& d = *define;
     if (d.returnCode) *d.returnCode = 0;
@@ -569,7 +573,8 @@ sword Fetch(Stmt* stmt, Error* error) {
         break;
       }
       default:
-        return Report(error, OCI_ERROR, 3115, fmt::format("unsupported network datatype or representation ({})", d.dty));
+        return Report(error, OCI_ERROR, 3115,
+                      fmt::format("unsupported network datatype or representation ({})", d.dty));
     }
   }
   if (truncated) return Report(error, OCI_SUCCESS_WITH_INFO, 1406, "fetched column value was truncated");
