@@ -5,13 +5,12 @@
 #include "accounts/AccountRules.h"
 #include "accounts/AccountStatements.h"
 #include "db/Password.h"
+#include "db/SqlText.h"
 #include "shell/Context.h"
 
 namespace kestrel {
 
 namespace {
-
-constexpr const char* kMaskedPassword = "********";
 
 struct Account {
   std::string name;

@@ -4,15 +4,13 @@
 #include <string>
 
 #include "db/Password.h"
+#include "db/SqlText.h"
 #include "db/TextUtil.h"
 #include "shell/Context.h"
 
 namespace kestrel {
 
 namespace {
-
-// Shown instead of the typed password: the failure lines reach the error-log file.
-constexpr const char* kMaskedPassword = "********";
 
 // Opens, and on an error whose message contains `wrongLogin` sets the wrapped password and opens
 // once more. Any other error, and every error of the second open, leaves unchanged.

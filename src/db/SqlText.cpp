@@ -81,4 +81,36 @@ std::string WithoutFinalOrderBy(const std::string& sql) {
   return sql;
 }
 
+std::string MaskPasswords(const std::string& sql) {
+  auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  auto wordAt = [&](size_t pos, std::string_view word) {
+    return pos + word.size() <= sql.size() && SameTextAscii(std::string_view(sql).substr(pos, word.size()), word) &&
+           (pos + word.size() == sql.size() || isBlank(sql[pos + word.size()]));
+  };
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    if (!wordAt(i, "IDENTIFIED") || (i > 0 && !isBlank(sql[i - 1]))) continue;
+    size_t j = i + 10;
+    while (j < sql.size() && isBlank(sql[j])) ++j;
+    if (!wordAt(j, "BY")) continue;
+    j += 2;
+    while (j < sql.size() && isBlank(sql[j])) ++j;
+    size_t end = j;
+    if (end < sql.size() && sql[end] == '"') {
+      size_t close = sql.find('"', end + 1);
+      end = close == std::string::npos ? sql.size() : close + 1;
+    } else {
+      while (end < sql.size() && !isBlank(sql[end]) && sql[end] != ';') ++end;
+    }
+    if (end == j) continue;
+    out.append(sql, copied, j - copied);
+    out += kMaskedPassword;
+    copied = end;
+    i = end - 1;
+  }
+  out.append(sql, copied, std::string::npos);
+  return out;
+}
+
 }  // namespace kestrel

@@ -13,4 +13,11 @@ std::string TableOfQuery(const std::string& sql);
 // "select count(*) from (...)"; the text unchanged when it has none.
 std::string WithoutFinalOrderBy(const std::string& sql);
 
+// What stands for a password wherever a text with one is logged or shown.
+inline constexpr const char* kMaskedPassword = "********";
+
+// The text with the password of every "IDENTIFIED BY <password>" (any letter case, a quoted
+// password included) replaced by kMaskedPassword, so statements can be logged without secrets.
+std::string MaskPasswords(const std::string& sql);
+
 }  // namespace kestrel

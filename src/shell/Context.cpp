@@ -1,6 +1,7 @@
 #include "shell/Context.h"
 
 #include "db/Password.h"
+#include "db/SqlText.h"
 #include "db/TextUtil.h"
 
 namespace kestrel {
@@ -70,7 +71,8 @@ void Context::CommitIfInTransaction() {
 void Context::orasScriptError(const DatabaseError& error, const std::string& statement, ErrorAction& action) {
   FScriptOK = false;
   action = ErrorAction::Continue;
-  FLog.ErrorEntry(Trim(statement), error.what());
+  // A failed CREATE USER or ALTER USER must not put its password into the error-log file.
+  FLog.ErrorEntry(MaskPasswords(Trim(statement)), error.what());
 }
 
 void Context::orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action) {

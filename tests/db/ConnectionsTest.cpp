@@ -115,7 +115,7 @@ TEST_F(ConnectionsTest, FakeOracleEmulatesUsersAndTheTableDropBlock) {
   t.oracle.AddUser("kestrel");
   t.ctx.RunScript("CREATE USER ANNA IDENTIFIED BY x;\r\nCREATE USER KESTREL IDENTIFIED BY y;");
   EXPECT_THAT(t.ErrorEntries(),
-              ElementsAre(LoggedError{"CREATE USER KESTREL IDENTIFIED BY y",
+              ElementsAre(LoggedError{"CREATE USER KESTREL IDENTIFIED BY ********",
                                       "ORA-01920: user name 'KESTREL' conflicts with another "
                                       "user or role name"}));
   OraQuery& q = t.ctx.orasqQuery;
