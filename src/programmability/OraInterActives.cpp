@@ -26,9 +26,7 @@ void OraInterActivesStep(Context& ctx) {
   ctx.FLog.StepStart("ORA InterActives");
   ShowStepStatus(ctx, f.cbMigrateProgramSQLis, PanelVis::Shown, PanelVis::Shown, PanelVis::Hidden);
 
-  vt.Open();
-  ctx.LoadSnapshot(kSqlInterActivesSnapshot);
-  vt.SetIndexFieldNames("Kljuc;Poz");
+  ctx.OpenSnapshot(kSqlInterActivesSnapshot, "Kljuc;Poz");
   ctx.orasORA.StartTransaction();
 
   int counter = 0;
@@ -65,17 +63,11 @@ void OraInterActivesStep(Context& ctx) {
     }
 
     ++counter;
-    if (counter % 10 == 0) {
-      sb.PanelCount = std::to_string(counter);
-      sb.pb.Position = counter;
-      ctx.ui.Repaint(UiPart::StatusBar);
-      ctx.ui.PumpMessages();
-    }
+    if (counter % 10 == 0) ShowCountProgress(ctx, counter);
     vt.Next();
   }
   q.Close();
-  vt.Close();
-  vt.SetIndexFieldNames("");
+  ctx.CloseSnapshot();
 
   ctx.CommitIfInTransaction();
   sb.pb.Position = sb.pb.Max;

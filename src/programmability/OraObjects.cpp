@@ -14,9 +14,7 @@ void OraObjectsStep(Context& ctx) {
   ctx.FLog.StepStart("ORA Objects");
   ShowStepStatus(ctx, f.cbMigrateProgramSQLObjects, PanelVis::Shown, PanelVis::Shown, PanelVis::Hidden);
 
-  vt.Open();
-  ctx.LoadSnapshot(kSqlObjectsSnapshot);
-  vt.SetIndexFieldNames("Naziv");
+  ctx.OpenSnapshot(kSqlObjectsSnapshot, "Naziv");
 
   int counter = 0;
   sb.pb.Reset(0, vt.RecordCount());
@@ -25,16 +23,10 @@ void OraObjectsStep(Context& ctx) {
     ctx.ui.Repaint(UiPart::StatusBar);
     ctx.RunScript(vt.FieldByName("ORAExp").AsString());
     ++counter;
-    if (counter % 10 == 0) {
-      sb.PanelCount = std::to_string(counter);
-      sb.pb.Position = counter;
-      ctx.ui.Repaint(UiPart::StatusBar);
-      ctx.ui.PumpMessages();
-    }
+    if (counter % 10 == 0) ShowCountProgress(ctx, counter);
     vt.Next();
   }
-  vt.Close();
-  vt.SetIndexFieldNames("");
+  ctx.CloseSnapshot();
 
   ctx.RunScriptFile(kLastSupportObjectScript);
   ctx.CommitIfInTransaction();

@@ -64,6 +64,17 @@ void Context::LoadSnapshot(const std::string& name) {
   vtMetaData.LoadFromFile(ExeDir + name);
 }
 
+void Context::OpenSnapshot(const std::string& name, const std::string& indexFieldNames) {
+  vtMetaData.Open();
+  LoadSnapshot(name);
+  vtMetaData.SetIndexFieldNames(indexFieldNames);
+}
+
+void Context::CloseSnapshot() {
+  vtMetaData.Close();
+  vtMetaData.SetIndexFieldNames("");
+}
+
 void Context::CommitIfInTransaction() {
   if (orasORA.InTransaction()) orasORA.Commit();
 }

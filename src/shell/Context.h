@@ -65,6 +65,11 @@ class Context {
   void RunScriptFile(const std::string& name);
   // Loads ExeDir + name into vtMetaData, which the caller has opened.
   void LoadSnapshot(const std::string& name);
+  // How every step reads a snapshot: opens vtMetaData, LoadSnapshot(name), then sets the index
+  // field names (the cursor stands on the first row of that order).
+  void OpenSnapshot(const std::string& name, const std::string& indexFieldNames);
+  // Closes vtMetaData (dropping its rows) and clears its index field names.
+  void CloseSnapshot();
   // Commits the transaction of orasORA when one is open.
   void CommitIfInTransaction();
 

@@ -1,5 +1,7 @@
 #pragma once
-// The one helper through which steps set up the status bar at their start.
+// How steps drive the status bar: set up at their start, periodic count updates.
+
+#include <string>
 
 #include "shell/Context.h"
 
@@ -19,6 +21,15 @@ inline void ShowStepStatus(Context& ctx, const CheckBox& step, PanelVis object, 
   apply(ctx.sb.ObjectVisible, object);
   apply(ctx.sb.CountVisible, count);
   apply(ctx.sb.DetailVisible, detail);
+}
+
+// The periodic update of a step that counts objects: PanelCount and `pb` show the count, then the
+// status bar is repainted and the window processes pending messages.
+inline void ShowCountProgress(Context& ctx, int count) {
+  ctx.sb.PanelCount = std::to_string(count);
+  ctx.sb.pb.Position = count;
+  ctx.ui.Repaint(UiPart::StatusBar);
+  ctx.ui.PumpMessages();
 }
 
 }  // namespace kestrel

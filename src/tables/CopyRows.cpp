@@ -142,9 +142,7 @@ void CopyRowsStep(Context& ctx) {
                  PanelVis::Shown);
 
   VirtualTable& vt = ctx.vtMetaData;
-  vt.Open();
-  ctx.LoadSnapshot(kSnapshot);
-  vt.SetIndexFieldNames("TableName");
+  ctx.OpenSnapshot(kSnapshot, "TableName");
   ctx.sb.pb.Reset(0, vt.RecordCount());
 
   // Reset only once a table's queries are open, so a table that fails earlier shows the count
@@ -176,8 +174,7 @@ void CopyRowsStep(Context& ctx) {
     ctx.ui.Repaint(UiPart::Pb);
     vt.Next();
   }
-  vt.Close();
-  vt.SetIndexFieldNames("");
+  ctx.CloseSnapshot();
 
   ctx.sb.pb.Position = ctx.sb.pb.Max;
   ctx.ui.Repaint(UiPart::StatusBar);

@@ -23,9 +23,7 @@ void CreateIndexesStep(Context& ctx) {
                  PanelVis::Hidden);
 
   VirtualTable& vt = ctx.vtMetaData;
-  vt.Open();
-  ctx.LoadSnapshot(kSnapshot);
-  vt.SetIndexFieldNames("TableName;ZapSt");
+  ctx.OpenSnapshot(kSnapshot, "TableName;ZapSt");
 
   int counter = 0;
   ctx.sb.pb.Reset(0, vt.RecordCount());
@@ -54,8 +52,7 @@ void CreateIndexesStep(Context& ctx) {
     }
     vt.Next();
   }
-  vt.Close();
-  vt.SetIndexFieldNames("");
+  ctx.CloseSnapshot();
 
   ctx.CommitIfInTransaction();
   ctx.sb.pb.Position = ctx.sb.pb.Max;

@@ -100,15 +100,12 @@ void CreateRIsStep(Context& ctx) {
   ctx.vtRI.SetIndexFieldNames("acPK;acConstraint");
 
   VirtualTable& vt = ctx.vtMetaData;
-  vt.Open();
-  ctx.LoadSnapshot(kSnapshot);
-  vt.SetIndexFieldNames("TableName;RefID;RefNo");
+  ctx.OpenSnapshot(kSnapshot, "TableName;RefID;RefNo");
   ctx.sb.pb.Reset(0, vt.RecordCount());
 
   ConstraintPass(ctx);
 
-  vt.Close();
-  vt.SetIndexFieldNames("");
+  ctx.CloseSnapshot();
   ctx.CommitIfInTransaction();
 
   ctx.sb.pb.Reset(0, ctx.vtRI.RecordCount());

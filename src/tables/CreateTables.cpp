@@ -21,9 +21,7 @@ void CreateTablesStep(Context& ctx) {
                  PanelVis::Hidden);
 
   VirtualTable& vt = ctx.vtMetaData;
-  vt.Open();
-  ctx.LoadSnapshot(kSnapshot);
-  vt.SetIndexFieldNames("TableName;ZapSt");
+  ctx.OpenSnapshot(kSnapshot, "TableName;ZapSt");
 
   int columns = 0;
   ctx.sb.pb.Reset(0, vt.RecordCount());
@@ -55,8 +53,7 @@ void CreateTablesStep(Context& ctx) {
     ++columns;
     vt.Next();
   }
-  vt.Close();
-  vt.SetIndexFieldNames("");
+  ctx.CloseSnapshot();
 
   if (!table.empty()) runTable();
 
