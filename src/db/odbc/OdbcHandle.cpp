@@ -26,4 +26,12 @@ void Handle::Reset() {
   connected_ = false;
 }
 
+void CloseCursorAndUnbind(SQLHSTMT statement) {
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_UNBIND);
+  SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+  SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+}
+
 }  // namespace kestrel::odbc

@@ -42,4 +42,8 @@ class Handle {
   bool connected_ = false;
 };
 
+// Closes the statement's cursor, unbinds its columns and returns it to fetching one row at a
+// time, so the handle can run again with other bindings.
+void CloseCursorAndUnbind(SQLHSTMT statement);
+
 }  // namespace kestrel::odbc

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "db/odbc/OdbcErrors.h"
+#include "db/odbc/OdbcHandle.h"
 
 namespace kestrel::odbc {
 
@@ -78,12 +79,7 @@ OdbcResultSet::OdbcResultSet(std::shared_ptr<Session> session, std::shared_ptr<H
 OdbcResultSet::~OdbcResultSet() {
   if (!*open_) return;
   *open_ = false;
-  SQLHSTMT h = stmt_->get();
-  SQLFreeStmt(h, SQL_CLOSE);
-  SQLFreeStmt(h, SQL_UNBIND);
-  SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-  SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-  SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  CloseCursorAndUnbind(stmt_->get());
 }
 
 bool OdbcResultSet::FetchBlock() {

@@ -1,6 +1,7 @@
 #include "db/odbc/OdbcStatement.h"
 
 #include "db/odbc/OdbcErrors.h"
+#include "db/odbc/OdbcHandle.h"
 #include "db/odbc/OdbcResult.h"
 
 namespace kestrel::odbc {
@@ -22,12 +23,8 @@ void OdbcStatement::Reset() {
   SQLHSTMT h = stmt_->get();
   *cursorOpen_ = false;
   cursorOpen_ = std::make_shared<bool>(false);
-  SQLFreeStmt(h, SQL_CLOSE);
-  SQLFreeStmt(h, SQL_UNBIND);
+  CloseCursorAndUnbind(h);
   SQLFreeStmt(h, SQL_RESET_PARAMS);
-  SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-  SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-  SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
 }
 
 SQLRETURN OdbcStatement::Run() {
