@@ -77,6 +77,7 @@ void SaveUpgradeScript(Context& ctx, const std::string& name, unsigned buildNo, 
     ctx.FLog.LogLine(kSeparatorLine);
     ctx.FLog.LogLine(e.what());
     ctx.FLog.LogLine(kSeparatorLine);
+    ctx.FLog.CountFailure();
     ctx.ui.ShowErrorBox(std::string("Napaka: ") + e.what());
   }
 }

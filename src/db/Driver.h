@@ -47,6 +47,11 @@ class Statement {
   // Returns one entry per row: empty for a row that went in, the error for a row that failed.
   // Rows that fail do not stop the others.
   virtual std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) = 0;
+  // Declares the target column of each parameter, in marker order (from a describe of the table
+  // written to), so a driver can fix each parameter's bind type and width once instead of taking
+  // it from each value; NULLs then bind with the column's own type. Optional: a driver may ignore
+  // it, and values of other types must still be accepted (converted or refused per row).
+  virtual void SetParamTypes(const std::vector<ColumnInfo>& /*columns*/) {}
 };
 
 class Connection {

@@ -1,6 +1,7 @@
 #pragma once
 // The run log (FLog): an in-memory list of lines, written to the error-log file at close.
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -19,11 +20,21 @@ std::string FileTimestamp(const std::tm& t);
 inline constexpr const char* kSeparatorLine = "=====================";
 inline constexpr const char* kDashesLine = "---------------------";
 
+// One StepStart/StepFinish pair of the run log, with its wall-clock times.
+struct StepRecord {
+  std::string label;
+  std::tm start{};
+  std::tm finish{};
+  bool finished = false;
+  std::chrono::steady_clock::time_point started{};
+  double seconds = 0;  // from StepStart to StepFinish; 0 while unfinished
+};
+
 class RunLog {
  public:
   explicit RunLog(Clock clock = LocalNow) : clock_(std::move(clock)) {}
 
-  void LogLine(const std::string& text) { lines_.push_back(text); }
+  void LogLine(const std::string& text);
   // LogLine(text), then the separator line.
   void LogBlock(const std::string& text);
   // Separator line, then LogBlock(label + " Start at: " + timestamp).
@@ -32,8 +43,20 @@ class RunLog {
   void StepFinish(const std::string& label);
   void StartBanner() { StepStart("Kestrel Process"); }
   void FinishBanner() { StepFinish("Kestrel"); }
-  // Separator, statement (or query text), dashes, message, separator.
+  // Separator, statement (or query text), dashes, message, separator. Counts as a failure.
   void ErrorEntry(const std::string& statement, const std::string& message);
+  // Counts a failure that was logged in another form (a table's error line, a connection
+  // failure line, a failed upgrade-step export).
+  void CountFailure() { ++failures_; }
+  // Error entries and other failures logged so far.
+  int Failures() const { return failures_; }
+
+  // Called with every line as it is appended (the run's journal, the console).
+  std::function<void(const std::string& line)> OnLine;
+  // Called after StepStart and after StepFinish, with the step's record.
+  std::function<void(const StepRecord& step)> OnStep;
+  // Every step started so far, in order.
+  const std::vector<StepRecord>& Steps() const { return steps_; }
 
   bool Empty() const { return lines_.empty(); }
   const std::vector<std::string>& Lines() const { return lines_; }
@@ -42,6 +65,8 @@ class RunLog {
  private:
   Clock clock_;
   std::vector<std::string> lines_;
+  std::vector<StepRecord> steps_;
+  int failures_ = 0;
 };
 
 }  // namespace kestrel

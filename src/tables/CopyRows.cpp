@@ -162,6 +162,7 @@ void CopyRowsStep(Context& ctx) {
       }
     } catch (const std::exception& e) {
       ctx.FLog.LogLine(e.what());
+      ctx.FLog.CountFailure();
     }
     ctx.CommitIfInTransaction();  // also after an error: what was posted stays
     ctx.sb.PanelCount = std::to_string(rows);

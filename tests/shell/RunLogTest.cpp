@@ -24,6 +24,28 @@ TEST(RunLogTest, LinesOfARunWithOneProcessAndTwoBlocksInARow) {
                                       kSep, "Kestrel Finish at: 05.06.2024 07:08:09", kSep}));
 }
 
+TEST(RunLogTest, RecordsStepsFailuresAndEveryLineAsItIsAppended) {
+  RunLog log(TestClock);
+  std::vector<std::string> seen;
+  std::vector<std::pair<std::string, bool>> steps;
+  log.OnLine = [&](const std::string& line) { seen.push_back(line); };
+  log.OnStep = [&](const StepRecord& s) { steps.emplace_back(s.label, s.finished); };
+  log.StepStart("Copy Rows");
+  log.ErrorEntry("delete from T", "ORA-00942: table or view does not exist");
+  log.CountFailure();
+  log.StepFinish("Copy Rows");
+  log.FinishBanner();  // a finish without a start
+  EXPECT_EQ(seen, log.Lines());
+  EXPECT_EQ(log.Failures(), 2);
+  ASSERT_EQ(log.Steps().size(), 2u);
+  EXPECT_EQ(log.Steps()[0].label, "Copy Rows");
+  EXPECT_TRUE(log.Steps()[0].finished);
+  EXPECT_GE(log.Steps()[0].seconds, 0.0);
+  EXPECT_EQ(log.Steps()[1].label, "Kestrel");
+  EXPECT_EQ(steps, (std::vector<std::pair<std::string, bool>>{
+                       {"Copy Rows", false}, {"Copy Rows", true}, {"Kestrel", true}}));
+}
+
 TEST(RunLogTest, TimestampsHaveLeadingZeros) {
   std::tm t{};
   t.tm_year = 2009 - 1900;
