@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/wizard/Wizard.h"
 #include "support/TestContext.h"
+#include "wizard/Wizard.h"
 
 namespace kestrel {
 namespace {

@@ -13,9 +13,9 @@
 #include "programmability/OraInterActives.h"
 #include "programmability/SupportObjects.h"
 #include "programmability/Validation.h"
-#include "shell/wizard/Wizard.h"
 #include "support/TestContext.h"
 #include "tables/TableScript.h"
+#include "wizard/Wizard.h"
 
 namespace kestrel {
 namespace {

@@ -19,7 +19,7 @@
 #include "shell/window/ButtonEdit.h"
 #include "shell/window/ClickLabel.h"
 #include "shell/window/StatusBarWidget.h"
-#include "shell/wizard/Wizard.h"
+#include "wizard/Wizard.h"
 
 namespace kestrel {
 

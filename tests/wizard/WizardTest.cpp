@@ -5,8 +5,8 @@
 #include "db/FileIO.h"
 #include "db/TextUtil.h"
 #include "shell/IniFile.h"
-#include "shell/wizard/Wizard.h"
 #include "support/TestContext.h"
+#include "wizard/Wizard.h"
 
 namespace kestrel {
 namespace {

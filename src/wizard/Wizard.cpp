@@ -1,4 +1,4 @@
-#include "shell/wizard/Wizard.h"
+#include "wizard/Wizard.h"
 
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
