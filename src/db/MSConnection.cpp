@@ -166,6 +166,7 @@ void MSQuery::Next() {
   Impl& d = *impl_;
   if (!d.active || d.eof) return;
   d.Fetch(TrimVarChar);
+  if (AfterScroll) AfterScroll();
 }
 
 int MSQuery::RecNo() const {

@@ -75,6 +75,9 @@ class MSQuery : public DataSet {
   const Variant& CurrentValue(int index) const override;
   void SetCurrentValue(int index, const Variant& v) override;  // throws: read-only
 
+  // After Next has moved to the following row (or to the end).
+  std::function<void()> AfterScroll;
+
   // The column definitions of the open result.
   const std::vector<ColumnInfo>& Columns() const;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "db/Errors.h"
+
 namespace kestrel {
 
 namespace {
@@ -25,8 +27,19 @@ void OraSession::Open() {
   params.mode = Mode;
   std::unique_ptr<Connection> conn = driver_->Connect(params);
   conn->SetAutoCommit(true);
-  if (!schema_.empty()) conn->Execute("ALTER SESSION SET CURRENT_SCHEMA = " + schema_);
+  std::string dropped;
+  if (!schema_.empty()) {
+    // A schema that does not exist yet (assigned before the Create step made it) must not keep
+    // every later log-on from succeeding.
+    try {
+      conn->Execute("ALTER SESSION SET CURRENT_SCHEMA = " + schema_);
+    } catch (const DatabaseError& e) {
+      dropped = "Current schema " + schema_ + " not set at log-on: " + e.what();
+      schema_.clear();
+    }
+  }
   conn_ = std::move(conn);
+  if (!dropped.empty() && OnSchemaDropped) OnSchemaDropped(dropped);
   inTransaction_ = false;
   if (OnConnectChange) OnConnectChange(true);
   if (AfterConnect) AfterConnect();

@@ -29,8 +29,9 @@ class OraSession {
   ConnectMode Mode = ConnectMode::Normal;
 
   // Opens the session with the properties above (autocommit on; a schema assigned while closed
-  // is set right after the log-on); fires OnConnectChange(true) then AfterConnect. Does nothing on
-  // an open session. Throws DatabaseError (the server's message, e.g. "ORA-01017: ...") when the
+  // is set right after the log-on: when that fails, the session opens all the same without it
+  // and OnSchemaDropped reports the line); fires OnConnectChange(true) then AfterConnect. Does
+  // nothing on an open session. Throws DatabaseError (the server's message, e.g. "ORA-01017: ...") when the
   // log-on fails, std::runtime_error when no driver is set.
   void Open();
   // Closes an open session (fires OnConnectChange(false)); does nothing on a closed one.
@@ -42,7 +43,7 @@ class OraSession {
   // Current schema. On an open session a changed value runs
   // "ALTER SESSION SET CURRENT_SCHEMA = " + name (the value changes only when that succeeds); the
   // value it already holds does nothing. On a closed session the value is kept and set at the next
-  // Open (a failure there fails the Open).
+  // Open (a failure there drops it, see Open).
   void SetSchema(const std::string& name);
   const std::string& Schema() const { return schema_; }
 
@@ -55,6 +56,9 @@ class OraSession {
 
   std::function<void()> AfterConnect;
   std::function<void(bool connected)> OnConnectChange;
+  // A schema assigned while closed could not be set at the log-on and was dropped: one line that
+  // names the schema and gives the server's message.
+  std::function<void(const std::string& line)> OnSchemaDropped;
 
   // The open connection; throws std::runtime_error
   // "Operation is not allowed when the connection is closed" when closed.

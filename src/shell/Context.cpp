@@ -18,8 +18,20 @@ constexpr const char* kTablespaceQuery =
 }  // namespace
 
 Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, Clock clock)
-    : ui(ui_), ExeDir(std::move(exeDir)), form(localHostName, DefaultUserPassword()), FLog(std::move(clock)) {
-  orasScript.BeforeExecute = [this](const std::string&, bool&) { orasScriptBeforeExecute(); };
+    : relay(ui_, stop),
+      ui(relay),
+      ExeDir(std::move(exeDir)),
+      form(localHostName, DefaultUserPassword()),
+      FLog(std::move(clock)) {
+  orasScript.BeforeExecute = [this](const std::string&, bool&) {
+    stop.Check();
+    orasScriptBeforeExecute();
+  };
+  msqQuery.AfterScroll = [this] { stop.Check(); };
+  orasORA.OnSchemaDropped = [this](const std::string& line) {
+    FLog.LogLine(line);
+    FLog.CountFailure();
+  };
   orasScript.OnError = [this](const DatabaseError& e, const std::string& sql, ErrorAction& action) {
     orasScriptError(e, sql, action);
   };

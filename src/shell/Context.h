@@ -13,8 +13,10 @@
 #include "shell/Config.h"
 #include "shell/Form.h"
 #include "shell/RunLog.h"
+#include "shell/RunStop.h"
 #include "shell/StatusBar.h"
 #include "shell/Ui.h"
+#include "shell/UiRelay.h"
 
 namespace kestrel {
 
@@ -33,6 +35,12 @@ class Context {
 
   void SetDrivers(const Drivers& drivers);
 
+  // A stop asked for from another thread (a signal): the next row or statement boundary throws
+  // RunStopped (before each statement of orasScript, at each row of msqQuery, at each repaint and
+  // pump of the steps).
+  StopRequest stop;
+  // The window's Ui as the steps reach it (`ui`).
+  UiRelay relay;
   Ui& ui;
   const std::string ExeDir;
   Config config = Config::Defaults();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
@@ -52,6 +53,10 @@ bool LaunchDetached(const std::string& file, const std::string& parameter) {
     ::setsid();
     pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      // The program blocks its stop signals for its watch thread; the client must not inherit that.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::execve(path.c_str(), argv, environ);
       int err = errno;
       (void)!::write(report[1], &err, sizeof err);

@@ -60,12 +60,19 @@ void LoadSettings(const IniFile& ini, Form& form) {
 }
 
 void SaveSettings(IniFile& ini, const Form& form) {
-  for (const Key& k : kKeys) {
-    if (k.box)
-      ini.WriteBool(k.section, k.name, (form.*k.box).Checked());
-    else
-      ini.WriteString(k.section, k.name, (form.*k.text).Text());
-  }
+  SaveSettings(ini, SettingValues(form));
+}
+
+std::vector<SettingValue> SettingValues(const Form& form) {
+  std::vector<SettingValue> values;
+  for (const Key& k : kKeys)
+    values.push_back(
+        {k.section, k.name, k.box ? ((form.*k.box).Checked() ? "1" : "0") : (form.*k.text).Text()});
+  return values;
+}
+
+void SaveSettings(IniFile& ini, const std::vector<SettingValue>& values) {
+  for (const SettingValue& v : values) ini.WriteString(v.section, v.key, v.value);
 }
 
 }  // namespace kestrel

@@ -23,6 +23,8 @@ class Ui {
   virtual void ShellOpen(const std::string& file, const std::string& parameters) = 0;
   // Closes the window (the unattended run's final Exit).
   virtual void CloseWindow() = 0;
+  // True when nobody can see the window (a platform without a screen, such as offscreen).
+  virtual bool Headless() const { return false; }
 };
 
 // Hourglass for the lifetime of the guard, restored however the scope is left.

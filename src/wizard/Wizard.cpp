@@ -1,8 +1,12 @@
 #include "wizard/Wizard.h"
 
+#include <cstdio>
+#include <thread>
+
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
 #include "db/ConnectStep.h"
+#include "db/FileIO.h"
 #include "handoff/ClientLaunch.h"
 #include "handoff/ClientSettings.h"
 #include "programmability/OraInterActives.h"
@@ -31,14 +35,21 @@ struct BusyGuard {
 };
 }  // namespace
 
-Wizard::Wizard(Context& ctx) : ctx_(ctx) {
+Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return ctx.FLog.Now(); }) {
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
+  ctx_.FLog.OnLine = [this](const std::string& line) { journal_.Append(line); };
+  ctx_.relay.OnDrawn = [this](bool pumped) {
+    // Only a pump lets a person change a field in the middle of a run.
+    if (pumped) TakeSettings();
+    if (console_) console_->Repainted();
+  };
 }
 
 Wizard::~Wizard() = default;
 
-void Wizard::FormCreate(const std::vector<std::string>& args, const std::string& exePath) {
+void Wizard::FormCreate(const std::vector<std::string>& args, const std::string& exePath,
+                        std::ostream& console) {
   FFirstPaint = true;
   FMakeSnapshots = false;
   FAutoRun = false;
@@ -53,38 +64,89 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
   LoadSettings(*FIni, ctx_.form);
   ctx_.config = Config::Read(*FIni);
+  if (FAutoRun) {
+    console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
+    ctx_.FLog.OnStep = [this](const StepRecord& step) { console_->Step(step); };
+  }
+  TakeSettings();
 }
 
 void Wizard::FormPaint() {
   if (!FFirstPaint) return;
   // Cleared first: paints that arrive while the actions pump messages must not start them again.
   FFirstPaint = false;
-  {
-    BusyGuard guard(busy_);
-    if (FMakeSnapshots) kestrel::lMirotekClick(ctx_);
-    if (!FAutoRun) return;
-    for (Page page : {Page::tsConnect, Page::tsCreate, Page::tsMigrate, Page::tsFinish}) {
-      ctx_.form.pc.SetActivePage(page);
-      Process();
-    }
-  }
-  ctx_.ui.CloseWindow();
+  const bool ended = Run(
+      [this] {
+        if (FMakeSnapshots) kestrel::lMirotekClick(ctx_);
+        if (!FAutoRun) return;
+        for (Page page : {Page::tsConnect, Page::tsCreate, Page::tsMigrate, Page::tsFinish}) {
+          ctx_.form.pc.SetActivePage(page);
+          Process();
+        }
+      },
+      FAutoRun);
+  if (ended && FAutoRun) ctx_.ui.CloseWindow();
 }
 
 bool Wizard::FormClose() {
   if (Busy()) return false;
-  if (auto path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir)) lastErrorLog_ = *path;
+  {
+    std::unique_lock lock(shared_);
+    // The signal's thread is finishing the run and ends the process in a moment: writing the same
+    // files from here as well could only spoil them.
+    if (signalFinishing_) {
+      lock.unlock();
+      while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    uiClosing_ = true;
+  }
+  closeChanged_.notify_all();
+  bool closed = false;
+  struct Done {
+    Wizard& w;
+    bool& closed;
+    ~Done() {
+      {
+        std::lock_guard lock(w.shared_);
+        w.uiClosing_ = false;
+        w.uiClosed_ = closed;
+      }
+      w.closeChanged_.notify_all();
+    }
+  } done{*this, closed};
+
+  // Nobody will close the window a second time: the close must end the program whatever happens.
+  const bool nobodyWaits = NobodyWatches() || ctx_.stop.Requested();
+  recordNotWritten_ = false;
+  std::string errors;
+  try {
+    if (auto path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir)) {
+      lastErrorLog_ = *path;
+      journal_.Remove();
+    }
+  } catch (const std::exception& e) {
+    recordNotWritten_ = true;
+    if (!nobodyWaits) throw;
+    errors += std::string("Error: ") + e.what() + "\n";
+  }
   ctx_.mscSQL.Close();
   ctx_.orasORA.Close();
   if (!FIni) FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
-  SaveSettings(*FIni, ctx_.form);
+  try {
+    SaveSettings(*FIni, ctx_.form);
+  } catch (const std::exception& e) {
+    recordNotWritten_ = true;
+    if (!nobodyWaits) throw;
+    errors += std::string("Error: ") + e.what() + "\n";
+  }
+  if (!errors.empty()) DumpRunLog(errors);
+  closed = true;
   return true;
 }
 
 void Wizard::bProcessClick() {
   if (Busy()) return;
-  BusyGuard guard(busy_);
-  Process();
+  Run([this] { Process(); }, false);
 }
 
 void Wizard::Process() {
@@ -101,15 +163,22 @@ void Wizard::Process() {
       MigratePreamble(ctx_);
       // Each box is read when the run reaches its step: unticking a later step while an
       // earlier one pumps messages keeps it from running.
-      if (f.cbMigrateTablesCreateTables.Checked()) CreateTablesStep(ctx_);
-      if (f.cbMigrateTablesCopyRows.Checked()) CopyRowsStep(ctx_);
-      if (f.cbMigrateTablesCreateIndexes.Checked()) CreateIndexesStep(ctx_);
-      if (f.cbMigrateTablesCreateRIs.Checked()) CreateRIsStep(ctx_);
-      if (f.cbMigrateProgramSupportObjects.Checked()) SupportObjectsStep(ctx_);
-      if (f.cbMigrateProgramSQLObjects.Checked()) OraObjectsStep(ctx_);
-      if (f.cbMigrateProgramSQLis.Checked()) OraInterActivesStep(ctx_);
-      if (f.cbMigrateValidation.Checked()) ValidationStep(ctx_);
-      if (f.cbMigrateTessaronIni.Checked()) TessaronIniStep(ctx_);
+      for (const auto& [box, step] : std::initializer_list<std::pair<const CheckBox&, void (*)(Context&)>>{
+               {f.cbMigrateTablesCreateTables, CreateTablesStep},
+               {f.cbMigrateTablesCopyRows, CopyRowsStep},
+               {f.cbMigrateTablesCreateIndexes, CreateIndexesStep},
+               {f.cbMigrateTablesCreateRIs, CreateRIsStep},
+               {f.cbMigrateProgramSupportObjects, SupportObjectsStep},
+               {f.cbMigrateProgramSQLObjects, OraObjectsStep},
+               {f.cbMigrateProgramSQLis, OraInterActivesStep},
+               {f.cbMigrateValidation, ValidationStep},
+               {f.cbMigrateTessaronIni, TessaronIniStep},
+           }) {
+        if (!box.Checked()) continue;
+        step(ctx_);
+        // A step hides the status bar at its end without repainting: show the window as it is.
+        ctx_.ui.Repaint(UiPart::StatusBar);
+      }
       break;
     case Page::tsFinish:
       if (f.cbFinishTessaronExe.Checked()) FinishStep(ctx_);
@@ -145,8 +214,123 @@ void Wizard::pcChange() {
 
 void Wizard::lMirotekClick() {
   if (Busy()) return;
-  BusyGuard guard(busy_);
-  kestrel::lMirotekClick(ctx_);
+  Run([this] { kestrel::lMirotekClick(ctx_); }, false);
+}
+
+bool Wizard::Run(const std::function<void()>& work, bool unattended) {
+  try {
+    BusyGuard guard(busy_);
+    TakeSettings();
+    ctx_.stop.Check();
+    work();
+    return true;
+  } catch (const RunStopped& stopped) {
+    EndByStop(stopped.signal);
+  } catch (const std::exception& e) {
+    // The signal wins over whatever the call it interrupted reports afterwards.
+    if (ctx_.stop.Requested()) {
+      EndByStop(ctx_.stop.Signal());
+      return false;
+    }
+    if (!unattended) throw;
+    runStopped_ = true;
+    ReportError(e.what());
+    if (!NobodyWatches()) throw;
+    ctx_.ui.CloseWindow();
+  }
+  return false;
+}
+
+void Wizard::EndByStop(int signal) {
+  ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
+  // What was posted stays, as after an error in a table.
+  try {
+    ctx_.CommitIfInTransaction();
+  } catch (const std::exception& e) {
+    ctx_.FLog.LogLine(e.what());
+  }
+  ctx_.ui.CloseWindow();
+}
+
+void Wizard::StopBySignal() {
+  if (Busy() || !ctx_.stop.Requested()) return;
+  EndByStop(ctx_.stop.Signal());
+}
+
+int Wizard::ExitStatus() const {
+  if (recordNotWritten_) return kExitRecordNotWritten;
+  if (int signal = ctx_.stop.Signal()) return 128 + signal;
+  if (runStopped_) return kExitRunStopped;
+  return ctx_.FLog.Failures() > 0 ? kExitFailures : kExitOk;
+}
+
+bool Wizard::NobodyWatches() const {
+  return FAutoRun && ctx_.ui.Headless();
+}
+
+void Wizard::ReportError(const std::string& text) {
+  ctx_.FLog.LogLine("Error: " + text);
+  std::fprintf(stderr, "Error: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void Wizard::DumpRunLog(const std::string& errors) const {
+  std::string text = errors;
+  for (const std::string& line : ctx_.FLog.Lines()) text += line + "\n";
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void Wizard::TakeSettings() {
+  std::vector<SettingValue> values = SettingValues(ctx_.form);
+  std::lock_guard lock(shared_);
+  settings_ = std::move(values);
+  iniPath_ = FIniFileName;
+}
+
+std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace) {
+  ctx_.stop.Request(signal);
+  std::unique_lock lock(shared_);
+  if (closeChanged_.wait_for(lock, grace, [this] { return uiClosing_ || uiClosed_; })) {
+    if (closeChanged_.wait_for(lock, grace, [this] { return uiClosed_; })) return std::nullopt;
+    // A close that hangs (a connection that will not close): the files it had to write are
+    // written or being written; end all the same.
+    return 128 + ctx_.stop.Signal();
+  }
+  signalFinishing_ = true;
+  const std::vector<SettingValue> settings = settings_;
+  const std::string iniPath = iniPath_;
+  lock.unlock();
+  return FinishHere(ctx_.stop.Signal(), settings, iniPath);
+}
+
+std::optional<int> Wizard::FinishHere(int signal, const std::vector<SettingValue>& settings,
+                                      const std::string& iniPath) {
+  // Only data this thread may read: the journal (locked), the settings copy, ExeDir and the clock.
+  const std::string text =
+      journal_.Seal({"Stopped by signal " + SignalName(signal), kSeparatorLine,
+                     std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
+  std::string errors;
+  try {
+    WriteFileAtomically(ctx_.ExeDir + "MgrKestrelError_" + FileTimestamp(ctx_.FLog.Now()) + ".log", text,
+                        0600);
+    journal_.Remove();
+  } catch (const std::exception& e) {
+    errors += std::string("Error: ") + e.what() + "\n";
+  }
+  try {
+    IniFile ini(iniPath, IniFile::Permissions::OwnerOnly);
+    SaveSettings(ini, settings);
+  } catch (const std::exception& e) {
+    errors += std::string("Error: ") + e.what() + "\n";
+  }
+  if (errors.empty()) return 128 + signal;
+  std::string out = errors;
+  for (char c : text)
+    if (c != '\r') out += c;
+  std::fputs(out.c_str(), stderr);
+  std::fflush(stderr);
+  return kExitRecordNotWritten;
 }
 
 }  // namespace kestrel

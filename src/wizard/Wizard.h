@@ -4,12 +4,26 @@
 // (kestrel::EAbort shows nothing). Headless use: build a Context on any Ui, a Wizard on it, call
 // FormCreate, then FormPaint as the first paint would; Ui::CloseWindow is expected to call
 // FormClose.
+//
+// What a run leaves for a scheduler: ExitStatus() when the window has closed; a journal of the
+// run log beside the error-log file while it runs; a stop signal honoured at the next row or
+// statement boundary (RunStopped), or, when the window's thread does not get there in time,
+// finished from the signal's thread (AwaitStop).
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/ConsoleProgress.h"
 #include "shell/Context.h"
+#include "shell/RunJournal.h"
+#include "shell/Settings.h"
 
 namespace kestrel {
 
@@ -17,6 +31,14 @@ class IniFile;
 
 // The application title: error boxes carry it.
 inline constexpr const char* kApplicationTitle = "TESSARON\u2122 SQL To Oracle migrator";
+// Exit statuses of the program.
+inline constexpr int kExitOk = 0;          // finished, no error entry in the run log
+inline constexpr int kExitFailures = 1;    // finished with error entries (failed statements or rows)
+inline constexpr int kExitRunStopped = 2;  // an error stopped the unattended run
+inline constexpr int kExitRecordNotWritten =
+    3;  // the error-log file or the settings file could not be written
+// A stop signal ends the program with 128 + its number: 130 for SIGINT, 143 for SIGTERM.
+
 // The window's caption.
 inline constexpr const char* kWindowCaption =
     "TESSARON\u2122"
@@ -29,14 +51,20 @@ class Wizard {
   ~Wizard();
 
   // Reads the command line (arguments after the program path) and the settings file, and puts the
-  // stored values into the form. exePath: full path of the running executable.
-  void FormCreate(const std::vector<std::string>& args, const std::string& exePath);
+  // stored values into the form. exePath: full path of the running executable. An unattended run
+  // tells its progress on `console` (standard output by default).
+  void FormCreate(const std::vector<std::string>& args, const std::string& exePath,
+                  std::ostream& console = std::cout);
   // First-paint actions ("/VTD", then "/A" ending in Ui::CloseWindow); acts once. Errors leave
-  // it (the run stops there and the window stays open).
+  // it (the run stops there and the window stays open), except where nobody watches (see
+  // NobodyWatches): there the error is logged as "Error: " + message, printed on standard error,
+  // and the window closes.
   void FormPaint();
   // The close sequence: error-log file, both connections closed, every setting written.
   // Returns false, doing nothing, while a run is under way (the close is refused). Throws (close
-  // abandoned, window stays open) when a file cannot be written.
+  // abandoned, window stays open) when a file cannot be written, except where nobody waits for
+  // the window (nobody watches, or a stop signal came): there the close goes on, the error and the
+  // whole run log go to standard error, and ExitStatus() tells kExitRecordNotWritten.
   bool FormClose();
   // Process on the page shown. Does nothing while a run is under way.
   void bProcessClick();
@@ -50,6 +78,30 @@ class Wizard {
   // A Process run (or first-paint run) is under way: Process, Back, Next and closing must not start.
   bool Busy() const { return busy_ > 0; }
 
+  // The program's exit status as things stand: kExitRecordNotWritten when the last close could
+  // not write the error-log file or the settings; 128 + the signal after a stop signal;
+  // kExitRunStopped when an error stopped the unattended run; kExitFailures when the run log holds
+  // error entries (RunLog::Failures); kExitOk otherwise.
+  int ExitStatus() const;
+  // An unattended run that no one can see: "/A" on a headless Ui. No box may wait for a person.
+  bool NobodyWatches() const;
+  // What an error box would have said, where nobody watches: "Error: " + text into the run log
+  // and on standard error.
+  void ReportError(const std::string& text);
+
+  // On the window's thread, after a stop signal: when no run is under way, the program stops as a
+  // run would (see RunStopped); a run under way stops at its next boundary by itself.
+  void StopBySignal();
+  // On the signal's thread: requests the stop, then waits `grace` for the window's thread to
+  // start closing. When it does, waits `grace` more for it to finish and returns nothing (the
+  // window's thread ends the program). When it does not, finishes the run from here: "Stopped
+  // by signal <name>" and the finish banner into the journal, the error-log file written from
+  // the journal, the journal removed, the settings written as last taken; returns the status the
+  // process must end with now (the window's thread is never let into the close afterwards).
+  std::optional<int> AwaitStop(int signal, std::chrono::milliseconds grace);
+  // The journal of this program run's log.
+  const RunJournal& Journal() const { return journal_; }
+
   bool FFirstPaint = false;
   bool FMakeSnapshots = false;
   bool FAutoRun = false;
@@ -61,11 +113,36 @@ class Wizard {
  private:
   // The dispatch on the page shown, without the busy check.
   void Process();
+  // Runs a handler's work as a run under way. A stop signal ends the program here; an error in
+  // the unattended run (`unattended`) is recorded, and where nobody watches it ends here as well.
+  // Any other error leaves. Returns true when the work ended normally.
+  bool Run(const std::function<void()>& work, bool unattended);
+  // "Stopped by signal <name>", what was posted committed, the window closed.
+  void EndByStop(int signal);
+  // Copies the settings as they are now, for the signal's thread.
+  void TakeSettings();
+  // The error and the whole run log on standard error, for a close whose record could not be written.
+  void DumpRunLog(const std::string& errors) const;
+  std::optional<int> FinishHere(int signal, const std::vector<SettingValue>& settings,
+                                const std::string& iniPath);
 
   Context& ctx_;
   std::string lastErrorLog_;
   std::unique_ptr<IniFile> FIni;
   int busy_ = 0;
+  bool runStopped_ = false;
+  bool recordNotWritten_ = false;
+  RunJournal journal_;
+  std::unique_ptr<ConsoleProgress> console_;
+
+  // Shared with the signal's thread.
+  std::mutex shared_;
+  std::condition_variable closeChanged_;
+  std::vector<SettingValue> settings_;
+  std::string iniPath_;
+  bool uiClosing_ = false;
+  bool uiClosed_ = false;
+  bool signalFinishing_ = false;
 };
 
 }  // namespace kestrel

@@ -38,7 +38,10 @@ class FakeUi : public Ui {
   void ShowErrorBox(const std::string& text) override;
   void ShellOpen(const std::string& file, const std::string& parameters) override;
   void CloseWindow() override;
+  bool Headless() const override { return headless; }
 
+  // Nobody sees this window (as on the offscreen platform).
+  bool headless = false;
   // Runs inside every PumpMessages, after it was recorded: the place for a test's "user click".
   std::function<void()> onPump;
 

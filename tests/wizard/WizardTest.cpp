@@ -22,12 +22,23 @@ class WizardTest : public testing::Test {
  protected:
   std::string Exe() const { return t.PathOf("MgrKestrel"); }
   std::string Ini() const { return t.PathOf("MgrKestrel.ini"); }
-  std::vector<std::string> ErrorLogFiles() const {
+  // Files whose name starts with `prefix` and ends with `suffix`, beside the executable.
+  std::vector<std::string> FilesLike(const std::string& prefix, const std::string& suffix) const {
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(t.ExeDir()))
-      if (e.path().filename().string().rfind("MgrKestrelError_", 0) == 0) files.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(t.ExeDir())) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(prefix) && name.ends_with(suffix)) files.push_back(e.path().string());
+    }
     return files;
   }
+  // The error-log files; the run's journal (".partial.log") is not one.
+  std::vector<std::string> ErrorLogFiles() const {
+    std::vector<std::string> files;
+    for (const std::string& f : FilesLike("MgrKestrelError_", ".log"))
+      if (!f.ends_with(".partial.log")) files.push_back(f);
+    return files;
+  }
+  std::vector<std::string> Journals() const { return FilesLike("MgrKestrelError_", ".partial.log"); }
   // The tablespace list's dictionary views, as the fake Oracle answers them.
   void TablespaceViews() {
     t.oracle.Sql(

@@ -442,6 +442,11 @@ void TfMain::SetBusyCursor(bool busy) {
 }
 
 void TfMain::ShowErrorBox(const std::string& text) {
+  // A box nobody can see would wait for ever.
+  if (wizard_.NobodyWatches()) {
+    wizard_.ReportError(text);
+    return;
+  }
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), Q(text), QMessageBox::Ok,
                   this);
   box.exec();
@@ -453,6 +458,16 @@ void TfMain::ShellOpen(const std::string& file, const std::string& parameters) {
 
 void TfMain::CloseWindow() {
   close();
+}
+
+bool TfMain::Headless() const {
+  const QString platform = QGuiApplication::platformName();
+  return platform == "offscreen" || platform == "minimal";
+}
+
+void TfMain::StopBySignal() {
+  Guarded([this] { wizard_.StopBySignal(); });
+  if (!isVisible()) QCoreApplication::exit(0);
 }
 
 }  // namespace kestrel

@@ -43,6 +43,12 @@ class TfMain : public QWidget, public Ui {
   void ShowErrorBox(const std::string& text) override;
   void ShellOpen(const std::string& file, const std::string& parameters) override;
   void CloseWindow() override;
+  // The offscreen and minimal platforms: nobody sees the window.
+  bool Headless() const override;
+
+  // After a stop signal, on the window's thread (see Wizard::StopBySignal); ends the event loop
+  // once the window has closed, also from within a modal box.
+  void StopBySignal();
 
   // Handlers
   void bProcessClick();

@@ -1,17 +1,67 @@
 // Program entry of MgrKestrel.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QScreen>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
+#include "shell/Headless.h"
 #include "shell/Machine.h"
+#include "shell/SignalWatch.h"
 #include "shell/window/TfMain.h"
 
+namespace {
+
+// How long a stop signal waits for the window's thread to reach a row or statement boundary
+// before the run is finished from the signal's thread.
+constexpr std::chrono::seconds kStopGrace{5};
+
+// The arguments after the program path, as the program was given them.
+std::vector<std::string> ArgumentsOf(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+struct Drivers {
+  std::unique_ptr<kestrel::Driver> sqlServer, catalogue, oracle;
+};
+
+// The drivers follow the settings file's extra sections, read by FormCreate.
+Drivers MakeDrivers(const kestrel::Config& config) {
+  return {kestrel::MakeOdbcDriver(config.sqlServerConnectionTemplate),
+          kestrel::MakeOdbcDriver(config.catalogueConnectionTemplate),
+          kestrel::MakeOciDriver(config.oracleClientLibrary)};
+}
+
+// SIGINT, SIGTERM and SIGHUP: the run stops at its next boundary; when the window's thread does
+// not get there in time, the run is finished from the signal's thread and the process ends there.
+std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
+  return std::make_unique<kestrel::SignalWatch>([&fMain](int signal) {
+    fMain.ctx().stop.Request(signal);
+    QMetaObject::invokeMethod(
+        &fMain, [&fMain] { fMain.StopBySignal(); }, Qt::QueuedConnection);
+    if (std::optional<int> status = fMain.wizard().AwaitStop(signal, kStopGrace)) {
+      std::cout.flush();
+      std::fflush(nullptr);
+      ::_exit(*status);
+    }
+  });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Before any thread exists, so that every thread inherits the mask and the watch takes them.
+  kestrel::BlockStopSignals();
+  kestrel::ChooseOffscreenWithoutDisplay(ArgumentsOf(argc, argv));
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("MgrKestrel");
 
@@ -24,18 +74,16 @@ int main(int argc, char** argv) {
   kestrel::TfMain fMain(kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
   fMain.FormCreate(args, exePath);
 
-  // The drivers follow the settings file's extra sections, read by FormCreate.
-  const kestrel::Config& config = fMain.ctx().config;
-  std::unique_ptr<kestrel::Driver> sqlServer = kestrel::MakeOdbcDriver(config.sqlServerConnectionTemplate);
-  std::unique_ptr<kestrel::Driver> catalogue = kestrel::MakeOdbcDriver(config.catalogueConnectionTemplate);
-  std::unique_ptr<kestrel::Driver> oracle = kestrel::MakeOciDriver(config.oracleClientLibrary);
-  fMain.ctx().SetDrivers({oracle.get(), sqlServer.get(), catalogue.get()});
+  Drivers drivers = MakeDrivers(fMain.ctx().config);
+  fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
 
+  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals(fMain);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     fMain.move(screen->availableGeometry().center() - fMain.rect().center());
   fMain.show();
-  int rc = app.exec();
-  // The window goes before the drivers it uses.
+  app.exec();
+  // The watch goes first (it reaches the window), and the window before the drivers it uses.
+  stopWatch.reset();
   fMain.ctx().SetDrivers({});
-  return rc;
+  return fMain.wizard().ExitStatus();
 }

@@ -1,0 +1,79 @@
+#include "shell/ConsoleProgress.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kestrel {
+
+namespace {
+double Seconds(ConsoleProgress::TimePoint from, ConsoleProgress::TimePoint to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// Rows per second; a table that took no measurable time counts as one millisecond.
+long long Rate(long long rows, double seconds) {
+  return std::llround(static_cast<double>(rows) / std::max(seconds, 0.001));
+}
+}  // namespace
+
+std::string Duration(double seconds) {
+  const long long s = std::llround(std::max(seconds, 0.0));
+  return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
+}
+
+ConsoleProgress::ConsoleProgress(std::ostream& out, const StatusBar& sb, std::chrono::milliseconds interval,
+                                 Clock wallClock, SteadyClock steady)
+    : out_(out), sb_(sb), interval_(interval), wallClock_(std::move(wallClock)), steady_(std::move(steady)) {}
+
+void ConsoleProgress::Line(const std::string& text) {
+  const std::tm t = wallClock_();
+  out_ << fmt::format("{:02}:{:02}:{:02} ", t.tm_hour, t.tm_min, t.tm_sec) << text << std::endl;
+}
+
+void ConsoleProgress::Step(const StepRecord& step) {
+  if (!step.finished) {
+    step_ = step.label;
+    table_.clear();
+    tableDone_ = true;
+    Line(step.label + " started");
+    return;
+  }
+  // The finish banner has no start of its own, so no duration either.
+  const bool timed = step.label == step_;
+  step_.clear();
+  Line(step.label + (timed ? " finished in " + Duration(step.seconds) : std::string(" finished")));
+}
+
+void ConsoleProgress::Repainted() {
+  if (step_.empty() || !sb_.DetailVisible) return;
+  const TimePoint now = steady_();
+  if (sb_.PanelObject != table_) {
+    table_ = sb_.PanelObject;
+    tableDone_ = false;
+    tableStart_ = now;
+    lastLine_ = now;
+    pbPosition_ = sb_.pb.Position;
+    return;
+  }
+  if (tableDone_) return;
+  const double elapsed = Seconds(tableStart_, now);
+  if (sb_.pb.Position != pbPosition_) {
+    tableDone_ = true;
+    const long long rows = std::atoll(sb_.PanelCount.c_str());
+    Line(fmt::format("{} {}: {} rows in {}, {} rows/s", step_, table_, rows, Duration(elapsed),
+                     Rate(rows, elapsed)));
+    return;
+  }
+  if (now - lastLine_ < interval_) return;
+  lastLine_ = now;
+  const long long done = sb_.pbDet.Position;
+  const long long total = sb_.pbDet.Max;
+  const long long rate = Rate(done, elapsed);
+  std::string left = rate > 0 && total >= done ? Duration(static_cast<double>(total - done) / rate) : "?";
+  Line(fmt::format("{} {}: {} of {} rows, {} rows/s, {} left", step_, table_, done, total, rate, left));
+}
+
+}  // namespace kestrel

@@ -1,0 +1,58 @@
+#pragma once
+// The status bar's story as console lines, for a person tailing an unattended run's output.
+// Driven by the run log's step records and by the steps' repaints; the steps know nothing of it.
+//
+//   07:08:09 Copy Rows started
+//   07:08:14 Copy Rows tBig: 45000 of 1000000 rows, 9000 rows/s, 0:01:46 left
+//   07:09:58 Copy Rows tBig: 1000000 rows in 0:01:49, 9174 rows/s
+//   07:10:02 Copy Rows finished in 0:01:53
+//
+// Table lines come from steps that show PanelDetail (the progress within one table): a table
+// starts when PanelObject changes and ends when `pb` moves on, with PanelCount holding its rows.
+// While a table runs, a line at most every `interval` gives pbDet's position of its maximum.
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "shell/RunLog.h"
+#include "shell/StatusBar.h"
+
+namespace kestrel {
+
+class ConsoleProgress {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using SteadyClock = std::function<TimePoint()>;
+
+  // Writes to `out`, flushing each line; reads `sb` at each Repainted. `wallClock` gives the
+  // time of day at the head of each line.
+  ConsoleProgress(std::ostream& out, const StatusBar& sb,
+                  std::chrono::milliseconds interval = std::chrono::seconds(5), Clock wallClock = LocalNow,
+                  SteadyClock steady = std::chrono::steady_clock::now);
+
+  // A StepStart or StepFinish (RunLog::OnStep).
+  void Step(const StepRecord& step);
+  // The steps repainted the status bar or pumped messages.
+  void Repainted();
+
+ private:
+  void Line(const std::string& text);
+  std::ostream& out_;
+  const StatusBar& sb_;
+  const std::chrono::milliseconds interval_;
+  const Clock wallClock_;
+  const SteadyClock steady_;
+  std::string step_;  // the step under way, "" between steps
+  std::string table_;
+  bool tableDone_ = true;
+  int pbPosition_ = 0;
+  TimePoint tableStart_{};
+  TimePoint lastLine_{};
+};
+
+// "h:mm:ss".
+std::string Duration(double seconds);
+
+}  // namespace kestrel
