@@ -55,6 +55,7 @@ void ConsoleProgress::Repainted() {
     tableDone_ = false;
     tableStart_ = now;
     lastLine_ = now;
+    shownRows_ = 0;
     pbPosition_ = sb_.pb.Position;
     return;
   }
@@ -67,10 +68,13 @@ void ConsoleProgress::Repainted() {
                      Rate(rows, elapsed)));
     return;
   }
-  if (now - lastLine_ < interval_) return;
-  lastLine_ = now;
+  // Only rows done since the last line, and not the full bar that comes just before the table's
+  // own line.
   const long long done = sb_.pbDet.Position;
   const long long total = sb_.pbDet.Max;
+  if (done <= shownRows_ || done >= total || now - lastLine_ < interval_) return;
+  lastLine_ = now;
+  shownRows_ = done;
   const long long rate = Rate(done, elapsed);
   std::string left = rate > 0 && total >= done ? Duration(static_cast<double>(total - done) / rate) : "?";
   Line(fmt::format("{} {}: {} of {} rows, {} rows/s, {} left", step_, table_, done, total, rate, left));

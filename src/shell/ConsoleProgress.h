@@ -9,7 +9,8 @@
 //
 // Table lines come from steps that show PanelDetail (the progress within one table): a table
 // starts when PanelObject changes and ends when `pb` moves on, with PanelCount holding its rows.
-// While a table runs, a line at most every `interval` gives pbDet's position of its maximum.
+// While a table runs, a line at most every `interval` gives pbDet's position of its maximum
+// (the source's record count), when it has moved on since the last line.
 
 #include <chrono>
 #include <functional>
@@ -48,6 +49,7 @@ class ConsoleProgress {
   std::string table_;
   bool tableDone_ = true;
   int pbPosition_ = 0;
+  long long shownRows_ = 0;  // pbDet's position in the table's last progress line
   TimePoint tableStart_{};
   TimePoint lastLine_{};
 };

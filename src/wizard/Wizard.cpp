@@ -1,5 +1,6 @@
 #include "wizard/Wizard.h"
 
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -257,9 +258,14 @@ void Wizard::StopBySignal() {
   EndByStop(ctx_.stop.Signal());
 }
 
+int StopExitStatus(int signal) {
+  // A hang-up ends the run as a termination request does.
+  return signal == SIGINT ? kExitInterrupted : kExitTerminated;
+}
+
 int Wizard::ExitStatus() const {
   if (recordNotWritten_) return kExitRecordNotWritten;
-  if (int signal = ctx_.stop.Signal()) return 128 + signal;
+  if (int signal = ctx_.stop.Signal()) return StopExitStatus(signal);
   if (runStopped_) return kExitRunStopped;
   return ctx_.FLog.Failures() > 0 ? kExitFailures : kExitOk;
 }
@@ -295,7 +301,7 @@ std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace
     if (closeChanged_.wait_for(lock, grace, [this] { return uiClosed_; })) return std::nullopt;
     // A close that hangs (a connection that will not close): the files it had to write are
     // written or being written; end all the same.
-    return 128 + ctx_.stop.Signal();
+    return StopExitStatus(ctx_.stop.Signal());
   }
   signalFinishing_ = true;
   const std::vector<SettingValue> settings = settings_;
@@ -324,7 +330,7 @@ std::optional<int> Wizard::FinishHere(int signal, const std::vector<SettingValue
   } catch (const std::exception& e) {
     errors += std::string("Error: ") + e.what() + "\n";
   }
-  if (errors.empty()) return 128 + signal;
+  if (errors.empty()) return StopExitStatus(signal);
   std::string out = errors;
   for (char c : text)
     if (c != '\r') out += c;

@@ -36,8 +36,11 @@ inline constexpr int kExitOk = 0;          // finished, no error entry in the ru
 inline constexpr int kExitFailures = 1;    // finished with error entries (failed statements or rows)
 inline constexpr int kExitRunStopped = 2;  // an error stopped the unattended run
 inline constexpr int kExitRecordNotWritten =
-    3;  // the error-log file or the settings file could not be written
-// A stop signal ends the program with 128 + its number: 130 for SIGINT, 143 for SIGTERM.
+    3;                                        // the error-log file or the settings file could not be written
+inline constexpr int kExitInterrupted = 130;  // stopped by SIGINT
+inline constexpr int kExitTerminated = 143;   // stopped by SIGTERM or SIGHUP
+// The exit status of a stop by `signal`.
+int StopExitStatus(int signal);
 
 // The window's caption.
 inline constexpr const char* kWindowCaption =
@@ -79,7 +82,7 @@ class Wizard {
   bool Busy() const { return busy_ > 0; }
 
   // The program's exit status as things stand: kExitRecordNotWritten when the last close could
-  // not write the error-log file or the settings; 128 + the signal after a stop signal;
+  // not write the error-log file or the settings; StopExitStatus after a stop signal;
   // kExitRunStopped when an error stopped the unattended run; kExitFailures when the run log holds
   // error entries (RunLog::Failures); kExitOk otherwise.
   int ExitStatus() const;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "programmability/SupportObjects.h"
 #include "shell/window/TfMain.h"
 #include "support/FakeServer.h"
 
@@ -200,7 +201,8 @@ class WindowTest : public QObject {
 
   void tablespaceListFillsTheDropDown() {
     kestrel::FakeOracle oracle;
-    oracle.Sql("create table dba_data_files (file_id integer, tablespace_name varchar(30), status varchar(9))");
+    oracle.Sql(
+        "create table dba_data_files (file_id integer, tablespace_name varchar(30), status varchar(9))");
     oracle.Sql("create table dba_free_space (file_id integer, bytes integer)");
     oracle.Sql("insert into dba_data_files values (1,'USERS','AVAILABLE'),(2,'BIG','AVAILABLE')");
     oracle.Sql("insert into dba_free_space values (1,1048576),(2,1294991360)");
@@ -219,6 +221,33 @@ class WindowTest : public QObject {
     QCOMPARE(w.ctx().form.eORATablespace.Text(), std::string("USERS"));
     w.ctx().orasORA.Close();
     w.ctx().SetDrivers({});
+  }
+
+  void statusBarHiddenInTheWindowAtTheEndOfAMigrateStep() {
+    // Supporting Objects hides the bar as its last act and repaints nothing after it.
+    kestrel::FakeOracle oracle;
+    for (const char* script : kestrel::kSupportObjectScripts) {
+      QFile f(dir.filePath(script));
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("create sequence s;\r\n");
+    }
+    WriteIni(kEveryBoxCleared);
+    TfMain w(ExeDir(), "HOST");
+    w.FormCreate({}, Exe());
+    w.ctx().SetDrivers({&oracle, nullptr, nullptr});
+    w.ctx().orasORA.Open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.cbMigrateProgramSupportObjects->setChecked(true);
+    w.pc->setCurrentWidget(w.tsMigrate);
+    QVERIFY(w.sb->isVisibleTo(w.tsMigrate));
+    QTest::mouseClick(w.bProcess, Qt::LeftButton);
+    QVERIFY(w.cbMigrateProgramSupportObjectsDone->isChecked());
+    QVERIFY(!w.ctx().sb.Visible);
+    QVERIFY(!w.sb->isVisibleTo(w.tsMigrate));
+    w.ctx().orasORA.Close();
+    w.ctx().SetDrivers({});
+    w.close();
   }
 
   void browseCancelLeavesTheField() {

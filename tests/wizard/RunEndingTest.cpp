@@ -1,0 +1,230 @@
+// How a run ends, on the test double: the exit status, errors where nobody watches, a stop
+// signal at a row boundary and from the signal's thread, the journal, and the schema that a
+// log-on replays.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "db/FileIO.h"
+#include "programmability/SupportObjects.h"
+#include "support/TestContext.h"
+#include "wizard/Wizard.h"
+
+namespace kestrel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const char* const kEveryBoxCleared =
+    "[Connect]\nConnectSQL=0\nConnectORA=0\n[Create]\nCreateORAUser=0\nCreateORAUserAll=0\n"
+    "CreateORADatabase=0\n[Migrate]\nMigrateTablesCreateTables=0\nMigrateTablesCopyRows=0\n"
+    "MigrateTablesCreateIndexes=0\nMigrateTablesCreateRIs=0\nMigrateProgramSupportObjects=0\n"
+    "MigrateProgramSQLObjects=0\nMigrateProgramSQLis=0\nMigrateValidation=0\nMigrateTessaronIni=0\n"
+    "[Finish]\nFinishTessaronExe=0\n";
+
+class RunEndingTest : public ::testing::Test {
+ protected:
+  std::string Exe() const { return t.PathOf("MgrKestrel"); }
+  std::string Ini() const { return t.PathOf("MgrKestrel.ini"); }
+  // The settings file with every box cleared but the one named `key`.
+  void SettingsWith(const std::string& key) {
+    std::string ini = kEveryBoxCleared;
+    if (!key.empty()) ini.replace(ini.find(key + "=0"), key.size() + 2, key + "=1");
+    WriteFileAtomically(Ini(), ini);
+  }
+  std::vector<std::string> Files(const std::string& suffix) const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(t.ExeDir())) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("MgrKestrelError_") && name.ends_with(suffix)) out.push_back(e.path().string());
+    }
+    return out;
+  }
+  std::vector<std::string> Journals() const { return Files(".partial.log"); }
+  std::vector<std::string> ErrorLogs() const {
+    std::vector<std::string> out;
+    for (const std::string& f : Files(".log"))
+      if (!f.ends_with(".partial.log")) out.push_back(f);
+    return out;
+  }
+  // Supporting Objects with every script present; `failing` fails its statement.
+  void SupportScripts(const std::string& failing = "") {
+    for (const char* script : kSupportObjectScripts) t.WriteFile(script, "create sequence s;\r\n");
+    if (!failing.empty())
+      t.oracle.FailWhen(failing, "ORA-00955: name is already used by an existing object", 955);
+  }
+
+  TestContext t;
+  Wizard w{t.ctx};
+  std::ostringstream console;
+};
+
+TEST_F(RunEndingTest, ExitStatusIsZeroForACleanRunAndOneWithAFailedStatement) {
+  SettingsWith("");
+  w.FormCreate({"/A"}, Exe(), console);
+  w.FormPaint();
+  ASSERT_TRUE(t.ui.closed);
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_EQ(w.ExitStatus(), kExitOk);
+
+  // One failed statement of a script: the run goes on, and the status tells it.
+  t.OpenOracle();
+  SupportScripts("create sequence s");
+  t.ctx.form.cbMigrateProgramSupportObjects.SetChecked(true);
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  w.bProcessClick();
+  EXPECT_TRUE(t.ctx.form.cbMigrateProgramSupportObjectsDone.Checked());
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_EQ(w.ExitStatus(), kExitFailures);
+}
+
+TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWithTwo) {
+  // Supporting Objects on a closed Oracle session: the run stops there.
+  SettingsWith("MigrateProgramSupportObjects");
+  SupportScripts();
+  t.ui.headless = true;
+  w.FormCreate({"/A"}, Exe(), console);
+  EXPECT_TRUE(w.NobodyWatches());
+  EXPECT_NO_THROW(w.FormPaint());
+  EXPECT_TRUE(t.ui.closed);
+  EXPECT_THAT(t.ui.errorBoxes, IsEmpty());
+  EXPECT_THAT(t.LogLines(), Contains("Error: Operation is not allowed when the connection is closed"));
+  EXPECT_EQ(t.ctx.form.pc.ActivePage(), Page::tsMigrate);  // Finish never came
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_EQ(w.ExitStatus(), kExitRunStopped);
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  EXPECT_THAT(ReadWholeFile(ErrorLogs()[0]), HasSubstr("\r\nError: Operation is not allowed"));
+}
+
+TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTheClose) {
+  SettingsWith("MigrateProgramSupportObjects");
+  SupportScripts();
+  w.FormCreate({"/A"}, Exe(), console);
+  EXPECT_FALSE(w.NobodyWatches());
+  EXPECT_THROW(w.FormPaint(), std::runtime_error);  // the window shows it in its box
+  EXPECT_FALSE(t.ui.closed);
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_EQ(w.ExitStatus(), kExitRunStopped);
+}
+
+TEST_F(RunEndingTest, CloseThatCannotWriteTheSettingsWhereNobodyWatchesStillEndsWithThree) {
+  SettingsWith("");
+  t.ui.headless = true;
+  w.FormCreate({"/A", "/INI=" + t.ExeDir()}, Exe(), console);  // a folder: no key can be written
+  w.FormPaint();
+  ASSERT_TRUE(t.ui.closed);
+  EXPECT_TRUE(w.FormClose());  // not abandoned: nobody would close it again
+  EXPECT_EQ(w.ExitStatus(), kExitRecordNotWritten);
+  EXPECT_EQ(ErrorLogs().size(), 1u);
+}
+
+TEST_F(RunEndingTest, StopSignalEndsTheRunAtTheNextRowBoundaryKeepingWhatWasPosted) {
+  t.OpenOracle();
+  t.OpenSqlServer();
+  FakeTable rows{{"anNo"}, {}};
+  for (int i = 1; i <= 40; ++i) rows.rows.push_back({i});
+  t.sqlServer.CreateTable("tA", rows);
+  t.oracle.Sql("create table tA (anNo integer)");
+  t.WriteSnapshot("MigrateTables.vtd", {{"TableName"}, {{"tA"}}});
+  SettingsWith("MigrateTablesCopyRows");
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.cbMigrateTablesCreateIndexes.SetChecked(true);
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  // The signal arrives while the table is copied (at its first progress point, after 5 rows).
+  t.ui.onPump = [&] { t.ctx.stop.Request(SIGTERM); };
+  w.bProcessClick();
+
+  EXPECT_TRUE(t.ui.closed);
+  EXPECT_FALSE(w.Busy());
+  EXPECT_FALSE(t.ctx.orasORA.InTransaction());  // committed
+  EXPECT_EQ(t.oracle.Rows("select count(*) from tA"), (std::vector<Row>{{int64_t{5}}}));
+  EXPECT_EQ(t.LogLines().back(), "Stopped by signal SIGTERM");
+  EXPECT_FALSE(t.ctx.form.cbMigrateTablesCopyRowsDone.Checked());
+  EXPECT_FALSE(t.oracle.Received("CREATE"));  // Create Indexes never ran
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_EQ(w.ExitStatus(), kExitTerminated);
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  EXPECT_THAT(ReadWholeFile(ErrorLogs()[0]), HasSubstr("\r\nStopped by signal SIGTERM\r\n"));
+  EXPECT_THAT(Journals(), IsEmpty());
+}
+
+TEST_F(RunEndingTest, JournalHoldsEveryLineAsItIsLoggedAndGoesWithTheErrorLog) {
+  SettingsWith("");
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.pc.SetActivePage(Page::tsFinish);
+  w.bProcessClick();
+  t.ctx.FLog.LogLine("one more");
+  ASSERT_EQ(Journals(), std::vector<std::string>{
+                            t.PathOf("MgrKestrelError_" + std::string(kTestFileTimestamp) + ".partial.log")});
+  EXPECT_EQ(ReadWholeFile(Journals()[0]),
+            "=====================\r\nKestrel Process Start at: " + std::string(kTestTimestamp) +
+                "\r\n=====================\r\none more\r\n");
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_THAT(Journals(), IsEmpty());
+  EXPECT_EQ(ErrorLogs().size(), 1u);
+}
+
+TEST_F(RunEndingTest, SignalThreadFinishesTheRunWhenTheWindowThreadDoesNotComeBack) {
+  SettingsWith("");
+  w.FormCreate({"/A"}, Exe(), console);
+  t.ctx.FLog.StartBanner();  // a run under way, its thread blocked in a server call
+  EXPECT_EQ(w.AwaitStop(SIGINT, std::chrono::milliseconds(20)), kExitInterrupted);
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  EXPECT_EQ(
+      ReadWholeFile(ErrorLogs()[0]),
+      "=====================\r\nKestrel Process Start at: 05.06.2024 07:08:09\r\n=====================\r\n"
+      "Stopped by signal SIGINT\r\n=====================\r\nKestrel Finish at: 05.06.2024 07:08:09\r\n"
+      "=====================\r\n");
+  EXPECT_THAT(Journals(), IsEmpty());
+  EXPECT_THAT(ReadWholeFile(Ini()), HasSubstr("FinishTessaronExe=0"));
+  EXPECT_THAT(ReadWholeFile(Ini()), HasSubstr("ORAPassword="));  // all 29 keys, as last taken
+}
+
+TEST_F(RunEndingTest, SignalWhileTheWindowIsIdleClosesItOnItsOwnThread) {
+  SettingsWith("");
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.pc.SetActivePage(Page::tsFinish);
+  w.bProcessClick();
+  auto waiting =
+      std::async(std::launch::async, [&] { return w.AwaitStop(SIGTERM, std::chrono::seconds(20)); });
+  while (!t.ctx.stop.Requested()) std::this_thread::yield();
+  w.StopBySignal();  // the window's queued call
+  ASSERT_TRUE(t.ui.closed);
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_EQ(waiting.get(), std::nullopt);  // the window's thread ends the program
+  EXPECT_EQ(w.ExitStatus(), kExitTerminated);
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  EXPECT_THAT(ReadWholeFile(ErrorLogs()[0]), HasSubstr("\r\nStopped by signal SIGTERM\r\n"));
+}
+
+TEST_F(RunEndingTest, SchemaThatCannotBeReplayedAtTheLogOnIsDroppedAndNoted) {
+  // Process on Migrate before Connect: the schema waits for the next log-on, and does not exist.
+  t.ctx.SetDrivers({&t.oracle, &t.sqlServer, &t.catalogue});
+  SettingsWith("ConnectORA");
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  w.bProcessClick();
+  t.oracle.FailWhen("CURRENT_SCHEMA = Mirotek55", "ORA-01435: user does not exist", 1435);
+  t.ctx.form.pc.SetActivePage(Page::tsConnect);
+  w.bProcessClick();
+  EXPECT_TRUE(t.ctx.orasORA.Connected());
+  EXPECT_EQ(t.ctx.orasORA.Schema(), "");
+  EXPECT_THAT(t.LogLines(),
+              Contains("Current schema Mirotek55 not set at log-on: ORA-01435: user does not exist"));
+  // The next Connect no longer replays it.
+  w.bProcessClick();
+  EXPECT_TRUE(t.ctx.orasORA.Connected());
+  EXPECT_EQ(t.oracle.StatementsContaining("CURRENT_SCHEMA").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrel
