@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the wizard and starts it. Arguments go to the program
-# (for example /A, /VTD, /INI=path). Without a display it runs under Xvfb.
+# (for example /A, /VTD, /INI=path). Without a display only the unattended run (/A) can run: it
+# goes headless by itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  unattended=0
+  for arg in "$@"; do
+    if [ "${arg^^}" = /A ]; then unattended=1; fi
+  done
+  if [ "$unattended" = 0 ]; then
+    echo "No display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset): run unattended with ./scripts/run.sh /A [/INI=<settings file>], which needs none." >&2
+    exit 2
+  fi
+fi
 scripts/install-deps.sh
 cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BUILD_TESTS=OFF >/dev/null
 cmake --build build/app -j "$(nproc)" --target MgrKestrel
-exe=build/app/src/shell/window/MgrKestrel
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  exec xvfb-run -a "$exe" "$@"
-fi
-exec "$exe" "$@"
+exec build/app/src/shell/window/MgrKestrel "$@"
