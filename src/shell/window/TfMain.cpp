@@ -370,6 +370,8 @@ void TfMain::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const EAbort&) {
+  } catch (const RunStopped&) {
+    // A stop signal met outside a run (a repaint of Back or Next): the queued StopBySignal ends it.
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   }
