@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "programmability/OraObjects.h"
 #include "programmability/SupportObjects.h"
 #include "shell/window/TfMain.h"
 #include "support/FakeServer.h"
+#include "support/TestContext.h"
 
 using kestrel::Page;
 using kestrel::TfMain;
@@ -176,6 +178,15 @@ class WindowTest : public QObject {
     w.close();
   }
 
+  void errorBoxOfAnUnattendedRunNobodySeesDoesNotWait() {
+    TfMain w(ExeDir(), "HOST");
+    w.FormCreate({"/A"}, Exe());
+    QVERIFY(w.Headless());
+    w.ShowErrorBox("Napaka: x");  // as a failed upgrade-step export of /VTD shows it
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(w.ctx().FLog.Lines().back(), std::string("Error: Napaka: x"));
+  }
+
   void statusBarIsDrawnFromTheModel() {
     TfMain w(ExeDir(), "HOST");
     w.FormCreate({}, Exe());
@@ -223,26 +234,47 @@ class WindowTest : public QObject {
     w.ctx().SetDrivers({});
   }
 
+  // Each of these steps hides the bar as its last act and repaints nothing after it.
+  void statusBarHiddenInTheWindowAtTheEndOfAMigrateStep_data() {
+    QTest::addColumn<int>("row");  // of the Programmability group
+    QTest::newRow("Supporting Objects") << 0;
+    QTest::newRow("ORA Objects") << 1;
+    QTest::newRow("ORA InterActives") << 2;
+  }
+
   void statusBarHiddenInTheWindowAtTheEndOfAMigrateStep() {
-    // Supporting Objects hides the bar as its last act and repaints nothing after it.
-    kestrel::FakeOracle oracle;
-    for (const char* script : kestrel::kSupportObjectScripts) {
-      QFile f(dir.filePath(script));
-      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write("create sequence s;\r\n");
-    }
-    WriteIni(kEveryBoxCleared);
-    TfMain w(ExeDir(), "HOST");
-    w.FormCreate({}, Exe());
-    w.ctx().SetDrivers({&oracle, nullptr, nullptr});
+    QFETCH(int, row);
+    QCheckBox* TfMain::*const steps[] = {&TfMain::cbMigrateProgramSupportObjects,
+                                         &TfMain::cbMigrateProgramSQLObjects, &TfMain::cbMigrateProgramSQLis};
+    QCheckBox* TfMain::*const dones[] = {&TfMain::cbMigrateProgramSupportObjectsDone,
+                                         &TfMain::cbMigrateProgramSQLObjectsDone,
+                                         &TfMain::cbMigrateProgramSQLiDone};
+    QCheckBox* TfMain::*const step = steps[row];
+    QCheckBox* TfMain::*const done = dones[row];
+    kestrel::TestContext t;  // its folder and its fake Oracle serve the window
+    using kestrel::FieldType;
+    for (const char* script : kestrel::kSupportObjectScripts) t.WriteFile(script, "create sequence s;\r\n");
+    t.WriteFile(kestrel::kLastSupportObjectScript, "create sequence s;\r\n");
+    t.oracle.Sql(
+        "create table tRX_SQLiStep (acKey varchar(7), anNo integer, acSQLExp text, acSQLExport2 text)");
+    t.WriteSnapshot("MigrateSQLs.vtd", {{{"Naziv", FieldType::String, 30}, {"ORAExp", FieldType::Memo}}, {}});
+    t.WriteSnapshot("MigrateSQLInterActives.vtd", {{{"Kljuc", FieldType::String, 7},
+                                                    {"Poz", FieldType::SmallInt},
+                                                    {"acORAExp", FieldType::Memo},
+                                                    {"acORAExport2", FieldType::Memo}},
+                                                   {}});
+    t.WriteFile("MgrKestrel.ini", kEveryBoxCleared);
+    TfMain w(t.ExeDir(), "HOST");
+    w.FormCreate({}, t.PathOf("MgrKestrel"));
+    w.ctx().SetDrivers({&t.oracle, nullptr, nullptr});
     w.ctx().orasORA.Open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.cbMigrateProgramSupportObjects->setChecked(true);
+    (w.*step)->setChecked(true);
     w.pc->setCurrentWidget(w.tsMigrate);
     QVERIFY(w.sb->isVisibleTo(w.tsMigrate));
     QTest::mouseClick(w.bProcess, Qt::LeftButton);
-    QVERIFY(w.cbMigrateProgramSupportObjectsDone->isChecked());
+    QVERIFY((w.*done)->isChecked());
     QVERIFY(!w.ctx().sb.Visible);
     QVERIFY(!w.sb->isVisibleTo(w.tsMigrate));
     w.ctx().orasORA.Close();
