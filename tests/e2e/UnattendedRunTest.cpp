@@ -203,13 +203,16 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
            "select T.*,T.RowID from tChild T",
            "insert into tChild (ANNO,ACPARENT) values (:1,:2)",
            "insert into tChild (ANNO,ACPARENT) values (:1,:2)",
+           "select count(*) from tChild",  // each table verified after its commit
            "delete from tParent",
            "select T.*,T.RowID from tParent T",
            "insert into tParent (ACCODE,ACNAME) values (:1,:2)",
            "insert into tParent (ACCODE,ACNAME) values (:1,:2)",
+           "select count(*) from tParent",
            "delete from tRX_SQLiStep",
            "select T.*,T.RowID from tRX_SQLiStep T",
            insertStep,
+           "select count(*) from tRX_SQLiStep",
            // Create Indexes
            "begin\r\nupdate tChild set anNo=0 where anNo is null;\r\nend;",
            "ALTER TABLE TCHILD ADD CONSTRAINT PKCHILD PRIMARY KEY(ANNO)",

@@ -1,5 +1,7 @@
 #include "shell/wizard/Wizard.h"
 
+#include <cstdio>
+
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
 #include "db/ConnectStep.h"
@@ -13,6 +15,7 @@
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
 #include "shell/Machine.h"
+#include "shell/RunReport.h"
 #include "shell/Settings.h"
 #include "tables/CopyRows.h"
 #include "tables/CreateIndexes.h"
@@ -73,7 +76,13 @@ void Wizard::FormPaint() {
 
 bool Wizard::FormClose() {
   if (Busy()) return false;
-  if (auto path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir)) lastErrorLog_ = *path;
+  if (auto path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir)) {
+    lastErrorLog_ = *path;
+    // Exit status for now: whether anything failed.
+    const ReportFiles report =
+        WriteRunReport(ctx_.FLog, ctx_.account, *path, ctx_.FLog.Failures() > 0 ? 1 : 0);
+    if (FAutoRun) std::fputs(RunSummaryText(ctx_.account, report.html).c_str(), stdout);
+  }
   ctx_.mscSQL.Close();
   ctx_.orasORA.Close();
   if (!FIni) FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);

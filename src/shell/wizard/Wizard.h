@@ -34,7 +34,8 @@ class Wizard {
   // First-paint actions ("/VTD", then "/A" ending in Ui::CloseWindow); acts once. Errors leave
   // it (the run stops there and the window stays open).
   void FormPaint();
-  // The close sequence: error-log file, both connections closed, every setting written.
+  // The close sequence: error-log file and report (with the run's summary on standard output in an
+  // unattended run), both connections closed, every setting written.
   // Returns false, doing nothing, while a run is under way (the close is refused). Throws (close
   // abandoned, window stays open) when a file cannot be written.
   bool FormClose();
