@@ -290,6 +290,11 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
                              "  pMissing;\r\nend;\r\n---------------------\r\n"
                              "ORA-24344: success with compilation error\r\n=====================\r\n"));
   EXPECT_EQ(t.ReadFile("MgrKestrel.ini"), SettingsFile(ClientIni(), ClientExe()));
+  // The report beside it, with a line for each copied table.
+  EXPECT_TRUE(t.FileExists(std::string("MgrKestrelReport_") + kTestFileTimestamp + ".html"));
+  const std::string csv = t.ReadFile(std::string("MgrKestrelReport_") + kTestFileTimestamp + ".csv");
+  ASSERT_EQ(SplitLines(csv).size(), 4u);
+  EXPECT_EQ(SplitLines(csv)[1].rfind("tChild,ok,2,2,0,2,0,", 0), 0u);
 }
 
 TEST_F(UnattendedRunTest, UnabsorbedErrorStopsTheRunWithTheWindowOpen) {
