@@ -23,9 +23,9 @@ body { font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans
   margin: 0 auto; padding: 16px; max-width: 1200px; background: #fff; }
 h1 { font-size: 1.5em; margin: 0 0 .4em; }
 h2 { font-size: 1.15em; margin: 1.6em 0 .5em; border-bottom: 1px solid #d5dae1; padding-bottom: .2em; }
-.outcome { padding: .6em .9em; border-radius: 6px; font-size: 1.05em; margin: .4em 0 1em; }
-.outcome.ok { background: #e3f4e8; border-left: 6px solid #2e8b57; }
-.outcome.fail { background: #fde2e1; border-left: 6px solid #c0392b; }
+.verdict { padding: .6em .9em; border-radius: 6px; font-size: 1.05em; margin: .4em 0 1em; }
+.verdict.ok { background: #e3f4e8; border-left: 6px solid #2e8b57; }
+.verdict.fail { background: #fde2e1; border-left: 6px solid #c0392b; }
 dl.run { display: grid; grid-template-columns: max-content 1fr; gap: .2em 1em; margin: 0; }
 dl.run dt { font-weight: 600; }
 dl.run dd { margin: 0; overflow-wrap: anywhere; }
@@ -34,7 +34,7 @@ table { border-collapse: collapse; width: 100%; font-size: .92em; }
 th, td { padding: .35em .55em; border-bottom: 1px solid #e3e7ec; text-align: left; vertical-align: top; }
 th { background: #f1f4f8; font-weight: 600; white-space: nowrap; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td.notes { min-width: 16em; overflow-wrap: anywhere; }
+td.notes { min-width: 13em; overflow-wrap: anywhere; }
 td.notes div + div { margin-top: .25em; }
 tfoot td { font-weight: 600; border-top: 2px solid #9aa5b1; }
 tr.mismatch td { background: #fde2e1; }
@@ -59,6 +59,7 @@ tr.refused td { background: #fff6cc; }
     text-align: right; }
   table.acc td::before { content: attr(data-label); font-weight: 600; text-align: left; }
   table.acc td.notes { display: block; text-align: left; }
+  table.acc td.notes:empty { display: none; }
   table.acc td.notes::before { display: block; }
   .chart { grid-template-columns: 1fr max-content; }
   .chart .track { grid-column: 1 / -1; }
@@ -68,7 +69,7 @@ tr.refused td { background: #fff6cc; }
   .scroll { overflow: visible; }
   thead { display: table-header-group; }
   tr, .chart > * { break-inside: avoid; }
-  tr.mismatch td, tr.stopped td, tr.refused td, .outcome {
+  tr.mismatch td, tr.stopped td, tr.refused td, .verdict {
     -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   h2 { break-after: avoid; }
 }
@@ -140,7 +141,7 @@ std::string NamesList(const std::vector<std::string>& names) {
 void Outcome(std::string& out, const RunLog& log, const RunOutcome& outcome) {
   const bool ok = outcome.exitStatus == 0 && log.Failures() == 0;
   out += fmt::format(
-      "<p class=\"outcome {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
+      "<p class=\"verdict {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
       ok ? "Finished without errors"
          : fmt::format("Finished with {} error{}", log.Failures(), log.Failures() == 1 ? "" : "s"),
       outcome.exitStatus);

@@ -185,6 +185,38 @@ class KeepOneBlank {
   bool was_;
 };
 
+// One table: its transaction with the copy under the table handler, the commit, the closing of
+// both queries, and the check of Oracle's count, all in the table's account.
+void CopyOneTable(Context& ctx, const std::string& table, int& rows) {
+  const auto started = std::chrono::steady_clock::now();
+  TableAccount& account = ctx.account.BeginTable(table);
+  try {
+    ctx.orasORA.StartTransaction();
+    ctx.RunScript(CopyDeleteStatement(table));
+    if (SameTextAscii(table, "tRX_SysNo")) {
+      GenerateSysNo(ctx, table, rows, account);
+    } else {
+      CopyTable(ctx, table, rows, account);
+    }
+  } catch (const std::exception& e) {
+    ctx.FLog.LogLine(e.what());
+    ctx.FLog.CountFailure();
+    account.tableError = e.what();
+  }
+  // Rows can only have reached Oracle once the target was open.
+  const bool targetOpened = account.rowsRead > 0 || ctx.orasqQuery.Active();
+  ctx.CommitIfInTransaction();  // also after an error: what was posted stays
+  ctx.sb.PanelCount = std::to_string(rows);
+  ctx.ui.Repaint(UiPart::StatusBar);
+  ctx.sb.pbDet.Position = ctx.sb.pbDet.Max;
+  ctx.ui.Repaint(UiPart::PbDet);
+  ctx.msqQuery.Close();
+  ctx.orasqQuery.Close();
+  if (targetOpened) VerifyTable(ctx, account);
+  account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ctx.account.EndTable();
+}
+
 }  // namespace
 
 void CopyRowsStep(Context& ctx) {
@@ -194,6 +226,11 @@ void CopyRowsStep(Context& ctx) {
 
   KeepOneBlank keepOneBlank(ctx.msqQuery);
   ctx.account.StartRun();
+  // Even when an error leaves the step, later posts (of other steps) are not this step's refusals.
+  struct EndTableOnExit {
+    RunAccount& account;
+    ~EndTableOnExit() { account.EndTable(); }
+  } endTable{ctx.account};
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");
   ctx.sb.pb.Reset(0, vt.RecordCount());
@@ -205,33 +242,7 @@ void CopyRowsStep(Context& ctx) {
     const std::string table = vt.FieldByName("TableName").AsString();
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
-    const auto started = std::chrono::steady_clock::now();
-    TableAccount& account = ctx.account.BeginTable(table);
-    try {
-      ctx.orasORA.StartTransaction();
-      ctx.RunScript(CopyDeleteStatement(table));
-      if (SameTextAscii(table, "tRX_SysNo")) {
-        GenerateSysNo(ctx, table, rows, account);
-      } else {
-        CopyTable(ctx, table, rows, account);
-      }
-    } catch (const std::exception& e) {
-      ctx.FLog.LogLine(e.what());
-      ctx.FLog.CountFailure();
-      account.tableError = e.what();
-    }
-    // Rows can only have reached Oracle once the target was open.
-    const bool targetOpened = account.rowsRead > 0 || ctx.orasqQuery.Active();
-    ctx.CommitIfInTransaction();  // also after an error: what was posted stays
-    ctx.sb.PanelCount = std::to_string(rows);
-    ctx.ui.Repaint(UiPart::StatusBar);
-    ctx.sb.pbDet.Position = ctx.sb.pbDet.Max;
-    ctx.ui.Repaint(UiPart::PbDet);
-    ctx.msqQuery.Close();
-    ctx.orasqQuery.Close();
-    if (targetOpened) VerifyTable(ctx, account);
-    account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ctx.account.EndTable();
+    CopyOneTable(ctx, table, rows);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);
     vt.Next();

@@ -157,7 +157,7 @@ TEST(RunReportTest, HtmlIsWellFormedSelfContainedEscapedAndWorstFirst) {
   ASSERT_EQ(charted.size(), 20u);
   EXPECT_EQ(charted.front(), "tPlain24");
   EXPECT_EQ(charted.back(), "tPlain05");
-  EXPECT_THAT(Text(doc.WithClass("outcome fail").at(0)), HasSubstr("exit status 1"));
+  EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("exit status 1"));
 }
 
 TEST(RunReportTest, CsvQuotesAsRfc4180) {
