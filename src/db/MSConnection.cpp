@@ -74,7 +74,7 @@ struct MSQuery::Impl {
   int recNo = 0;
   int count = -1;  // known row count, -1 until known
 
-  void Fetch(bool trimVarChar) {
+  void Fetch(bool trimVarChar, bool keepOneBlank) {
     if (!result || !result->Next(row)) {
       result.reset();
       statement.reset();
@@ -86,7 +86,11 @@ struct MSQuery::Impl {
     ++recNo;
     if (trimVarChar)
       for (size_t i = 0; i < row.size() && i < trim.size(); ++i)
-        if (trim[i] && row[i].kind() == Variant::Kind::Text) row[i] = Variant(TrimRightBlanks(row[i].text()));
+        if (trim[i] && row[i].kind() == Variant::Kind::Text) {
+          std::string trimmed = TrimRightBlanks(row[i].text());
+          if (trimmed.empty() && keepOneBlank && !row[i].text().empty()) trimmed = " ";
+          row[i] = Variant(std::move(trimmed));
+        }
   }
 };
 
@@ -120,7 +124,7 @@ void MSQuery::Open() {
     d.recNo = 0;
     d.count = -1;
     d.eof = false;
-    d.Fetch(TrimVarChar);
+    d.Fetch(TrimVarChar, TrimKeepsOneBlank);
   } catch (...) {
     d.result.reset();
     d.statement.reset();
@@ -165,7 +169,7 @@ bool MSQuery::Eof() const {
 void MSQuery::Next() {
   Impl& d = *impl_;
   if (!d.active || d.eof) return;
-  d.Fetch(TrimVarChar);
+  d.Fetch(TrimVarChar, TrimKeepsOneBlank);
   if (AfterScroll) AfterScroll();
 }
 

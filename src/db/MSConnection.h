@@ -64,6 +64,9 @@ class MSQuery : public DataSet {
   const std::string& SQL() const;
   // On: trailing blanks of variable-length character values (FieldType::String) are removed.
   bool TrimVarChar = true;
+  // On, with TrimVarChar: a value made only of blanks keeps one blank instead of becoming ""
+  // (which Oracle stores as NULL). Off by default; the row copy turns it on.
+  bool TrimKeepsOneBlank = false;
 
   void Open() override;
   void Close() override;

@@ -37,6 +37,8 @@ class ConsoleProgress {
   void Step(const StepRecord& step);
   // The steps repainted the status bar or pumped messages.
   void Repainted();
+  // Text of the run's end (the report's summary), as it stands.
+  void Print(const std::string& text) { out_ << text << std::flush; }
 
  private:
   void Line(const std::string& text);

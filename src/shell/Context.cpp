@@ -107,6 +107,9 @@ void Context::orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, 
     for (const std::string& line : SplitLines(q->SQL())) text += line + "\r\n";
   }
   FLog.ErrorEntry(text, error.what());
+  // With rows posted in arrays the refusal may arrive after its own post, so the table being
+  // copied is counted here rather than where the post was called.
+  if (TableAccount* table = account.Current()) table->Refuse(error.what());
 }
 
 void Context::orasqTablespaceAfterOpen(DataSet& dataSet) {

@@ -12,6 +12,7 @@
 #include "db/VirtualTable.h"
 #include "shell/Config.h"
 #include "shell/Form.h"
+#include "shell/RunAccount.h"
 #include "shell/RunLog.h"
 #include "shell/RunStop.h"
 #include "shell/StatusBar.h"
@@ -48,6 +49,8 @@ class Context {
   RunLog FLog;
   bool FScriptOK = false;
   StatusBar sb;
+  // Copy Rows' account of every table, for the report.
+  RunAccount account;
 
   // Components
   OraSession orasORA;

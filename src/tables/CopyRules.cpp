@@ -16,6 +16,17 @@ std::string CopyTargetQuery(const std::string& table) {
   return "select T.*,T.RowID from " + table + " T";
 }
 
+std::string CopyCountQuery(const std::string& table) {
+  return "select count(*) from " + table;
+}
+
+std::string CountMismatchMessage(const std::string& table, int64_t rowsRead, int64_t rowsRefused,
+                                 int64_t oracleRows) {
+  return "Table " + table + ": " + std::to_string(rowsRead) + " rows read, " + std::to_string(rowsRefused) +
+         " refused, but " + std::to_string(oracleRows) + " in Oracle (expected " +
+         std::to_string(rowsRead - rowsRefused) + ")";
+}
+
 int64_t ClampToNineDigits(int64_t value) {
   if (value > 999999999) return 999999999;
   if (value < -999999999) return -999999999;

@@ -16,6 +16,13 @@ std::string CopySourceQuery(const std::string& table);
 // "select T.*,T.RowID from <table> T", on the target.
 std::string CopyTargetQuery(const std::string& table);
 
+// "select count(*) from <table>", on the target after the table's commit.
+std::string CopyCountQuery(const std::string& table);
+// The message of the error entry for a table whose Oracle count differs from the rows read minus
+// the rows refused.
+std::string CountMismatchMessage(const std::string& table, int64_t rowsRead, int64_t rowsRefused,
+                                 int64_t oracleRows);
+
 // A 32-bit integer value cut to nine digits: above 999999999 gives 999999999, below -999999999
 // gives -999999999, anything else is returned unchanged.
 int64_t ClampToNineDigits(int64_t value);

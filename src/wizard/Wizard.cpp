@@ -18,6 +18,7 @@
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
 #include "shell/Machine.h"
+#include "shell/RunReport.h"
 #include "shell/Settings.h"
 #include "tables/CopyRows.h"
 #include "tables/CreateIndexes.h"
@@ -124,6 +125,8 @@ bool Wizard::FormClose() {
     if (auto path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir)) {
       lastErrorLog_ = *path;
       journal_.Remove();
+      const ReportFiles report = WriteRunReport(ctx_.FLog, ctx_.account, *path, ExitStatus());
+      if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
     }
   } catch (const std::exception& e) {
     recordNotWritten_ = true;

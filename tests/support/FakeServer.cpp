@@ -254,6 +254,23 @@ class VectorResultSet : public ResultSet {
   size_t next_ = 0;
 };
 
+// A result that breaks off: after `rows` rows the next fetch fails.
+class BreakingResultSet : public ResultSet {
+ public:
+  BreakingResultSet(std::unique_ptr<ResultSet> inner, int rows, DatabaseError error)
+      : inner_(std::move(inner)), left_(rows), error_(std::move(error)) {}
+  const std::vector<ColumnInfo>& Columns() const override { return inner_->Columns(); }
+  bool Next(Row& row) override {
+    if (left_-- <= 0) throw error_;
+    return inner_->Next(row);
+  }
+
+ private:
+  std::unique_ptr<ResultSet> inner_;
+  int left_;
+  DatabaseError error_;
+};
+
 void NvlFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
 }
@@ -293,6 +310,13 @@ struct FakeServer::Impl {
   };
   std::vector<AnswerRule> answers;
   std::vector<Hook> hooks;
+  struct FetchFault {
+    std::string part;
+    int rows;
+    std::string message;
+    int code;
+  };
+  std::vector<FetchFault> fetchFaults;
 
   explicit Impl(FakeServer& s) : server(s) {
     if (sqlite3_open(":memory:", &db) != SQLITE_OK) throw std::runtime_error("cannot open SQLite");
@@ -526,6 +550,7 @@ class FakeConnection : public Connection {
   }
   void Commit() override { End(FakeCall::Kind::Commit); }
   void Rollback() override { End(FakeCall::Kind::Rollback); }
+  FakeServer& Server() { return server_; }
   std::string ParamMarker(int index) const override {
     return server_.flavor_ == FakeFlavor::Oracle ? ":" + std::to_string(index + 1) : "?";
   }
@@ -601,7 +626,11 @@ class FakeConnection : public Connection {
 };
 
 std::unique_ptr<ResultSet> FakeStatement::Query(const std::vector<Variant>& params) {
-  return conn_.Run(sql_, params, true, nullptr);
+  std::unique_ptr<ResultSet> rs = conn_.Run(sql_, params, true, nullptr);
+  for (const auto& f : conn_.Server().impl().fetchFaults)
+    if (ContainsText(sql_, f.part))
+      return std::make_unique<BreakingResultSet>(std::move(rs), f.rows, DatabaseError(f.message, f.code));
+  return rs;
 }
 
 int64_t FakeStatement::Execute(const std::vector<Variant>& params) {
@@ -716,6 +745,10 @@ FakeFault& FakeServer::FailIf(std::function<bool(const std::string&, const std::
   f.code = code;
   faults_.push_back(std::move(f));
   return faults_.back();
+}
+
+void FakeServer::FailFetchAfter(const std::string& part, int rows, const std::string& message, int code) {
+  impl_->fetchFaults.push_back({part, rows, message, code});
 }
 
 void FakeServer::RefuseLogin(const std::string& password, const std::string& message, int code) {

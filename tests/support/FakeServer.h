@@ -121,6 +121,9 @@ class FakeServer : public Driver {
   FakeFault& FailWhenParam(const Variant& value, const std::string& message, int code = 0);
   FakeFault& FailIf(std::function<bool(const std::string& sql, const std::vector<Variant>& params)> matches,
                     const std::string& message, int code = 0);
+  // Queries whose text contains `part` return their first `rows` rows, then fail on fetching the
+  // next one with DatabaseError(message, code): a source that breaks off half-way.
+  void FailFetchAfter(const std::string& part, int rows, const std::string& message, int code = 0);
   // Log-ons with this password are refused; message "" gives the server's usual text
   // ("ORA-01017: invalid username/password; logon denied" / "Login failed for user '<user>'.").
   void RefuseLogin(const std::string& password, const std::string& message = {}, int code = 0);

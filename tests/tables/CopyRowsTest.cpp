@@ -50,6 +50,7 @@ TEST_F(CopyRowsTest, IntegersClampedToNineDigitsOnlyForThe32BitType) {
                               {int64_t{3}, int64_t{-999999999}, int64_t{0}},
                               {int64_t{4}, int64_t{-999999999}, Variant()},
                               {int64_t{5}, Variant(), int64_t{5}}}));
+  EXPECT_EQ(t.ctx.account.Tables().at(0).valuesClamped, 2);  // counted, not only done
   // Decimals reach the insert as exact text, never through a double.
   std::vector<Variant> decimals;
   for (const FakeCall& c : t.oracle.Executions())
@@ -148,6 +149,7 @@ TEST_F(CopyRowsTest, RowWhoseFieldCannotBeSetIsLoggedNotDropped) {
               ElementsAre(LoggedError{"select T.*,T.RowID from tRX_SQLiStep T\r\n",
                                       "Table tRX_SQLiStep, column acSQLExp: Field 'acKey' not found"}));
   EXPECT_FALSE(t.ctx.FScriptOK);
+  EXPECT_EQ(t.ctx.account.Tables().at(0).rowsRefused, 1);  // and the count agrees: none expected
 }
 
 TEST_F(CopyRowsTest, TableMissingOnEitherSideIsSkipped) {

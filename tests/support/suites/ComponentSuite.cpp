@@ -176,6 +176,18 @@ TEST_P(ComponentSuite, SqlServerQueryStreamsAndTrimsVariableLengthTexts) {
   q.SetSQL("select acName from tItem where anQty = 5");
   q.Open();
   EXPECT_EQ(q.Fields(0).AsString(), "bolt  ");
+
+  // The row copy's setting: a value of blanks only keeps one blank; other values still lose theirs.
+  backend->Setup("insert into tItem (acName, anQty) values ('   ', 6)");
+  q.TrimVarChar = true;
+  for (const bool keepOneBlank : {true, false}) {
+    q.TrimKeepsOneBlank = keepOneBlank;
+    q.SetSQL("select acName from tItem where anQty in (5, 6) order by anQty");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "bolt");
+    q.Next();
+    EXPECT_EQ(q.Fields(0).AsString(), keepOneBlank ? " " : "");
+  }
 }
 
 TEST_P(ComponentSuite, EmptyResultIsAtEndAtOnce) {

@@ -1,0 +1,47 @@
+#pragma once
+// The migration report written beside the error-log file: one self-contained HTML page for a
+// person (on a desk, a phone or paper) and one CSV file for spreadsheets and scripts, both made
+// from the run log's steps and Copy Rows' account.
+
+#include <string>
+
+#include "shell/RunAccount.h"
+#include "shell/RunLog.h"
+
+namespace kestrel {
+
+struct ReportFiles {
+  std::string html;
+  std::string csv;
+};
+
+// What the report says about the run as a whole.
+struct RunOutcome {
+  int exitStatus = 0;
+  std::string errorLogName;  // the error-log file's name, without its folder
+};
+
+// The report's paths for an error-log file ".../MgrKestrelError_<stamp>.log":
+// ".../MgrKestrelReport_<stamp>.html" and ".csv". Throws std::invalid_argument when the path has
+// not that form.
+ReportFiles ReportPathsFor(const std::string& errorLogPath);
+
+// The HTML page: outcome and exit status, the steps with their times, every table (worst first)
+// with totals, and a bar chart of the twenty slowest tables. Inline styles only: no script, no
+// external reference. Every inserted text is escaped.
+std::string RunReportHtml(const RunLog& log, const RunAccount& account, const RunOutcome& outcome);
+
+// The CSV file (RFC 4180, CR LF line ends): a header line, then one line per table in the order
+// the step copied them, with the HTML table's figures and the unmatched column names.
+std::string RunReportCsv(const RunAccount& account);
+
+// The lines an unattended run prints at its end: the totals, then every table that is not
+// complete (mismatch, stopped, refused rows), then where the report is.
+std::string RunSummaryText(const RunAccount& account, const std::string& reportPath);
+
+// Writes both files beside the error-log file (whole or not at all, owner-only like it) and
+// returns their paths. Throws std::runtime_error naming the file that cannot be written.
+ReportFiles WriteRunReport(const RunLog& log, const RunAccount& account, const std::string& errorLogPath,
+                           int exitStatus);
+
+}  // namespace kestrel

@@ -1,0 +1,195 @@
+// The migration report: the HTML read back by libxml2's strict XML reader, the CSV's quoting,
+// the file names and the close that writes them.
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "db/TextUtil.h"
+#include "shell/RunReport.h"
+#include "support/TestContext.h"
+
+namespace kestrel {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string Text(const xmlNode* node) {
+  xmlChar* c = xmlNodeGetContent(node);
+  std::string s = c != nullptr ? reinterpret_cast<const char*>(c) : "";
+  xmlFree(c);
+  return s;
+}
+
+std::string Attr(const xmlNode* node, const char* name) {
+  xmlChar* c = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  std::string s = c != nullptr ? reinterpret_cast<const char*>(c) : "";
+  xmlFree(c);
+  return s;
+}
+
+std::string Name(const xmlNode* node) {
+  return reinterpret_cast<const char*>(node->name);
+}
+
+void Walk(const xmlNode* node, const std::function<void(const xmlNode*)>& visit) {
+  for (const xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE) visit(n);
+    Walk(n->children, visit);
+  }
+}
+
+// The HTML parsed as XML: well-formed or the test fails.
+class ParsedHtml {
+ public:
+  explicit ParsedHtml(const std::string& html)
+      : doc_(xmlReadMemory(html.data(), static_cast<int>(html.size()), "report.html", "UTF-8",
+                           XML_PARSE_NONET)) {}
+  ~ParsedHtml() { xmlFreeDoc(doc_); }
+  ParsedHtml(const ParsedHtml&) = delete;
+  ParsedHtml& operator=(const ParsedHtml&) = delete;
+  bool Ok() const { return doc_ != nullptr; }
+  std::vector<const xmlNode*> Elements(const std::function<bool(const xmlNode*)>& pick) const {
+    std::vector<const xmlNode*> out;
+    Walk(xmlDocGetRootElement(doc_), [&](const xmlNode* n) {
+      if (pick(n)) out.push_back(n);
+    });
+    return out;
+  }
+  std::vector<const xmlNode*> WithClass(const std::string& cls) const {
+    return Elements([&](const xmlNode* n) { return Attr(n, "class") == cls; });
+  }
+
+ private:
+  xmlDocPtr doc_;
+};
+
+constexpr const char* kHostile = "<script>alert('x')</script> & \"q\"";
+
+RunAccount SampleAccount() {
+  RunAccount account;
+  account.StartRun();
+  for (int i = 0; i < 25; ++i) {
+    TableAccount& t = account.BeginTable(fmt::format("tPlain{:02}", i));
+    t.rowsRead = t.oracleRows.emplace(10 * i);
+    t.seconds = i;
+  }
+  TableAccount& refused = account.BeginTable(kHostile);
+  refused.rowsRead = 3;
+  refused.Refuse("ORA-12899: <b>value</b> too large & 'more'");
+  refused.oracleRows = 2;
+  refused.sourceOnlyColumns = {"ac<Gone>"};
+  TableAccount& stopped = account.BeginTable("tStopped");
+  stopped.rowsRead = 1;
+  stopped.oracleRows = 1;
+  stopped.tableError = "url(http://example.invalid/x.css) @import \"http://example.invalid/y.css\"";
+  TableAccount& mismatch = account.BeginTable("tMismatch");
+  mismatch.rowsRead = 3;
+  mismatch.oracleRows = 2;
+  account.EndTable();
+  return account;
+}
+
+TEST(RunReportTest, HtmlIsWellFormedSelfContainedEscapedAndWorstFirst) {
+  RunLog log(TestClock);
+  log.StartBanner();
+  log.StepStart("Create Tables");
+  log.StepFinish("Create Tables");
+  log.StepStart("Copy Rows");  // left by an error
+  log.ErrorEntry("select count(*) from tMismatch", "Table tMismatch: ...");
+  log.FinishBanner();
+  const std::string html = RunReportHtml(log, SampleAccount(), {1, "MgrKestrelError_20240605070809.log"});
+
+  ParsedHtml doc(html);
+  ASSERT_TRUE(doc.Ok()) << xmlGetLastError()->message;
+
+  // Nothing fetched, nothing run: no script or embedding element, no link attribute, and the
+  // styles load nothing.
+  EXPECT_TRUE(
+      doc.Elements([](const xmlNode* n) {
+           for (const char* e : {"script", "link", "img", "iframe", "object", "embed", "base", "form"})
+             if (Name(n) == e) return true;
+           return false;
+         })
+          .empty());
+  for (const xmlNode* n : doc.Elements([](const xmlNode*) { return true; })) {
+    for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+      const std::string attr = reinterpret_cast<const char*>(a->name);
+      EXPECT_TRUE(attr != "src" && attr != "href" && attr != "action" && attr.rfind("on", 0) != 0) << attr;
+    }
+    std::string style = Attr(n, "style");
+    if (Name(n) == "style") style += Text(n);
+    EXPECT_EQ(LowerAscii(style).find("url("), std::string::npos);
+    EXPECT_EQ(LowerAscii(style).find("@import"), std::string::npos);
+  }
+  EXPECT_EQ(doc.Elements([](const xmlNode* n) { return Name(n) == "meta" && Attr(n, "name") == "viewport"; })
+                .size(),
+            1u);
+
+  // Inserted texts come back as the same text.
+  EXPECT_EQ(doc.Elements([](const xmlNode* n) { return Name(n) == "td" && Text(n) == kHostile; }).size(), 1u);
+  EXPECT_THAT(html, HasSubstr("ORA-12899: &lt;b&gt;value&lt;/b&gt; too large &amp; &#39;more&#39;"));
+
+  // Worst first: the mismatch, the stopped table, the refused rows, then the complete ones.
+  std::vector<std::string> rowClasses;
+  for (const xmlNode* tr : doc.Elements([](const xmlNode* n) {
+         return Name(n) == "tr" && n->parent != nullptr && Name(n->parent) == "tbody" &&
+                !Attr(n, "class").empty();
+       }))
+    rowClasses.push_back(Attr(tr, "class"));
+  ASSERT_EQ(rowClasses.size(), 28u);
+  EXPECT_THAT(std::vector<std::string>(rowClasses.begin(), rowClasses.begin() + 4),
+              ::testing::ElementsAre("mismatch", "stopped", "refused", "ok"));
+
+  // The step left by an error shows so; the chart holds the twenty slowest, slowest first.
+  EXPECT_THAT(html, HasSubstr("did not finish"));
+  const std::vector<const xmlNode*> names = doc.WithClass("name");
+  std::vector<std::string> charted;
+  for (const xmlNode* n : names)
+    if (Name(n) == "span") charted.push_back(Text(n));
+  ASSERT_EQ(charted.size(), 20u);
+  EXPECT_EQ(charted.front(), "tPlain24");
+  EXPECT_EQ(charted.back(), "tPlain05");
+  EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("exit status 1"));
+}
+
+TEST(RunReportTest, CsvQuotesAsRfc4180) {
+  RunAccount account;
+  account.StartRun();
+  TableAccount& t = account.BeginTable("t,\"A\"");
+  t.rowsRead = 3;
+  t.Refuse("line one\r\nline two");
+  t.oracleRows = 2;
+  t.seconds = 1.5;
+  t.sourceOnlyColumns = {"acOne", "ac Two"};
+  t.targetOnlyColumns = {" ACLEAD"};
+  TableAccount& plain = account.BeginTable("tPlain");
+  plain.generated = true;
+  account.EndTable();
+
+  const std::vector<std::string> lines = SplitLines(RunReportCsv(account));
+  ASSERT_EQ(lines.size(), 4u);  // the line break inside the quoted message splits one record here
+  EXPECT_EQ(lines[1], "\"t,\"\"A\"\"\",refused rows,3,2,1,2,0,1.50,2,no,\"line one");
+  EXPECT_EQ(lines[2], "line two\",,,acOne;ac Two,\" ACLEAD\"");
+  EXPECT_EQ(lines[3], "tPlain,ok,0,0,0,,0,0.00,0,yes,,,,,");
+  EXPECT_EQ(RunReportCsv(account).substr(RunReportCsv(account).size() - 2), "\r\n");
+}
+
+TEST(RunReportTest, ReportNamesTakeTheErrorLogsStamp) {
+  const ReportFiles f = ReportPathsFor("/opt/kestrel/MgrKestrelError_20240605070809.log");
+  EXPECT_EQ(f.html, "/opt/kestrel/MgrKestrelReport_20240605070809.html");
+  EXPECT_EQ(f.csv, "/opt/kestrel/MgrKestrelReport_20240605070809.csv");
+  EXPECT_EQ(ReportPathsFor("MgrKestrelError_1.log").csv, "MgrKestrelReport_1.csv");
+  for (const char* bad :
+       {"/opt/kestrel/other.log", "/opt/MgrKestrelError_.log", "/opt/MgrKestrelError_1.txt"})
+    EXPECT_THROW(ReportPathsFor(bad), std::invalid_argument) << bad;
+}
+
+}  // namespace
+}  // namespace kestrel
