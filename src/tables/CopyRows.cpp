@@ -141,6 +141,13 @@ void CopyRowsStep(Context& ctx) {
   ShowStepStatus(ctx, ctx.form.cbMigrateTablesCopyRows, PanelVis::Unchanged, PanelVis::Shown,
                  PanelVis::Shown);
 
+  // Rows go to Oracle in arrays during this step only; other steps post one row at a time.
+  struct ArrayPostingOn {
+    OraQuery& q;
+    explicit ArrayPostingOn(OraQuery& query) : q(query) { q.ArrayPosting = true; }
+    ~ArrayPostingOn() { q.ArrayPosting = false; }
+  } arrays(ctx.orasqQuery);
+
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");
   ctx.sb.pb.Reset(0, vt.RecordCount());
@@ -161,6 +168,7 @@ void CopyRowsStep(Context& ctx) {
         CopyTable(ctx, table, rows);
       }
     } catch (const std::exception& e) {
+      ctx.orasORA.FlushPending();  // the rows posted before the error are accounted for first
       ctx.FLog.LogLine(e.what());
       ctx.FLog.CountFailure();
     }

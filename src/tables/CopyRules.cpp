@@ -1,5 +1,7 @@
 #include "tables/CopyRules.h"
 
+#include "db/SqlText.h"
+
 #include <string_view>
 
 namespace kestrel {
@@ -34,7 +36,7 @@ int CopyProgressStep(int recordCount) {
 
 std::string RowAssignErrorMessage(const std::string& table, const std::string& column,
                                   const std::string& error) {
-  return "Table " + table + ", column " + column + ": " + error;
+  return ColumnErrorMessage(table, column, error);
 }
 
 }  // namespace kestrel
