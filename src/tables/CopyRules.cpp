@@ -1,8 +1,8 @@
 #include "tables/CopyRules.h"
 
-#include "db/SqlText.h"
-
 #include <string_view>
+
+#include "db/SqlText.h"
 
 namespace kestrel {
 

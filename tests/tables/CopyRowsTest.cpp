@@ -113,8 +113,9 @@ TEST_F(CopyRowsTest, SysNoRefusedNumberIsLoggedAndTheOthersGenerated) {
   Tables({"tRX_SysNo"});
   CopyRowsStep(t.ctx);
 
-  EXPECT_EQ(t.oracle.Rows("select count(*), max(anNo), count(case when anNo = 1000 then 1 end) from tRX_SysNo"),
-            (std::vector<Row>{{int64_t{32759}, int64_t{32760}, int64_t{0}}}));
+  EXPECT_EQ(
+      t.oracle.Rows("select count(*), max(anNo), count(case when anNo = 1000 then 1 end) from tRX_SysNo"),
+      (std::vector<Row>{{int64_t{32759}, int64_t{32760}, int64_t{0}}}));
   EXPECT_THAT(t.ErrorEntries(), ElementsAre(LoggedError{"select T.*,T.RowID from tRX_SysNo T\r\n",
                                                         "ORA-01400: cannot insert NULL"}));
   EXPECT_THAT(t.LogLines(), ::testing::Not(::testing::Contains("Operation aborted")));
