@@ -276,22 +276,23 @@ int RunStandin(int rows, long rttMicros) {
 
 int main(int argc, char** argv) {
   try {
-    std::string target = "sqlite";
+    std::string targetKind = "sqlite";
     long rttMicros = 0;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--target" && i + 1 < argc) {
-        target = argv[++i];
+        targetKind = argv[++i];
       } else if (arg == "--rtt-us" && i + 1 < argc) {
         rttMicros = std::atol(argv[++i]);
       } else {
         positional.push_back(arg);
       }
     }
-    if (target == "standin")
+    if (targetKind == "standin")
       return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros);
-    if (target != "sqlite") throw std::runtime_error("unknown target '" + target + "' (sqlite or standin)");
+    if (targetKind != "sqlite")
+      throw std::runtime_error("unknown target '" + targetKind + "' (sqlite or standin)");
     const int rows = !positional.empty() ? std::atoi(positional[0].c_str()) : 1000000;
     namespace fs = std::filesystem;
     const fs::path dir = positional.size() > 1 ? fs::path(positional[1])
@@ -353,7 +354,7 @@ int main(int argc, char** argv) {
     const double nativeWall = nativeCopy.WallSeconds(), nativeCpu = nativeCopy.CpuSeconds();
     sqlite3_close(db);
 
-    Report("Copy Rows step (ODBC, one post per row)", copied, stepWall, stepCpu);
+    Report("Copy Rows step (ODBC, arrays of rows)", copied, stepWall, stepCpu);
     Report("Same copy on the driver (one execute per row)", CountRows(direct), directWall, directCpu);
     Report("sqlite3 INSERT INTO ... SELECT (attached)", CountRows(native), nativeWall, nativeCpu);
     fs::remove_all(dir);

@@ -307,15 +307,17 @@ void OraQuery::Post() {
       for (size_t i = 0; i < d.columns.size(); ++i)
         if (static_cast<int>(i) != d.rowIdIndex) cols.push_back(i);
     std::stable_partition(cols.begin(), cols.end(), [&d](size_t i) { return !IsLongColumn(d.columns[i]); });
+    // A row kept for an array leaves insert mode at once, so its values can move.
+    const bool arrays = ArrayPosting && BatchRows > 0 && d.session.InTransaction();
     std::string names, markers;
     for (size_t k = 0; k < cols.size(); ++k) {
       if (k > 0) names += ",", markers += ",";
       names += d.columns[cols[k]].name;
       markers += conn.ParamMarker(static_cast<int>(k));
-      params.push_back(d.pending[cols[k]]);
+      params.push_back(arrays ? std::move(d.pending[cols[k]]) : d.pending[cols[k]]);
     }
     text = "insert into " + table + " (" + names + ") values (" + markers + ")";
-    if (ArrayPosting && BatchRows > 0 && d.session.InTransaction()) {
+    if (arrays) {
       KeepForArray(std::move(text), std::move(cols), std::move(params));
       return;
     }

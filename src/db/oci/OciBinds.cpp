@@ -53,20 +53,23 @@ Kind Merge(Kind a, Kind b) {
 }
 
 // The bytes a text or binary bind sends for the value.
-std::string Payload(const Variant& v) {
+// (A converted form is kept in `scratch`.)
+std::string_view Payload(const Variant& v, std::string& scratch) {
   if (v.kind() == Variant::Kind::Text) return v.text();
   if (v.kind() == Variant::Kind::Bytes) return v.bytes().data;
   if (v.kind() == Variant::Kind::Decimal) return v.decimal().text;
-  return v.AsString();
+  scratch = v.AsString();
+  return scratch;
 }
 
 size_t PayloadLength(const Variant& v) {
   if (v.kind() == Variant::Kind::Text) return v.text().size();
   if (v.kind() == Variant::Kind::Bytes) return v.bytes().data.size();
-  return Payload(v).size();
+  std::string scratch;
+  return Payload(v, scratch).size();
 }
 
-size_t Utf8Chars(const std::string& s) {
+size_t Utf8Chars(std::string_view s) {
   size_t n = 0;
   for (unsigned char c : s) n += (c & 0xC0) != 0x80;
   return n;
@@ -220,7 +223,9 @@ OciBindSet::OciBindSet(const OciSessionCore& core, const Row* rows, size_t count
         throw std::invalid_argument("a long value over 64 KiB must be bound in a row of its own");
       param.spec.width = static_cast<sb4>(longest);
     }
-    param.data.reserve(count * static_cast<size_t>(param.spec.width));
+    // Every slot is written before it is bound, so the buffer needs no clearing.
+    param.data = std::make_unique_for_overwrite<char[]>(
+        std::max<size_t>(1, count * static_cast<size_t>(param.spec.width)));
   }
 
   for (size_t r = 0; r < count; ++r) {
@@ -236,7 +241,6 @@ OciBindSet::OciBindSet(const OciSessionCore& core, const Row* rows, size_t count
       temporaryLobs_.FreeFrom(lobMark);
       for (size_t p = 0; p < width; ++p) {
         Param& param = params_[p];
-        param.data.resize(bound * static_cast<size_t>(param.spec.width));
         param.indicators.resize(bound);
         if (!param.lengths.empty()) param.lengths.resize(bound);
         param.descriptors.resize(descriptorMarks[p]);
@@ -309,10 +313,9 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
   const bool withLengths = spec.dty == SQLT_CHR || spec.dty == SQLT_BIN ||
                            ((spec.dty == SQLT_LNG || spec.dty == SQLT_LBI) && width <= kMaxArrayLongValue);
   const size_t row = param.indicators.size();
-  param.data.resize((row + 1) * width, 0);
   param.indicators.push_back(0);
   if (withLengths) param.lengths.push_back(0);
-  char* slot = param.data.data() + row * width;
+  char* slot = param.data.get() + row * width;
   if (v.IsNull()) {
     param.indicators.back() = -1;
     return;
@@ -323,7 +326,8 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
     case SQLT_BIN:
     case SQLT_LNG:
     case SQLT_LBI: {
-      const std::string bytes = Payload(v);
+      std::string scratch;
+      const std::string_view bytes = Payload(v, scratch);
       if (bytes.size() > width) {
         if (spec.dty == SQLT_CHR && spec.maxChars > 0 && Utf8Chars(bytes) > spec.maxChars)
           Refuse(fmt::format("ORA-12899: value too large for column (actual: {}, maximum: {})",
@@ -400,7 +404,8 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
                   "OCILobCreateTemporary");
       temporaryLobs_.lobs.push_back(lob);
       std::memcpy(slot, &pointer, sizeof pointer);
-      const std::string content = Payload(v);
+      std::string scratch;
+      const std::string_view content = Payload(v, scratch);
       if (!content.empty()) {
         oraub8 bytes = content.size();
         oraub8 chars = 0;
@@ -421,7 +426,7 @@ void OciBindSet::BindTo(OCIStmt* stmt, std::vector<OCIBind*>& handles) {
   for (size_t p = 0; p < params_.size(); ++p) {
     Param& param = params_[p];
     core_.Check(core_.Api().OCIBindByPos(
-                    stmt, &handles[p], core_.Err(), static_cast<ub4>(p + 1), param.data.data(),
+                    stmt, &handles[p], core_.Err(), static_cast<ub4>(p + 1), param.data.get(),
                     param.spec.width, param.spec.dty, param.indicators.data(),
                     param.lengths.empty() ? nullptr : param.lengths.data(), nullptr, 0, nullptr, OCI_DEFAULT),
                 "OCIBindByPos");

@@ -2,6 +2,7 @@
 // Parameter buffers for one execute of an OCI statement, in OCI's array layout: one bind per
 // parameter position holding that parameter's value for every row.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,8 +61,8 @@ class OciBindSet {
  private:
   struct Param {
     ParamSpec spec;
-    bool lobLocator = false;  // a temporary LOB per value (no target type, value too long)
-    std::vector<char> data;
+    bool lobLocator = false;       // a temporary LOB per value (no target type, value too long)
+    std::unique_ptr<char[]> data;  // a slot of spec.width bytes per row
     std::vector<sb2> indicators;
     std::vector<ub2> lengths;  // text and binary only
     std::vector<OciHandle> descriptors;
