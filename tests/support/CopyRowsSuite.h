@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "support/ComponentBackend.h"
@@ -30,6 +31,10 @@ struct CopyRowsTarget {
   // The calls that were server round trips so far; empty when the target does not count them.
   std::function<long long()> roundTrips;
 };
+
+inline void PrintTo(const CopyRowsTarget& target, std::ostream* os) {
+  *os << target.name;
+}
 
 // `t.ctx` with orasORA open on the target and mscSQL on the test double (`t.sqlServer`).
 class CopyRowsSuite : public testing::TestWithParam<CopyRowsTarget> {

@@ -149,47 +149,47 @@ std::optional<DateTime> ParseDateTime(const std::string& text) {
 
 }  // namespace
 
-std::optional<ParamSpec> SpecForColumn(const ColumnInfo& column) {
-  ParamSpec spec;
+std::optional<BindForm> BindFormFor(const ColumnInfo& column) {
+  BindForm form;
   switch (column.type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt:
     case FieldType::Decimal:
     case FieldType::Boolean:
-      spec.dty = SQLT_VNU;
-      spec.width = kVarnumSize;
-      return spec;
+      form.dty = SQLT_VNU;
+      form.width = kVarnumSize;
+      return form;
     case FieldType::Float:
-      spec.dty = SQLT_FLT;
-      spec.width = sizeof(double);
-      return spec;
+      form.dty = SQLT_FLT;
+      form.width = sizeof(double);
+      return form;
     case FieldType::String:
     case FieldType::FixedChar: {
       const size_t chars = column.size > 0 ? static_cast<size_t>(column.size) : 0;
-      spec.dty = SQLT_CHR;
-      spec.width =
+      form.dty = SQLT_CHR;
+      form.width =
           static_cast<sb4>(chars > 0 ? std::min(chars * kMaxCharBytes, kMaxInlineText) : kMaxInlineText);
-      spec.maxChars = chars;
-      return spec;
+      form.maxChars = chars;
+      return form;
     }
     case FieldType::DateTime:
-      spec.dty = SQLT_TIMESTAMP;
-      spec.width = sizeof(void*);
-      return spec;
+      form.dty = SQLT_TIMESTAMP;
+      form.width = sizeof(void*);
+      return form;
     case FieldType::Memo:
-      spec.dty = SQLT_LNG;
-      spec.longData = true;
-      return spec;
+      form.dty = SQLT_LNG;
+      form.longData = true;
+      return form;
     case FieldType::Blob:
       if (IsLongColumn(column)) {
-        spec.dty = SQLT_LBI;
-        spec.longData = true;
+        form.dty = SQLT_LBI;
+        form.longData = true;
       } else {
-        spec.dty = SQLT_BIN;
-        spec.width = static_cast<sb4>(std::min<size_t>(static_cast<size_t>(column.size), kMaxInlineBinary));
+        form.dty = SQLT_BIN;
+        form.width = static_cast<sb4>(std::min<size_t>(static_cast<size_t>(column.size), kMaxInlineBinary));
       }
-      return spec;
+      return form;
     case FieldType::Unknown:
       break;
   }
@@ -197,7 +197,7 @@ std::optional<ParamSpec> SpecForColumn(const ColumnInfo& column) {
 }
 
 OciBindSet::OciBindSet(const OciSessionCore& core, const Row* rows, size_t count,
-                       const std::vector<std::optional<ParamSpec>>* specs)
+                       const std::vector<std::optional<BindForm>>* forms)
     : core_(core) {
   if (count == 0) return;
   const size_t width = rows[0].size();
@@ -209,23 +209,23 @@ OciBindSet::OciBindSet(const OciSessionCore& core, const Row* rows, size_t count
   params_.resize(width);
   for (size_t p = 0; p < width; ++p) {
     Param& param = params_[p];
-    if (specs && p < specs->size() && (*specs)[p]) {
-      param.spec = *(*specs)[p];
+    if (forms && p < forms->size() && (*forms)[p]) {
+      param.form = *(*forms)[p];
     } else {
       ChooseFromValues(param, p, rows, count);
     }
-    if (param.spec.longData) {
+    if (param.form.longData) {
       // As wide as the longest value; lengths travel per row only up to what they can hold.
       size_t longest = 1;
       for (size_t r = 0; r < count; ++r)
         if (!rows[r][p].IsNull()) longest = std::max(longest, PayloadLength(rows[r][p]));
       if (longest > kMaxArrayLongValue && count > 1)
         throw std::invalid_argument("a long value over 64 KiB must be bound in a row of its own");
-      param.spec.width = static_cast<sb4>(longest);
+      param.form.width = static_cast<sb4>(longest);
     }
     // Every slot is written before it is bound, so the buffer needs no clearing.
     param.data = std::make_unique_for_overwrite<char[]>(
-        std::max<size_t>(1, count * static_cast<size_t>(param.spec.width)));
+        std::max<size_t>(1, count * static_cast<size_t>(param.form.width)));
   }
 
   for (size_t r = 0; r < count; ++r) {
@@ -270,48 +270,48 @@ void OciBindSet::ChooseFromValues(Param& param, size_t index, const Row* rows, s
       if (!rows[r][index].IsNull() && !NumberOf(rows[r][index])) kind = Kind::Text;
     }
   }
-  ParamSpec& spec = param.spec;
+  BindForm& form = param.form;
   switch (kind) {
     case Kind::Null:
     case Kind::Text:
-      spec.dty = SQLT_CHR;
-      spec.width = static_cast<sb4>(std::max<size_t>(longest, 1));
+      form.dty = SQLT_CHR;
+      form.width = static_cast<sb4>(std::max<size_t>(longest, 1));
       param.lobLocator = longest > kMaxInlineText;
       break;
     case Kind::Raw:
-      spec.dty = SQLT_BIN;
-      spec.width = static_cast<sb4>(std::max<size_t>(longest, 1));
+      form.dty = SQLT_BIN;
+      form.width = static_cast<sb4>(std::max<size_t>(longest, 1));
       param.lobLocator = longest > kMaxInlineBinary;
       break;
     case Kind::Integer:
-      spec.dty = SQLT_INT;
-      spec.width = sizeof(int64_t);
+      form.dty = SQLT_INT;
+      form.width = sizeof(int64_t);
       break;
     case Kind::Float:
-      spec.dty = SQLT_FLT;
-      spec.width = sizeof(double);
+      form.dty = SQLT_FLT;
+      form.width = sizeof(double);
       break;
     case Kind::Decimal:
-      spec.dty = SQLT_VNU;
-      spec.width = kVarnumSize;
+      form.dty = SQLT_VNU;
+      form.width = kVarnumSize;
       break;
     case Kind::DateTime:
-      spec.dty = SQLT_TIMESTAMP;
-      spec.width = sizeof(void*);
+      form.dty = SQLT_TIMESTAMP;
+      form.width = sizeof(void*);
       break;
   }
   if (param.lobLocator) {
-    spec.dty = spec.dty == SQLT_CHR ? SQLT_CLOB : SQLT_BLOB;
-    spec.width = sizeof(void*);
+    form.dty = form.dty == SQLT_CHR ? SQLT_CLOB : SQLT_BLOB;
+    form.width = sizeof(void*);
   }
 }
 
 void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
   const OciApi& api = core_.Api();
-  const ParamSpec& spec = param.spec;
-  const size_t width = static_cast<size_t>(spec.width);
-  const bool withLengths = spec.dty == SQLT_CHR || spec.dty == SQLT_BIN ||
-                           ((spec.dty == SQLT_LNG || spec.dty == SQLT_LBI) && width <= kMaxArrayLongValue);
+  const BindForm& form = param.form;
+  const size_t width = static_cast<size_t>(form.width);
+  const bool withLengths = form.dty == SQLT_CHR || form.dty == SQLT_BIN ||
+                           ((form.dty == SQLT_LNG || form.dty == SQLT_LBI) && width <= kMaxArrayLongValue);
   const size_t row = param.indicators.size();
   param.indicators.push_back(0);
   if (withLengths) param.lengths.push_back(0);
@@ -321,7 +321,7 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
     return;
   }
 
-  switch (spec.dty) {
+  switch (form.dty) {
     case SQLT_CHR:
     case SQLT_BIN:
     case SQLT_LNG:
@@ -329,9 +329,9 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
       std::string scratch;
       const std::string_view bytes = Payload(v, scratch);
       if (bytes.size() > width) {
-        if (spec.dty == SQLT_CHR && spec.maxChars > 0 && Utf8Chars(bytes) > spec.maxChars)
+        if (form.dty == SQLT_CHR && form.maxChars > 0 && Utf8Chars(bytes) > form.maxChars)
           Refuse(fmt::format("ORA-12899: value too large for column (actual: {}, maximum: {})",
-                             Utf8Chars(bytes), spec.maxChars),
+                             Utf8Chars(bytes), form.maxChars),
                  index);
         Refuse(fmt::format("ORA-12899: value too large for column (actual: {}, maximum: {})", bytes.size(),
                            width),
@@ -340,7 +340,7 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
       std::memcpy(slot, bytes.data(), bytes.size());
       if (withLengths) param.lengths.back() = static_cast<ub2>(bytes.size());
       // Oracle stores an empty text as NULL.
-      if (bytes.empty() && spec.dty == SQLT_LNG) param.indicators.back() = -1;
+      if (bytes.empty() && form.dty == SQLT_LNG) param.indicators.back() = -1;
       break;
     }
     case SQLT_INT: {
@@ -393,7 +393,7 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
     }
     case SQLT_CLOB:
     case SQLT_BLOB: {
-      const bool clob = spec.dty == SQLT_CLOB;
+      const bool clob = form.dty == SQLT_CLOB;
       OciHandle descriptor = AllocDescriptor(api, core_.Env(), OCI_DTYPE_LOB);
       auto* lob = descriptor.As<OCILobLocator>();
       void* pointer = descriptor.Get();
@@ -417,7 +417,7 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
       break;
     }
     default:
-      Refuse(fmt::format("unsupported bind type {}", spec.dty), index);
+      Refuse(fmt::format("unsupported bind type {}", form.dty), index);
   }
 }
 
@@ -427,7 +427,7 @@ void OciBindSet::BindTo(OCIStmt* stmt, std::vector<OCIBind*>& handles) {
     Param& param = params_[p];
     core_.Check(core_.Api().OCIBindByPos(
                     stmt, &handles[p], core_.Err(), static_cast<ub4>(p + 1), param.data.get(),
-                    param.spec.width, param.spec.dty, param.indicators.data(),
+                    param.form.width, param.form.dty, param.indicators.data(),
                     param.lengths.empty() ? nullptr : param.lengths.data(), nullptr, 0, nullptr, OCI_DEFAULT),
                 "OCIBindByPos");
   }

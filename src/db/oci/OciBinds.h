@@ -22,7 +22,7 @@ inline constexpr size_t kMaxArrayLongValue = 65535;
 // How one parameter binds: its external type and the width of each row's slot. `longData`:
 // CLOB and BLOB values bound directly as LONG / LONG RAW data (the slot is as wide as the
 // longest value of the execute); such binds must come after all others in the statement.
-struct ParamSpec {
+struct BindForm {
   ub2 dty = SQLT_CHR;
   sb4 width = 1;
   bool longData = false;
@@ -33,18 +33,18 @@ struct ParamSpec {
 // describe: NUMBER as SQLT_VNU, BINARY_DOUBLE as SQLT_FLT, DATE/TIMESTAMP as SQLT_TIMESTAMP,
 // VARCHAR2/CHAR as SQLT_CHR as wide as the column can hold (at most 4000 bytes), RAW as
 // SQLT_BIN, CLOB as SQLT_LNG and BLOB as SQLT_LBI. Empty for a column of unknown type.
-std::optional<ParamSpec> SpecForColumn(const ColumnInfo& column);
+std::optional<BindForm> BindFormFor(const ColumnInfo& column);
 
 class OciBindSet {
  public:
   // Builds the buffers for `count` rows starting at `rows`; every row must have as many values
-  // as the first (std::invalid_argument otherwise). `specs`, when given, fixes each parameter's
-  // bind (an empty entry, or a missing `specs`, lets the values choose: the type of its values
+  // as the first (std::invalid_argument otherwise). `forms`, when given, fixes each parameter's
+  // bind (an empty entry, or a missing `forms`, lets the values choose: the type of its values
   // when they agree, NUMBER when they are all numeric, text otherwise, temporary LOBs for long
   // ones). A row with a value that cannot be converted to its bind is left out and its error
   // (a ParamValueError) kept in RowErrors(); so is a row whose temporary LOB cannot be made.
   OciBindSet(const OciSessionCore& core, const Row* rows, size_t count,
-             const std::vector<std::optional<ParamSpec>>* specs = nullptr);
+             const std::vector<std::optional<BindForm>>* forms = nullptr);
   OciBindSet(const OciBindSet&) = delete;
   OciBindSet& operator=(const OciBindSet&) = delete;
 
@@ -60,9 +60,9 @@ class OciBindSet {
 
  private:
   struct Param {
-    ParamSpec spec;
+    BindForm form;
     bool lobLocator = false;       // a temporary LOB per value (no target type, value too long)
-    std::unique_ptr<char[]> data;  // a slot of spec.width bytes per row
+    std::unique_ptr<char[]> data;  // a slot of form.width bytes per row
     std::vector<sb2> indicators;
     std::vector<ub2> lengths;  // text and binary only
     std::vector<OciHandle> descriptors;

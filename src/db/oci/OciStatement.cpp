@@ -55,20 +55,20 @@ void OciStatement::Run(ub4 iters, ub4 mode) {
 }
 
 void OciStatement::SetParamTypes(const std::vector<ColumnInfo>& columns) {
-  specs_.clear();
-  for (const ColumnInfo& c : columns) specs_.push_back(SpecForColumn(c));
+  forms_.clear();
+  for (const ColumnInfo& c : columns) forms_.push_back(BindFormFor(c));
 }
 
 size_t OciStatement::ChunkRows(const std::vector<Row>& rows, size_t first) const {
   // Without target types, long values travel as temporary LOBs: the slots stay small.
-  if (specs_.empty()) return std::min(kBatchChunkRows, rows.size() - first);
+  if (forms_.empty()) return std::min(kBatchChunkRows, rows.size() - first);
   size_t fixed = 0;
   std::vector<size_t> longParams;
-  for (size_t p = 0; p < specs_.size(); ++p) {
-    if (specs_[p] && specs_[p]->longData)
+  for (size_t p = 0; p < forms_.size(); ++p) {
+    if (forms_[p] && forms_[p]->longData)
       longParams.push_back(p);
     else
-      fixed += specs_[p] ? static_cast<size_t>(specs_[p]->width) : kMaxInlineText;
+      fixed += forms_[p] ? static_cast<size_t>(forms_[p]->width) : kMaxInlineText;
   }
   // Every row takes the slot of the longest value of its parameter in the chunk.
   std::vector<size_t> longest(longParams.size(), 1);
@@ -116,7 +116,7 @@ std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& param
 
 int64_t OciStatement::Execute(const std::vector<Variant>& params) {
   const OciSessionCore& c = *holder_->core;
-  OciBindSet binds(c, &params, 1, Specs());
+  OciBindSet binds(c, &params, 1, Forms());
   if (!binds.RowErrors().empty()) throw binds.RowErrors().front().second;
   binds.BindTo(holder_->stmt, holder_->binds);
   Run(type_ == OCI_STMT_SELECT ? 0 : 1, CommitMode());
@@ -137,7 +137,7 @@ std::vector<std::optional<DatabaseError>> OciStatement::ExecuteBatch(const std::
   OciHandle rowError = AllocHandle(api, c.Env(), OCI_HTYPE_ERROR);
   for (size_t first = 0, count = 0; first < rows.size(); first += count) {
     count = ChunkRows(rows, first);
-    OciBindSet binds(c, rows.data() + first, count, Specs());
+    OciBindSet binds(c, rows.data() + first, count, Forms());
     for (const auto& [row, error] : binds.RowErrors()) results[first + row] = error;
     if (binds.Rows() == 0) continue;
     const std::vector<size_t>& included = binds.Included();

@@ -38,7 +38,7 @@ class OciStatement : public Statement {
   // error of the whole execute is given to every row of the chunk. A chunk holds at most 4096
   // rows and about 16 MB of bind buffers; a row with a long value over 64 KiB goes alone.
   std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) override;
-  // Fixes each parameter's bind from its target column (see SpecForColumn) for every later
+  // Fixes each parameter's bind from its target column (see BindFormFor) for every later
   // execute; a column of unknown type leaves its parameter to its values.
   void SetParamTypes(const std::vector<ColumnInfo>& columns) override;
 
@@ -49,11 +49,11 @@ class OciStatement : public Statement {
 
   // Rows from `first` that go in one execute.
   size_t ChunkRows(const std::vector<Row>& rows, size_t first) const;
-  const std::vector<std::optional<ParamSpec>>* Specs() const { return specs_.empty() ? nullptr : &specs_; }
+  const std::vector<std::optional<BindForm>>* Forms() const { return forms_.empty() ? nullptr : &forms_; }
 
   std::shared_ptr<OciStmtHolder> holder_;
   ub2 type_ = 0;
-  std::vector<std::optional<ParamSpec>> specs_;
+  std::vector<std::optional<BindForm>> forms_;
 };
 
 }  // namespace kestrel::oci
