@@ -5,19 +5,30 @@
 // process's CPU time are both shown: on a busy machine the CPU figure is the steadier one.
 //
 //   bench_copy_rows [rows] [work-folder]      (rows: 1000000 by default)
+//
+// The Oracle side: the same table (its memo column holding short and some 10 KB texts) copied by
+// the Copy Rows step from SQLite into the stand-in Oracle client library through the OCI driver,
+// once posting row by row and once in arrays, each call that is a server round trip on Oracle
+// made to wait the given time:
+//
+//   bench_copy_rows --target standin --rtt-us 500 [rows]      (rows: 100000 by default)
 
+#include <dlfcn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <sys/resource.h>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "db/VirtualTable.h"
+#include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "shell/Context.h"
 #include "tables/CopyRows.h"
@@ -56,7 +67,13 @@ sqlite3* OpenDb(const std::string& path) {
   return db;
 }
 
-void MakeSource(const std::string& path, int rows) {
+// The stand-in's Oracle types for the same table.
+constexpr const char* kOracleDdl =
+    "create table tBench (anId NUMBER(10), acCode VARCHAR2(20), acName VARCHAR2(100), anQty NUMBER(19,6), "
+    "anPrice BINARY_DOUBLE, adDate DATE, anFlag NUMBER(5), anBig NUMBER(19), acNote CLOB, abData BLOB)";
+
+// `longNotes`: every 20th note is a 10 KB text.
+void MakeSource(const std::string& path, int rows, bool longNotes = false) {
   sqlite3* db = OpenDb(path);
   Exec(db, kTableDdl);
   Exec(db, "begin");
@@ -70,7 +87,8 @@ void MakeSource(const std::string& path, int rows) {
     char date[32];
     std::snprintf(date, sizeof date, "2024-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, i % 24, i % 60,
                   (i / 60) % 60);
-    const std::string note = (i % 10 == 0) ? std::string() : "note " + std::to_string(i);
+    std::string note = (i % 10 == 0) ? std::string() : "note " + std::to_string(i);
+    if (longNotes && i % 20 == 5) note = std::string(10240, static_cast<char>('a' + i % 26));
     sqlite3_bind_int(st, 1, i);
     sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -154,13 +172,131 @@ void DriverCopy(Driver& sourceDriver, Driver& targetDriver) {
   dst->Commit();
 }
 
+// The stand-in client library: where the build put it, else beside this program.
+std::string StandinPath() {
+  namespace fs = std::filesystem;
+#ifdef KESTREL_OCI_STANDIN_PATH
+  if (fs::exists(KESTREL_OCI_STANDIN_PATH)) return KESTREL_OCI_STANDIN_PATH;
+#endif
+  const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "libkestrel_oci_standin.so";
+  if (fs::exists(beside)) return beside.string();
+  throw std::runtime_error("the stand-in client library libkestrel_oci_standin.so was not found beside " +
+                           fs::read_symlink("/proc/self/exe").string() + " nor where the build put it");
+}
+
+template <class Fn>
+Fn Symbol(void* library, const char* name) {
+  void* f = dlsym(library, name);
+  if (f == nullptr) throw std::runtime_error(std::string("the stand-in library lacks ") + name);
+  return reinterpret_cast<Fn>(f);
+}
+
+struct Standin {
+  explicit Standin(const std::string& path) {
+    library = dlopen(path.c_str(), RTLD_NOW);
+    if (library == nullptr) throw std::runtime_error("cannot load " + path + ": " + dlerror());
+    AddAccount = Symbol<void (*)(const char*, const char*)>(library, "OciStandin_AddAccount");
+    Sql = Symbol<const char* (*)(const char*)>(library, "OciStandin_Sql");
+    RoundTrips = Symbol<long long (*)()>(library, "OciStandin_RoundTrips");
+  }
+  void* library = nullptr;
+  void (*AddAccount)(const char*, const char*) = nullptr;
+  const char* (*Sql)(const char*) = nullptr;
+  long long (*RoundTrips)() = nullptr;
+};
+
+// Copy Rows from the SQLite file into the stand-in, posting row by row (`arrays` false) or in
+// arrays; prints the mode's line.
+void StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
+  ctx.orasqQuery.BatchRows = arrays ? 1000 : 0;
+  setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
+  const size_t linesBefore = ctx.FLog.Lines().size();
+  const long long tripsBefore = standin.RoundTrips();
+  Timer timer;
+  CopyRowsStep(ctx);
+  const double seconds = timer.WallSeconds();
+  const long long trips = standin.RoundTrips() - tripsBefore;
+  unsetenv("KESTREL_STANDIN_RTT_US");
+  const auto& lines = ctx.FLog.Lines();
+  for (size_t i = linesBefore; i < lines.size(); ++i) {
+    if (lines[i].find(" at: ") == std::string::npos && lines[i].find("=====") == std::string::npos)
+      std::printf("log: %s\n", lines[i].c_str());
+  }
+  const long long rows = std::atoll(standin.Sql("select count(*) from tBench"));
+  std::printf("%s: %lld rows, %.2f s, %.0f rows/s, %lld round trips, %.2f per 1000 rows\n",
+              arrays ? "arrays" : "row-by-row", rows, seconds, rows / seconds, trips,
+              rows > 0 ? trips * 1000.0 / rows : 0.0);
+  std::fflush(stdout);
+}
+
+int RunStandin(int rows, long rttMicros) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kestrel_bench_copy_rows_standin_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string source = (dir / "source.db").string();
+  std::printf("Preparing %d rows of a 10-column table (round trip %ld us)...\n", rows, rttMicros);
+  std::fflush(stdout);
+  MakeSource(source, rows, true);
+
+  VirtualTable tables;
+  tables.AddFieldDef("TableName", FieldType::String, 128);
+  tables.Open();
+  tables.Append();
+  tables.FieldByName("TableName").SetAsString("tBench");
+  tables.Post();
+  tables.SaveToFile((dir / "MigrateTables.vtd").string());
+
+  const std::string path = StandinPath();
+  Standin standin(path);
+  standin.AddAccount("bench", "bench");
+  if (std::string answer = standin.Sql(kOracleDdl); answer.rfind("error", 0) == 0)
+    throw std::runtime_error(answer);
+
+  auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);
+  auto targetDriver = MakeOciDriver(path);
+  NullUi ui;
+  Context ctx(ui, dir.string() + "/", "bench");
+  ctx.SetDrivers({targetDriver.get(), sourceDriver.get(), nullptr});
+  ctx.orasORA.Server = "bench:1521:BENCH";
+  ctx.orasORA.Username = "bench";
+  ctx.orasORA.Password = "bench";
+  ctx.orasORA.Open();
+  ctx.mscSQL.Open();
+  StandinCopy(ctx, standin, false, rttMicros);
+  StandinCopy(ctx, standin, true, rttMicros);
+  ctx.mscSQL.Close();
+  ctx.orasORA.Close();
+  fs::remove_all(dir);
+  return ctx.FLog.Failures() == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    std::string targetKind = "sqlite";
+    long rttMicros = 0;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--target" && i + 1 < argc) {
+        targetKind = argv[++i];
+      } else if (arg == "--rtt-us" && i + 1 < argc) {
+        rttMicros = std::atol(argv[++i]);
+      } else {
+        positional.push_back(arg);
+      }
+    }
+    if (targetKind == "standin")
+      return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros);
+    if (targetKind != "sqlite")
+      throw std::runtime_error("unknown target '" + targetKind + "' (sqlite or standin)");
+    const int rows = !positional.empty() ? std::atoi(positional[0].c_str()) : 1000000;
     namespace fs = std::filesystem;
-    const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "kestrel_bench_copy_rows";
+    const fs::path dir = positional.size() > 1 ? fs::path(positional[1])
+                                               : fs::temp_directory_path() / "kestrel_bench_copy_rows";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string source = (dir / "source.db").string();
@@ -218,7 +354,7 @@ int main(int argc, char** argv) {
     const double nativeWall = nativeCopy.WallSeconds(), nativeCpu = nativeCopy.CpuSeconds();
     sqlite3_close(db);
 
-    Report("Copy Rows step (ODBC, one post per row)", copied, stepWall, stepCpu);
+    Report("Copy Rows step (ODBC, arrays of rows)", copied, stepWall, stepCpu);
     Report("Same copy on the driver (one execute per row)", CountRows(direct), directWall, directCpu);
     Report("sqlite3 INSERT INTO ... SELECT (attached)", CountRows(native), nativeWall, nativeCpu);
     fs::remove_all(dir);

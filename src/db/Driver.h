@@ -22,6 +22,12 @@ struct ColumnInfo {
   int scale = 0;
 };
 
+// Columns whose values bind as long data (CLOB, LONG, BLOB, LONG RAW: a memo, or binary without
+// a size): Oracle wants such binds after all others in a statement.
+inline bool IsLongColumn(const ColumnInfo& c) {
+  return c.type == FieldType::Memo || (c.type == FieldType::Blob && c.size == 0);
+}
+
 using Row = std::vector<Variant>;
 
 // A forward-only cursor over a query result.

@@ -15,10 +15,26 @@ class DatabaseError : public std::runtime_error {
       : std::runtime_error(message), nativeCode_(nativeCode), sqlState_(std::move(sqlState)) {}
   int NativeCode() const { return nativeCode_; }
   const std::string& SqlState() const { return sqlState_; }
+  // For a value the driver could not convert to its parameter's bind type (ParamValueError):
+  // the parameter's 0-based position; -1 for every other error. Kept when the error is copied
+  // as a DatabaseError (ExecuteBatch's per-row results).
+  int ParamIndex() const { return paramIndex_; }
+
+ protected:
+  int paramIndex_ = -1;
 
  private:
   int nativeCode_;
   std::string sqlState_;
+};
+
+// A value that a driver cannot convert to its parameter's bind type (a date Oracle cannot hold,
+// a text that is no number for a NUMBER column). Only the row holding it fails.
+class ParamValueError : public DatabaseError {
+ public:
+  ParamValueError(const std::string& message, size_t paramIndex) : DatabaseError(message) {
+    paramIndex_ = static_cast<int>(paramIndex);
+  }
 };
 
 // The silent abort: nobody shows it. Message "Operation aborted".

@@ -1,6 +1,8 @@
 #include "db/OraQuery.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "db/OraSession.h"
@@ -11,7 +13,19 @@ namespace kestrel {
 
 namespace {
 const Variant kNullValue;
+
+// What a row of values weighs in an array: its texts and bytes, and a little for each value.
+size_t RowBytes(const Row& row) {
+  size_t bytes = 0;
+  for (const Variant& v : row) {
+    bytes += 16;
+    if (v.kind() == Variant::Kind::Text) bytes += v.text().size();
+    if (v.kind() == Variant::Kind::Bytes) bytes += v.bytes().data.size();
+    if (v.kind() == Variant::Kind::Decimal) bytes += v.decimal().text.size();
+  }
+  return bytes;
 }
+}  // namespace
 
 struct OraQuery::Impl {
   explicit Impl(OraSession& s) : session(s) {}
@@ -37,6 +51,15 @@ struct OraQuery::Impl {
   // Prepared insert and update statements by text; one per column set, so a long run of posts
   // prepares once.
   std::map<std::string, std::unique_ptr<Statement>> writers;
+
+  // New rows kept back for one array execute: the insert text, the result's column of each of
+  // its markers, and the rows' values in marker order.
+  struct Batch {
+    std::string text;
+    std::vector<size_t> cols;
+    std::vector<Row> rows;
+    size_t bytes = 0;
+  } batch;
 
   bool FetchOne() {
     if (fetchedAll || !result) return false;
@@ -73,6 +96,7 @@ struct OraQuery::Impl {
   }
 
   void Drop() {
+    batch = Batch();
     result.reset();
     select.reset();
     writers.clear();
@@ -82,19 +106,36 @@ struct OraQuery::Impl {
     state = DataSetState::Inactive;
   }
 
-  Statement& Writer(const std::string& text) {
+  // An insert learns its target columns' types (`insertCols`) when it is prepared. `caller`: the
+  // query, whose own kept rows must not be flushed by its own prepare.
+  Statement& Writer(const std::string& text, const std::vector<size_t>* insertCols, const void* caller) {
     auto it = writers.find(text);
-    if (it == writers.end()) it = writers.emplace(text, session.Conn().Prepare(text)).first;
+    if (it == writers.end()) {
+      std::unique_ptr<Statement> statement = session.Conn(caller).Prepare(text);
+      if (insertCols) {
+        std::vector<ColumnInfo> types;
+        for (size_t c : *insertCols) types.push_back(columns[c]);
+        statement->SetParamTypes(types);
+      }
+      it = writers.emplace(text, std::move(statement)).first;
+    }
     return *it->second;
   }
 };
 
 OraQuery::OraQuery(OraSession& session) : impl_(std::make_unique<Impl>(session)) {
-  session.AddCloseListener(this, [this] { Close(); });
+  // The session flushes before it closes; what is still kept then (on its destruction) would
+  // only be rolled back with it, so it is dropped without events.
+  session.AddCloseListener(this, [this] {
+    impl_->batch = Impl::Batch();
+    Close();
+  });
+  session.AddFlushListener(this, [this] { FlushPosts(); });
 }
 
 OraQuery::~OraQuery() {
   impl_->session.RemoveCloseListener(this);
+  impl_->session.RemoveFlushListener(this);
 }
 
 void OraQuery::SetSQL(const std::string& text) {
@@ -127,6 +168,7 @@ void OraQuery::Open() {
 
 void OraQuery::Close() {
   if (!Active()) return;
+  impl_->session.FlushPending();
   impl_->Drop();
   ClearFields();
 }
@@ -134,6 +176,7 @@ void OraQuery::Close() {
 void OraQuery::Refresh() {
   if (!Active()) return Open();
   if (impl_->state != DataSetState::Browse) Cancel();
+  impl_->session.FlushPending();
   // Fields stay (with their display formats): the text, and so the columns, are the same.
   try {
     impl_->Run();
@@ -235,6 +278,7 @@ void OraQuery::Edit() {
   Impl& d = *impl_;
   if (d.state == DataSetState::Edit) return;
   CheckBrowseMode();
+  d.session.FlushPending();
   if (d.cur >= d.rows.size()) throw std::runtime_error("Cannot edit: the query has no current row");
   if (d.rowIdIndex < 0) throw std::runtime_error("Cannot edit: the query has no ROWID column");
   d.pending = d.rows[d.cur];
@@ -250,7 +294,7 @@ void OraQuery::Post() {
   const std::string& table = d.table;
   if (table.empty()) throw std::runtime_error("Cannot post: the query text names no table");
 
-  Connection& conn = d.session.Conn();
+  Connection& conn = d.session.Conn(this);
   std::vector<size_t> cols;
   for (size_t i = 0; i < d.columns.size(); ++i)
     if (d.modified[i] && static_cast<int>(i) != d.rowIdIndex) cols.push_back(i);
@@ -262,14 +306,21 @@ void OraQuery::Post() {
     if (cols.empty())
       for (size_t i = 0; i < d.columns.size(); ++i)
         if (static_cast<int>(i) != d.rowIdIndex) cols.push_back(i);
+    std::stable_partition(cols.begin(), cols.end(), [&d](size_t i) { return !IsLongColumn(d.columns[i]); });
+    // A row kept for an array leaves insert mode at once, so its values can move.
+    const bool arrays = ArrayPosting && BatchRows > 0 && d.session.InTransaction();
     std::string names, markers;
     for (size_t k = 0; k < cols.size(); ++k) {
       if (k > 0) names += ",", markers += ",";
       names += d.columns[cols[k]].name;
       markers += conn.ParamMarker(static_cast<int>(k));
-      params.push_back(d.pending[cols[k]]);
+      params.push_back(arrays ? std::move(d.pending[cols[k]]) : d.pending[cols[k]]);
     }
     text = "insert into " + table + " (" + names + ") values (" + markers + ")";
+    if (arrays) {
+      KeepForArray(std::move(text), std::move(cols), std::move(params));
+      return;
+    }
   } else {
     if (cols.empty()) {
       Cancel();
@@ -287,10 +338,10 @@ void OraQuery::Post() {
   }
 
   try {
-    d.Writer(text).Execute(params);
+    d.Writer(text, inserting ? &cols : nullptr, this).Execute(params);
   } catch (const DatabaseError& e) {
     DataAction action = DataAction::Fail;
-    if (OnPostError) OnPostError(*this, e, action);
+    ReportPostError(e, cols, action);
     if (action == DataAction::Abort) throw EAbort();
     throw;
   }
@@ -301,6 +352,56 @@ void OraQuery::Post() {
   d.pending.clear();
   d.modified.clear();
   d.state = DataSetState::Browse;
+}
+
+void OraQuery::KeepForArray(std::string text, std::vector<size_t> cols, Row params) {
+  Impl& d = *impl_;
+  Impl::Batch& b = d.batch;
+  const size_t bytes = RowBytes(params);
+  if (!b.rows.empty() && (b.text != text || b.bytes + bytes > BatchBytes)) FlushPosts();
+  d.pending.clear();
+  d.modified.clear();
+  d.state = DataSetState::Browse;
+  b.text = std::move(text);
+  b.cols = std::move(cols);
+  b.rows.push_back(std::move(params));
+  b.bytes += bytes;
+  if (b.rows.size() >= BatchRows || b.bytes >= BatchBytes) FlushPosts();
+}
+
+void OraQuery::FlushPosts() {
+  Impl& d = *impl_;
+  if (d.batch.rows.empty()) return;
+  Impl::Batch b = std::move(d.batch);
+  d.batch = Impl::Batch();
+  std::vector<std::optional<DatabaseError>> results;
+  try {
+    results = d.Writer(b.text, &b.cols, this).ExecuteBatch(b.rows);
+  } catch (const DatabaseError& e) {
+    results.assign(b.rows.size(), e);
+  } catch (const std::exception& e) {
+    results.assign(b.rows.size(), DatabaseError(e.what()));
+  }
+  // The rows are accounted for here; nothing is thrown into the unrelated call that sent them.
+  for (const std::optional<DatabaseError>& error : results) {
+    if (!error) continue;
+    DataAction action = DataAction::Abort;
+    ReportPostError(*error, b.cols, action);
+  }
+}
+
+// A value the driver could not bind is named by its table and column.
+void OraQuery::ReportPostError(const DatabaseError& error, const std::vector<size_t>& columns,
+                               DataAction& action) {
+  const Impl& d = *impl_;
+  const int param = error.ParamIndex();
+  if (param >= 0 && static_cast<size_t>(param) < columns.size() && columns[param] < d.columns.size()) {
+    const DatabaseError named(ColumnErrorMessage(d.table, d.columns[columns[param]].name, error.what()),
+                              error.NativeCode(), error.SqlState());
+    if (OnPostError) OnPostError(*this, named, action);
+    return;
+  }
+  if (OnPostError) OnPostError(*this, error, action);
 }
 
 void OraQuery::Cancel() {

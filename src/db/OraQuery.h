@@ -7,6 +7,16 @@
 // where <table> is the name after the query's first FROM, the column names are the result's, the
 // ROWID column is the one named "ROWID" (any letter case) and <mN> is Connection::ParamMarker(N).
 // Rows are fetched as they are visited; a posted new row is not added to the open result.
+// Insert columns come in the result's order, long ones (memo, BLOB) after all others, as Oracle
+// requires of long binds.
+//
+// Array posting (ArrayPosting, used by Copy Rows): while the session has a transaction open,
+// posted new rows are kept back and sent in arrays (Statement::ExecuteBatch) of at most BatchRows
+// rows and about BatchBytes bytes of values. Kept rows are sent before anything else happens on
+// the session (see OraSession::AddFlushListener), before an edit, when the query closes and when
+// the set of columns changes. A refused row goes to OnPostError when its array is sent, with the
+// error the single post would have had; no exception leaves the call that sent it, whatever
+// OnPostError answers.
 
 #include <functional>
 #include <memory>
@@ -37,6 +47,11 @@ class OraQuery : public DataSet {
   // Off: posted changes wait for the session's commit when a transaction is open; in the
   // session's autocommit mode every statement commits at once either way.
   bool AutoCommit = false;
+  // Off: every post is one execute. BatchRows 0 keeps it so even when on (the one-row path, for
+  // comparisons).
+  bool ArrayPosting = false;
+  size_t BatchRows = 1000;
+  size_t BatchBytes = 4 << 20;
 
   void Open() override;  // fires AfterOpen
   void Close() override;
@@ -61,12 +76,16 @@ class OraQuery : public DataSet {
   void Edit();
   void Post();
   void Cancel();
+  // Sends the rows kept back for an array now.
+  void FlushPosts();
 
   std::function<void(DataSet& dataSet, const DatabaseError& error, DataAction& action)> OnPostError;
   std::function<void(DataSet& dataSet)> AfterOpen;
 
  private:
   void CheckBrowseMode();
+  void KeepForArray(std::string text, std::vector<size_t> cols, std::vector<Variant> params);
+  void ReportPostError(const DatabaseError& error, const std::vector<size_t>& columns, DataAction& action);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

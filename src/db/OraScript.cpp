@@ -27,6 +27,8 @@ void OraScript::LoadFromFile(const std::string& path) {
 
 void OraScript::Execute() {
   for (const std::string& sql : SplitScript(Text())) {
+    // Rows kept back for arrays go first, so their errors come before this statement's events.
+    session_.FlushPending();
     bool omit = false;
     if (BeforeExecute) BeforeExecute(sql, omit);
     if (omit) continue;

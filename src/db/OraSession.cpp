@@ -12,7 +12,9 @@ constexpr const char* kClosedMessage = "Operation is not allowed when the connec
 }
 
 OraSession::~OraSession() {
-  // No events here: the owner of the handlers may already be partly destroyed.
+  // No events here: the owner of the handlers may already be partly destroyed. Rows kept back
+  // for arrays are not sent either (the uncommitted transaction ends with the session).
+  flushing_ = true;
   NotifyClose();
   conn_.reset();
 }
@@ -47,6 +49,7 @@ void OraSession::Open() {
 
 void OraSession::Close() {
   if (!conn_) return;
+  FlushPending();
   NotifyClose();
   conn_.reset();
   inTransaction_ = false;
@@ -56,6 +59,7 @@ void OraSession::Close() {
 
 void OraSession::SetSchema(const std::string& name) {
   if (name == schema_) return;
+  FlushPending();
   if (conn_) conn_->Execute("ALTER SESSION SET CURRENT_SCHEMA = " + name);
   schema_ = name;
 }
@@ -63,12 +67,14 @@ void OraSession::SetSchema(const std::string& name) {
 void OraSession::StartTransaction() {
   if (!conn_) throw std::runtime_error(kClosedMessage);
   if (inTransaction_) throw std::runtime_error("User transaction is already in progress");
+  FlushPending();
   conn_->SetAutoCommit(false);
   inTransaction_ = true;
 }
 
 void OraSession::Commit() {
   if (!conn_) throw std::runtime_error(kClosedMessage);
+  FlushPending();
   conn_->Commit();
   if (inTransaction_) {
     inTransaction_ = false;
@@ -77,7 +83,12 @@ void OraSession::Commit() {
 }
 
 Connection& OraSession::Conn() {
+  return Conn(nullptr);
+}
+
+Connection& OraSession::Conn(const void* caller) {
   if (!conn_) throw std::runtime_error(kClosedMessage);
+  FlushPending(caller);
   return *conn_;
 }
 
@@ -87,6 +98,29 @@ void OraSession::AddCloseListener(const void* key, std::function<void()> onClose
 
 void OraSession::RemoveCloseListener(const void* key) {
   std::erase_if(closeListeners_, [key](const auto& l) { return l.first == key; });
+}
+
+void OraSession::AddFlushListener(const void* key, std::function<void()> flush) {
+  flushListeners_.emplace_back(key, std::move(flush));
+}
+
+void OraSession::RemoveFlushListener(const void* key) {
+  std::erase_if(flushListeners_, [key](const auto& l) { return l.first == key; });
+}
+
+void OraSession::FlushPending(const void* except) {
+  // A flush runs statements of its own; those must not flush again.
+  if (flushing_ || !conn_) return;
+  flushing_ = true;
+  try {
+    auto listeners = flushListeners_;
+    for (auto& l : listeners)
+      if (l.first != except) l.second();
+  } catch (...) {
+    flushing_ = false;
+    throw;
+  }
+  flushing_ = false;
 }
 
 void OraSession::NotifyClose() {

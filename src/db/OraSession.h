@@ -60,7 +60,7 @@ class OraSession {
   // names the schema and gives the server's message.
   std::function<void(const std::string& line)> OnSchemaDropped;
 
-  // The open connection; throws std::runtime_error
+  // The open connection, after flushing rows kept back for arrays; throws std::runtime_error
   // "Operation is not allowed when the connection is closed" when closed.
   Connection& Conn();
 
@@ -69,9 +69,20 @@ class OraSession {
   void AddCloseListener(const void* key, std::function<void()> onClose);
   void RemoveCloseListener(const void* key);
 
+  // Components that keep posted rows back to send them in arrays register here; `flush` sends
+  // them (it reports refused rows itself and does not throw). The session flushes them all before
+  // its commit, close and schema change and before every use of Conn(), so no row waits across a
+  // commit or behind another statement. Conn(key) flushes all but the caller's own rows.
+  void AddFlushListener(const void* key, std::function<void()> flush);
+  void RemoveFlushListener(const void* key);
+  void FlushPending(const void* except = nullptr);
+  Connection& Conn(const void* caller);
+
  private:
   void NotifyClose();
   std::vector<std::pair<const void*, std::function<void()>>> closeListeners_;
+  std::vector<std::pair<const void*, std::function<void()>>> flushListeners_;
+  bool flushing_ = false;
   Driver* driver_;
   std::unique_ptr<Connection> conn_;
   std::string schema_;

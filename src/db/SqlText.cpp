@@ -113,4 +113,9 @@ std::string MaskPasswords(const std::string& sql) {
   return out;
 }
 
+std::string ColumnErrorMessage(const std::string& table, const std::string& column,
+                               const std::string& error) {
+  return "Table " + table + ", column " + column + ": " + error;
+}
+
 }  // namespace kestrel

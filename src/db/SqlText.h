@@ -13,6 +13,10 @@ std::string TableOfQuery(const std::string& sql);
 // "select count(*) from (...)"; the text unchanged when it has none.
 std::string WithoutFinalOrderBy(const std::string& sql);
 
+// The message of an error that belongs to one column of one row of a table:
+// "Table <table>, column <column>: <error>".
+std::string ColumnErrorMessage(const std::string& table, const std::string& column, const std::string& error);
+
 // What stands for a password wherever a text with one is logged or shown.
 inline constexpr const char* kMaskedPassword = "********";
 

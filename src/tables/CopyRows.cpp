@@ -199,6 +199,7 @@ void CopyOneTable(Context& ctx, const std::string& table, int& rows) {
       CopyTable(ctx, table, rows, account);
     }
   } catch (const std::exception& e) {
+    ctx.orasORA.FlushPending();  // the rows posted before the error are accounted for first
     ctx.FLog.LogLine(e.what());
     ctx.FLog.CountFailure();
     account.tableError = e.what();
@@ -231,6 +232,13 @@ void CopyRowsStep(Context& ctx) {
     RunAccount& account;
     ~EndTableOnExit() { account.EndTable(); }
   } endTable{ctx.account};
+  // Rows go to Oracle in arrays during this step only; other steps post one row at a time.
+  struct ArrayPostingOn {
+    OraQuery& q;
+    explicit ArrayPostingOn(OraQuery& query) : q(query) { q.ArrayPosting = true; }
+    ~ArrayPostingOn() { q.ArrayPosting = false; }
+  } arrays(ctx.orasqQuery);
+
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");
   ctx.sb.pb.Reset(0, vt.RecordCount());

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "db/SqlText.h"
+
 namespace kestrel {
 
 std::string CopyDeleteStatement(const std::string& table) {
@@ -45,7 +47,7 @@ int CopyProgressStep(int recordCount) {
 
 std::string RowAssignErrorMessage(const std::string& table, const std::string& column,
                                   const std::string& error) {
-  return "Table " + table + ", column " + column + ": " + error;
+  return ColumnErrorMessage(table, column, error);
 }
 
 }  // namespace kestrel

@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "db/OraQuery.h"
 #include "support/TestContext.h"
 
 namespace kestrel {
@@ -113,6 +117,58 @@ TEST_F(ErrorEventsTest, CommitIfInTransactionCommitsOnlyAnOpenTransaction) {
   t.ctx.CommitIfInTransaction();
   EXPECT_EQ(t.oracle.Commits(), 1);
   EXPECT_FALSE(t.ctx.orasORA.InTransaction());
+}
+
+// Rows posted in arrays wait for the next thing that happens on the session and go first: their
+// refused row is logged as a failed post, before that thing's own events.
+TEST_F(ErrorEventsTest, ArrayPostsAreSentBeforeAnythingElseRunsOnTheSession) {
+  t.oracle.Sql("create table tA (acName text); create table tB (acName text)");
+  t.oracle.FailWhenParam("bad", "ORA-01400: cannot insert NULL", 1400);
+  struct Case {
+    const char* name;
+    std::function<void(Context&)> next;
+    const char* statement;  // what the next thing runs, "" when nothing
+    bool scriptOk;
+  };
+  const std::vector<Case> cases{
+      {"commit", [](Context& c) { c.CommitIfInTransaction(); }, "", false},
+      {"script", [](Context& c) { c.RunScript("delete from tB"); }, "delete from tB", true},
+      {"another query",
+       [](Context& c) {
+         OraQuery other(c.orasORA);
+         other.SetSQL("select * from tB");
+         other.Open();
+       },
+       "select * from tB", false},
+      {"close", [](Context& c) { c.orasqQuery.Close(); }, "", false},
+  };
+  for (const Case& c : cases) {
+    t.oracle.ClearCalls();
+    t.ctx.FScriptOK = true;
+    const size_t entries = t.ErrorEntries().size();
+    t.ctx.orasORA.StartTransaction();
+    OraQuery& q = t.ctx.orasqQuery;
+    q.ArrayPosting = true;
+    q.SetSQL("select T.*,T.RowID from tA T");
+    q.Open();
+    for (const char* name : {"good", "bad"}) {
+      q.Insert();
+      q.FieldByName("acName").SetAsString(name);
+      q.Post();  // no EAbort: the refused row is reported when its array goes
+    }
+    EXPECT_TRUE(t.oracle.StatementsContaining("insert").empty()) << c.name;
+    c.next(t.ctx);
+    std::vector<std::string> expected{"select T.*,T.RowID from tA T", "insert into tA (acName) values (:1)",
+                                      "insert into tA (acName) values (:1)"};
+    if (*c.statement) expected.push_back(c.statement);
+    EXPECT_EQ(t.oracle.Statements(), expected) << c.name;
+    EXPECT_EQ(t.ErrorEntries().size(), entries + 1) << c.name;
+    EXPECT_EQ(t.ctx.FScriptOK, c.scriptOk) << c.name;
+    t.ctx.CommitIfInTransaction();
+    q.Close();
+    q.ArrayPosting = false;
+  }
+  EXPECT_EQ(t.oracle.Count("tA"), 4);
 }
 
 }  // namespace

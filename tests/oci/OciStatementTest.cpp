@@ -112,15 +112,75 @@ TEST_F(OciTest, FiveMegabyteClobAndBlobRoundTripWhole) {
   EXPECT_TRUE(rows[0][2] == Variant(edge));
 }
 
-TEST_F(OciTest, AValueOracleRefusesWhileBindingLeavesNoTemporaryLobBehind) {
+TEST_F(OciTest, AValueThatCannotBeBoundFailsItsOwnRowOnly) {
   auto conn = driver->Connect(Scott());
   conn->Execute("create table tHalf (acBody CLOB, adWhen DATE)");
   const std::string longText(5000, 'y');  // bound as a temporary LOB before the date fails
   auto insert = conn->Prepare("insert into tHalf values (:1, :2)");
-  EXPECT_THROW(insert->ExecuteBatch({{Variant(longText), Variant(DateTime{2024, 1, 1})},
-                                     {Variant(longText), Variant(DateTime{2024, 13, 1})}}),
-               DatabaseError);
+  const auto results = insert->ExecuteBatch({{Variant(longText), Variant(DateTime{2024, 1, 1})},
+                                             {Variant(longText), Variant(DateTime{2024, 13, 1})},
+                                             {Variant(longText), Variant(DateTime{2023, 2, 29})}});
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_FALSE(results[0]);
+  ASSERT_TRUE(results[1]);
+  EXPECT_THAT(results[1]->what(), HasSubstr("ORA-01843"));
+  EXPECT_EQ(results[1]->ParamIndex(), 1);
+  ASSERT_TRUE(results[2]);
+  EXPECT_THAT(results[2]->what(), HasSubstr("ORA-01839"));
+  EXPECT_EQ(Count(*conn, "tHalf"), 1);
   EXPECT_EQ(OciStandin_LiveTemporaryLobs(), 0);
+  EXPECT_EQ(Record().lobCache, 1u) << "temporary LOBs are created with caching on";
+}
+
+// With the target's types, CLOB and BLOB values bind as data: an array of rows with long values
+// is one round trip, a value of several megabytes goes whole, NULLs and texts bind as the column.
+TEST_F(OciTest, TargetTypesBindLongValuesDirectly) {
+  auto conn = driver->Connect(Scott());
+  conn->Execute("create table tLong (anId NUMBER(9), adWhen DATE, acBody CLOB, abData BLOB)");
+  auto insert = conn->Prepare("insert into tLong (anId, adWhen, acBody, abData) values (:1, :2, :3, :4)");
+  insert->SetParamTypes({{"ANID", FieldType::Integer, 0, 9},
+                         {"ADWHEN", FieldType::DateTime},
+                         {"ACBODY", FieldType::Memo},
+                         {"ABDATA", FieldType::Blob}});
+  std::vector<Row> rows;
+  for (int i = 0; i < 100; ++i)
+    rows.push_back({Variant(i), Variant(), Variant(std::string(10240, static_cast<char>('a' + i % 26))),
+                    Variant(Bytes{std::string(3000, static_cast<char>(i))})});
+  rows[7][1] = Variant("2024-02-29 10:11:12");  // text for a DATE column
+  const long long before = OciStandin_RoundTrips();
+  const auto results = insert->ExecuteBatch(rows);
+  EXPECT_EQ(OciStandin_RoundTrips() - before, 1);
+  for (const auto& r : results) EXPECT_FALSE(r) << r->what();
+
+  const std::string big(6 << 20, 'M');
+  const auto more = insert->ExecuteBatch({{Variant(100), Variant(), Variant("short"), Variant()},
+                                          {Variant(101), Variant(), Variant(big), Variant()},
+                                          {Variant(102), Variant(), Variant("short"), Variant()}});
+  for (const auto& r : more) EXPECT_FALSE(r) << r->what();
+  EXPECT_EQ(OciStandin_LiveTemporaryLobs(), 0);
+  EXPECT_EQ(All(*conn, "select count(*), count(adWhen), sum(length(acBody)) from tLong"),
+            (std::vector<Row>{{Variant(Decimal{"103"}), Variant(Decimal{"1"}),
+                               Variant(Decimal{std::to_string(100 * 10240 + (6 << 20) + 10)})}}));
+  EXPECT_EQ(All(*conn, "select acBody from tLong where anId = 101").at(0).at(0), Variant(big));
+}
+
+TEST_F(OciTest, LongBindsMustComeAfterAllOthers) {
+  auto conn = driver->Connect(Scott());
+  conn->Execute("create table tOrder (acBody CLOB, anId NUMBER(9))");
+  auto insert = conn->Prepare("insert into tOrder (acBody, anId) values (:1, :2)");
+  insert->SetParamTypes({{"ACBODY", FieldType::Memo}, {"ANID", FieldType::Integer, 0, 9}});
+  try {
+    insert->Execute({Variant("text"), Variant(1)});
+    FAIL() << "a long bind before a short one passed";
+  } catch (const DatabaseError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("ORA-24816"));
+  }
+}
+
+TEST_F(OciTest, BatchErrorModeIsForDmlOnly) {
+  auto conn = driver->Connect(Scott());
+  conn->Prepare("begin null; end;")->ExecuteBatch({{}, {}});
+  EXPECT_FALSE(Record().executeMode & oci::OCI_BATCH_ERRORS);
 }
 
 TEST_F(OciTest, ArrayInsertRunsOnceAndReportsEachFailingRowWithItsOwnError) {

@@ -107,17 +107,19 @@ TEST_F(CopyRowsTest, SysNoIsGeneratedNotCopied) {
   EXPECT_TRUE(t.ErrorEntries().empty());
 }
 
-TEST_F(CopyRowsTest, SysNoStopsAtAFailingRowAndKeepsTheRowsBefore) {
+// The numbers go in arrays: a refused number is logged when its array is sent and the others go in.
+TEST_F(CopyRowsTest, SysNoRefusedNumberIsLoggedAndTheOthersGenerated) {
   t.oracle.Sql("create table tRX_SysNo (anNo integer)");
   t.oracle.FailWhenParam(Variant(int64_t{1000}), "ORA-01400: cannot insert NULL", 1400);
   Tables({"tRX_SysNo"});
   CopyRowsStep(t.ctx);
 
-  EXPECT_EQ(t.oracle.Rows("select count(*), max(anNo) from tRX_SysNo"),
-            (std::vector<Row>{{int64_t{999}, int64_t{999}}}));
+  EXPECT_EQ(
+      t.oracle.Rows("select count(*), max(anNo), count(case when anNo = 1000 then 1 end) from tRX_SysNo"),
+      (std::vector<Row>{{int64_t{32759}, int64_t{32760}, int64_t{0}}}));
   EXPECT_THAT(t.ErrorEntries(), ElementsAre(LoggedError{"select T.*,T.RowID from tRX_SysNo T\r\n",
                                                         "ORA-01400: cannot insert NULL"}));
-  EXPECT_THAT(t.LogLines(), ::testing::Contains("Operation aborted"));
+  EXPECT_THAT(t.LogLines(), ::testing::Not(::testing::Contains("Operation aborted")));
   EXPECT_FALSE(t.ctx.FScriptOK);
 }
 

@@ -9,8 +9,9 @@ namespace kestrel::oci {
 namespace {
 // Rows sent to the server in one round trip by a query's cursor.
 constexpr ub4 kPrefetchRows = 500;
-// Rows of one array execute: bounds the bind buffers of a long batch.
+// Rows, and bytes of bind buffers, of one array execute: bound the memory of a long batch.
 constexpr size_t kBatchChunkRows = 4096;
+constexpr size_t kBatchChunkBytes = 16 << 20;
 
 bool IsDml(ub2 type) {
   return type == OCI_STMT_INSERT || type == OCI_STMT_UPDATE || type == OCI_STMT_DELETE ||
@@ -53,9 +54,53 @@ void OciStatement::Run(ub4 iters, ub4 mode) {
   c.Check(status, "OCIStmtExecute");
 }
 
+void OciStatement::SetParamTypes(const std::vector<ColumnInfo>& columns) {
+  forms_.clear();
+  for (const ColumnInfo& c : columns) forms_.push_back(BindFormFor(c));
+}
+
+size_t OciStatement::ChunkRows(const std::vector<Row>& rows, size_t first) const {
+  // Without target types, long values travel as temporary LOBs: the slots stay small.
+  if (forms_.empty()) return std::min(kBatchChunkRows, rows.size() - first);
+  size_t fixed = 0;
+  std::vector<size_t> longParams;
+  for (size_t p = 0; p < forms_.size(); ++p) {
+    if (forms_[p] && forms_[p]->longData)
+      longParams.push_back(p);
+    else
+      fixed += forms_[p] ? static_cast<size_t>(forms_[p]->width) : kMaxInlineText;
+  }
+  // Every row takes the slot of the longest value of its parameter in the chunk.
+  std::vector<size_t> longest(longParams.size(), 1);
+  size_t n = 0;
+  while (first + n < rows.size() && n < kBatchChunkRows) {
+    const Row& row = rows[first + n];
+    size_t stride = fixed;
+    bool alone = false;
+    std::vector<size_t> widths = longest;
+    for (size_t k = 0; k < longParams.size(); ++k) {
+      const size_t p = longParams[k];
+      if (p >= row.size() || row[p].IsNull()) continue;
+      const Variant& v = row[p];
+      const size_t length = v.kind() == Variant::Kind::Text    ? v.text().size()
+                            : v.kind() == Variant::Kind::Bytes ? v.bytes().data.size()
+                                                               : v.AsString().size();
+      alone = alone || length > kMaxArrayLongValue;
+      widths[k] = std::max(widths[k], length);
+    }
+    if (alone) return n == 0 ? 1 : n;
+    for (size_t w : widths) stride += w;
+    if (n > 0 && (n + 1) * stride > kBatchChunkBytes) break;
+    longest = std::move(widths);
+    ++n;
+  }
+  return n;
+}
+
 std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& params) {
   const OciSessionCore& c = *holder_->core;
   OciBindSet binds(c, &params, 1);
+  if (!binds.RowErrors().empty()) throw binds.RowErrors().front().second;
   binds.BindTo(holder_->stmt, holder_->binds);
   const bool select = type_ == OCI_STMT_SELECT;
   if (select) {
@@ -71,7 +116,8 @@ std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& param
 
 int64_t OciStatement::Execute(const std::vector<Variant>& params) {
   const OciSessionCore& c = *holder_->core;
-  OciBindSet binds(c, &params, 1);
+  OciBindSet binds(c, &params, 1, Forms());
+  if (!binds.RowErrors().empty()) throw binds.RowErrors().front().second;
   binds.BindTo(holder_->stmt, holder_->binds);
   Run(type_ == OCI_STMT_SELECT ? 0 : 1, CommitMode());
   if (!IsDml(type_)) return -1;
@@ -86,20 +132,28 @@ std::vector<std::optional<DatabaseError>> OciStatement::ExecuteBatch(const std::
   const OciApi& api = c.Api();
   std::vector<std::optional<DatabaseError>> results(rows.size());
   if (rows.empty()) return results;
+  // Batch errors are for DML; another statement run in an array stops at its first error.
+  const ub4 mode = (IsDml(type_) ? OCI_BATCH_ERRORS : OCI_DEFAULT) | CommitMode();
   OciHandle rowError = AllocHandle(api, c.Env(), OCI_HTYPE_ERROR);
-  for (size_t first = 0; first < rows.size(); first += kBatchChunkRows) {
-    const size_t count = std::min(kBatchChunkRows, rows.size() - first);
-    OciBindSet binds(c, rows.data() + first, count);
+  for (size_t first = 0, count = 0; first < rows.size(); first += count) {
+    count = ChunkRows(rows, first);
+    OciBindSet binds(c, rows.data() + first, count, Forms());
+    for (const auto& [row, error] : binds.RowErrors()) results[first + row] = error;
+    if (binds.Rows() == 0) continue;
+    const std::vector<size_t>& included = binds.Included();
     binds.BindTo(holder_->stmt, holder_->binds);
-    const sword status = api.OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), static_cast<ub4>(count), 0,
-                                            nullptr, nullptr, OCI_BATCH_ERRORS | CommitMode());
+    const sword status = api.OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), static_cast<ub4>(binds.Rows()),
+                                            0, nullptr, nullptr, mode);
     if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
       DatabaseError error = status == OCI_ERROR
                                 ? ReadError(api, c.Err(), OCI_HTYPE_ERROR, "OCIStmtExecute")
                                 : DatabaseError("OCIStmtExecute returned status " + std::to_string(status));
-      for (size_t r = 0; r < count; ++r) results[first + r] = error;
+      for (size_t r : included) results[first + r] = error;
       continue;
     }
+    if (!(mode & OCI_BATCH_ERRORS)) continue;
+    // Oracle keeps the count of refused rows on the statement and each row's error on the error
+    // handle of the execute.
     ub4 errors = 0;
     c.Check(api.OCIAttrGet(holder_->stmt, OCI_HTYPE_STMT, &errors, nullptr, OCI_ATTR_NUM_DML_ERRORS, c.Err()),
             "OCIAttrGet(OCI_ATTR_NUM_DML_ERRORS)");
@@ -109,7 +163,8 @@ std::vector<std::optional<DatabaseError>> OciStatement::ExecuteBatch(const std::
       ub4 offset = 0;
       c.Check(api.OCIAttrGet(handle, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_DML_ROW_OFFSET, c.Err()),
               "OCIAttrGet(OCI_ATTR_DML_ROW_OFFSET)");
-      if (offset < count) results[first + offset] = ReadError(api, handle, OCI_HTYPE_ERROR, "OCIStmtExecute");
+      if (offset < included.size())
+        results[first + included[offset]] = ReadError(api, handle, OCI_HTYPE_ERROR, "OCIStmtExecute");
     }
   }
   return results;

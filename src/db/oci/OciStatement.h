@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/Driver.h"
+#include "db/oci/OciBinds.h"
 #include "db/oci/OciConnection.h"
 
 namespace kestrel::oci {
@@ -32,17 +33,27 @@ class OciStatement : public Statement {
 
   std::unique_ptr<ResultSet> Query(const std::vector<Variant>& params = {}) override;
   int64_t Execute(const std::vector<Variant>& params = {}) override;
-  // One execute per chunk of rows with OCI_BATCH_ERRORS: each failing row gets its own ORA
-  // error, the others go in. An error of the whole execute is given to every row of the chunk.
+  // One execute per chunk of rows; DML runs with OCI_BATCH_ERRORS, so each failing row gets its
+  // own ORA error and the others go in. A value that cannot be bound fails its own row only. An
+  // error of the whole execute is given to every row of the chunk. A chunk holds at most 4096
+  // rows and about 16 MB of bind buffers; a row with a long value over 64 KiB goes alone.
   std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) override;
+  // Fixes each parameter's bind from its target column (see BindFormFor) for every later
+  // execute; a column of unknown type leaves its parameter to its values.
+  void SetParamTypes(const std::vector<ColumnInfo>& columns) override;
 
  private:
   // Executes `iters` rows; a unit created with compilation errors throws ORA-24344.
   void Run(ub4 iters, ub4 mode);
   ub4 CommitMode() const;
 
+  // Rows from `first` that go in one execute.
+  size_t ChunkRows(const std::vector<Row>& rows, size_t first) const;
+  const std::vector<std::optional<BindForm>>* Forms() const { return forms_.empty() ? nullptr : &forms_; }
+
   std::shared_ptr<OciStmtHolder> holder_;
   ub2 type_ = 0;
+  std::vector<std::optional<BindForm>> forms_;
 };
 
 }  // namespace kestrel::oci

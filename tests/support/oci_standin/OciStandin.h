@@ -9,7 +9,9 @@
 // names ignore case, passwords do not); a connect descriptor whose HOST ends in ".invalid" fails
 // with ORA-12545; SQL run by SQLite after ":N" markers become "?N" (Oracle types in CREATE TABLE
 // are kept as declared types and drive the describe); "" binds as NULL as in Oracle; array DML
-// with OCI_BATCH_ERRORS; temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
+// with OCI_BATCH_ERRORS (the count of refused rows on the statement handle, as Oracle keeps it);
+// CLOB and BLOB values bound as LONG / LONG RAW data, which must follow every other bind of the
+// statement (ORA-24816 otherwise); temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
 // OCI_COMMIT_ON_SUCCESS, OCITransCommit and OCITransRollback (DDL commits first).
 // PL/SQL is not run: anonymous blocks, ALTER SESSION and SET CONSTRAINTS succeed without effect;
 // a CREATE of a procedure, function, package, trigger or type body compiles when its text ends
@@ -37,6 +39,7 @@ struct OciStandinRecord {
   unsigned executeIters;
   unsigned executes;          // OCIStmtExecute calls since the reset
   const char* currentSchema;  // from ALTER SESSION SET CURRENT_SCHEMA
+  unsigned lobCache;          // cache flag of the last OCILobCreateTemporary
 };
 
 // Drops every table and account and clears the record.
@@ -46,6 +49,14 @@ const struct OciStandinRecord* OciStandin_Record(void);
 // Handles and descriptors not yet freed, and temporary LOBs not yet freed.
 int OciStandin_LiveObjects(void);
 int OciStandin_LiveTemporaryLobs(void);
+// Calls that are a round trip to the server on Oracle (execute, a fetch past the prefetched rows,
+// commit, rollback, every LOB call, log-on and log-off) since the library was loaded or the
+// count was reset. When the environment variable KESTREL_STANDIN_RTT_US holds a number, each
+// such call waits that many microseconds, as a network would. The benchmark finds the function
+// with dlsym, so its name and signature stay fixed.
+long long OciStandin_RoundTrips(void);
+void OciStandin_ResetRoundTrips(void);
+
 // Runs SQL straight on the SQLite database (test setup and checks); returns the first column of
 // the first row as text ("" when none), or "error: <message>".
 const char* OciStandin_Sql(const char* sql);

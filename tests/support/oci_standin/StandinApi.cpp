@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <type_traits>
 
 #include "StandinObjects.h"
@@ -59,6 +63,34 @@ Error* Err(OCIError* errhp) {
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+// One call that is a round trip to the server on Oracle: counted, and as slow as the network
+// that KESTREL_STANDIN_RTT_US describes.
+void RoundTrip() {
+  ++Global().roundTrips;
+  if (const char* rtt = std::getenv("KESTREL_STANDIN_RTT_US")) {
+    const long us = std::strtol(rtt, nullptr, 10);
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  }
+}
+
+// Binds that Oracle sends as LONG data: LONG and LONG RAW, and text or binary over 4000 bytes.
+bool LongBind(const Bind& b) {
+  return b.dty == SQLT_LNG || b.dty == SQLT_LBI ||
+         ((b.dty == SQLT_CHR || b.dty == SQLT_BIN) && b.size > 4000);
+}
+
+// Oracle wants every LONG bind after all others of a statement.
+bool LongBindsLast(const Stmt& stmt) {
+  bool seenLong = false;
+  for (const auto& [position, bind] : stmt.binds) {
+    if (LongBind(*bind))
+      seenLong = true;
+    else if (seenLong)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -153,6 +185,7 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
   }
   if (As<Stmt>(trgthndlp) && trghndltyp == OCI_HTYPE_STMT && attrtype == OCI_ATTR_PREFETCH_ROWS) {
     Global().record.prefetchRows = *static_cast<ub4*>(attributep);
+    As<Stmt>(trgthndlp)->prefetchRows = std::max<ub4>(1, *static_cast<ub4*>(attributep));
     return OCI_SUCCESS;
   }
   if (!static_cast<Object*>(trgthndlp)) return OCI_INVALID_HANDLE;
@@ -175,8 +208,7 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
       case OCI_ATTR_PARAM_COUNT:
         return put(static_cast<ub4>(stmt->columns.size()));
       case OCI_ATTR_NUM_DML_ERRORS:
-        // The batch errors live on the error handle of the execute; this call passes the same one.
-        return put(static_cast<ub4>(error ? error->batch.size() : 0));
+        return put(static_cast<ub4>(stmt->dmlErrors));
       default:
         break;
     }
@@ -292,6 +324,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
   if (!svc->server || !svc->server->attached)
     return Report(error, OCI_ERROR, 12154, "TNS:could not resolve the connect identifier specified");
   auto account = g.accounts.find(Upper(session->username));
+  RoundTrip();
   if (credt != OCI_CRED_RDBMS || account == g.accounts.end() || account->second != session->password)
     return Report(error, OCI_ERROR, 1017, "invalid username/password; logon denied");
   session->begun = true;
@@ -304,6 +337,7 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
   SvcCtx* svc = As<SvcCtx>(svchp);
   Session* session = As<Session>(usrhp);
   if (!svc || !session) return OCI_INVALID_HANDLE;
+  RoundTrip();
   Rollback(svc, error);
   session->begun = false;
   return OCI_SUCCESS;
@@ -334,7 +368,16 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   SvcCtx* svc = As<SvcCtx>(svchp);
   Stmt* stmt = As<Stmt>(stmtp);
   if (!svc || !stmt || !error) return OCI_INVALID_HANDLE;
-  return Execute(svc, stmt, error, iters, mode);
+  RoundTrip();
+  stmt->dmlErrors = 0;
+  if (stmt->stmtType != OCI_STMT_SELECT && !LongBindsLast(*stmt))
+    return Report(error, OCI_ERROR, 24816,
+                  "Expanded non LONG bind data supplied after actual LONG or LOB column");
+  const sword status = Execute(svc, stmt, error, iters, mode);
+  stmt->dmlErrors = static_cast<ub4>(error->batch.size());
+  // A query's execute brings the first prefetched rows along.
+  stmt->prefetchedUpTo = stmt->stmtType == OCI_STMT_SELECT ? stmt->prefetchRows : 0;
+  return status;
 }
 
 sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4, ub4) {
@@ -343,6 +386,11 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
   if (!stmt || !error) return OCI_INVALID_HANDLE;
   if (nrows != 1 || orientation != OCI_FETCH_NEXT)
     return Report(error, OCI_ERROR, 24391, "the stand-in fetches one row forward at a time");
+  // Past the prefetched rows the next ones (or the end) come from the server.
+  if (stmt->executed && stmt->next >= stmt->prefetchedUpTo && stmt->prefetchedUpTo <= stmt->rows.size()) {
+    RoundTrip();
+    stmt->prefetchedUpTo = stmt->next + stmt->prefetchRows;
+  }
   return Fetch(stmt, error);
 }
 
@@ -395,6 +443,7 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Error* error = Err(errhp);
   SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
+  RoundTrip();
   return Commit(svc, error);
 }
 
@@ -402,14 +451,17 @@ sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Error* error = Err(errhp);
   SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
+  RoundTrip();
   return Rollback(svc, error);
 }
 
 sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1, ub1 lobtype,
-                            boolean, OCIDuration) {
+                            boolean cache, OCIDuration) {
+  Global().record.lobCache = static_cast<unsigned>(cache);
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob) return OCI_INVALID_HANDLE;
+  RoundTrip();
   if (lobtype != OCI_TEMP_CLOB && lobtype != OCI_TEMP_BLOB)
     return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
   if (!lob->temporary) ++Global().liveTemporaryLobs;
@@ -423,6 +475,7 @@ sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob) return OCI_INVALID_HANDLE;
+  RoundTrip();
   if (!lob->temporary) return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
   lob->temporary = false;
   --Global().liveTemporaryLobs;
@@ -436,6 +489,7 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
+  RoundTrip();
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   const char* data = static_cast<const char*>(bufp);
@@ -460,6 +514,7 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
+  RoundTrip();
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   size_t begin, end;
@@ -489,6 +544,7 @@ sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, o
   Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !lenp) return OCI_INVALID_HANDLE;
+  RoundTrip();
   *lenp = lob->clob ? Utf8Length(lob->data) : lob->data.size();
   return OCI_SUCCESS;
 }
@@ -550,6 +606,13 @@ void OciStandin_Reset(void) {
 
 void OciStandin_AddAccount(const char* username, const char* password) {
   Global().accounts[Upper(username)] = password;
+}
+
+long long OciStandin_RoundTrips(void) {
+  return Global().roundTrips;
+}
+void OciStandin_ResetRoundTrips(void) {
+  Global().roundTrips = 0;
 }
 
 const OciStandinRecord* OciStandin_Record(void) {

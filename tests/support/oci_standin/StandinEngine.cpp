@@ -172,6 +172,7 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
     switch (b.dty) {
       case SQLT_CHR:
       case SQLT_AFC:
+      case SQLT_LNG:
         if (length == 0)
           sqlite3_bind_null(q, i);
         else

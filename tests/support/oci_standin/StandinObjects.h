@@ -119,6 +119,12 @@ struct Stmt : Object {
   size_t next = 0;
   ub4 rowCount = 0;
   bool executed = false;
+  // Rows of the last array execute that were refused (OCI_ATTR_NUM_DML_ERRORS).
+  ub4 dmlErrors = 0;
+  // Rows a fetch finds on the client without a round trip: OCI_ATTR_PREFETCH_ROWS, and how far
+  // the rows fetched so far reach.
+  ub4 prefetchRows = 1;
+  size_t prefetchedUpTo = 0;
 };
 
 struct Param : Object {
@@ -154,6 +160,7 @@ struct State {
   const SvcCtx* transactionOwner = nullptr;
   int liveObjects = 0;
   int liveTemporaryLobs = 0;
+  long long roundTrips = 0;
 };
 
 State& Global();
