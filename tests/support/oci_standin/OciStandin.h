@@ -4,7 +4,9 @@
 // OCI documentation describes, over one in-memory SQLite database shared by every session of the
 // process. It never ships; only the test programs load it.
 //
-// What it models: AL32UTF8 environments; log-on against the accounts added with
+// What it models: AL32UTF8 environments (the OCIDateTime calls refuse one not created in
+// object mode, with ORA-21301); NLS_DATABASE_PARAMETERS with the character sets a test sets;
+// log-on against the accounts added with
 // OciStandin_AddAccount ("ORA-01017: invalid username/password; logon denied" otherwise; user
 // names ignore case, passwords do not); a connect descriptor whose HOST ends in ".invalid" fails
 // with ORA-12545; SQL run by SQLite after ":N" markers become "?N" (Oracle types in CREATE TABLE
@@ -46,6 +48,12 @@ const struct OciStandinRecord* OciStandin_Record(void);
 // Handles and descriptors not yet freed, and temporary LOBs not yet freed.
 int OciStandin_LiveObjects(void);
 int OciStandin_LiveTemporaryLobs(void);
+// The database character sets NLS_DATABASE_PARAMETERS reports (after a reset: AL32UTF8 and
+// AL16UTF16).
+void OciStandin_SetCharacterSets(const char* charset, const char* ncharset);
+// The value of the last "ALTER SESSION SET <name> = <value>" (quotes removed), or null when none
+// since the reset. The name ignores case.
+const char* OciStandin_SessionSetting(const char* name);
 // Runs SQL straight on the SQLite database (test setup and checks); returns the first column of
 // the first row as text ("" when none), or "error: <message>".
 const char* OciStandin_Sql(const char* sql);

@@ -408,8 +408,11 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
   }
   if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") {
+    static const std::regex setting(R"(^ALTER\s+SESSION\s+SET\s+([A-Za-z_]+)\s*=\s*(?:'([^']*)'|(\S+)))",
+                                    std::regex::icase);
     static const std::regex schema(R"(CURRENT_SCHEMA\s*=\s*"?([A-Z0-9_$#]+))");
     std::smatch m;
+    if (std::regex_search(sql, m, setting)) g.sessionSettings[Upper(m[1])] = m[2].matched ? m[2] : m[3];
     if (std::regex_search(upper, m, schema)) {
       g.currentSchema = m[1];
       g.record.currentSchema = g.currentSchema.c_str();

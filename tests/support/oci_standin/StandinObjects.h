@@ -34,6 +34,7 @@ struct Env : Object {
   static constexpr ub4 kType = OCI_HTYPE_ENV;
   Env() : Object(kType, false) {}
   std::vector<ErrorRecord> records;
+  ub4 mode = OCI_DEFAULT;  // as created
 };
 
 struct BatchError {
@@ -148,6 +149,7 @@ struct State {
   std::map<std::string, std::string> accounts;  // upper-case user name -> password
   OciStandinRecord record{};
   std::string connectString, username, currentSchema, sqlResult;
+  std::map<std::string, std::string> sessionSettings;  // ALTER SESSION SET name = value, upper-case name
   // One SQLite connection serves every session, so they share one transaction.
   // Only the session that began it ends it; the others' work joins it.
   bool inTransaction = false;
