@@ -171,6 +171,27 @@ sword Fetch(Stmt* stmt, Error* error);
 sword Commit(const SvcCtx* svc, Error* error);
 sword Rollback(const SvcCtx* svc, Error* error);
 
+// Declared column types, held as Oracle holds them (StandinTypes.cpp).
+struct ColumnRule {
+  enum class Kind { Number, Text, FixedText, Date, Stamp };
+  std::string table, column;  // as Oracle names them (unquoted names in upper case)
+  Kind kind = Kind::Text;
+  int length = 0;              // Text, FixedText: the declared length
+  bool charSemantics = false;  // ... counted in characters, not bytes
+  int precision = 0;           // Number: 0 when none declared
+  int scale = 0;
+  bool hasScale = false;  // Number: declared with a precision, so rounded to its scale
+  int fraction = 6;       // Stamp: digits of the fraction of a second
+};
+// Appended to the declared type name of a NUMBER column in SQLite, giving it BLOB affinity; the
+// describe strips it again.
+inline constexpr const char* kExactNumberSuffix = "_AS_BLOB";
+// The CREATE TABLE `sql` as SQLite is to run it, with `table` and the rules of its typed columns
+// set; any other statement comes back unchanged with no rules.
+std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules);
+// Makes every later write to `table` pass through its rules (after the table was created).
+sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error);
+
 // UTF-8 helpers for CLOB offsets and lengths.
 size_t Utf8Length(const std::string& text);
 size_t Utf8Offset(const std::string& text, size_t characters);  // byte offset of a character
