@@ -182,10 +182,14 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-int DaysInMonth(int y, int m) {
+// Oracle's calendar is Julian before 15 October 1582 and Gregorian from then on: 1500-02-29
+// exists, and 5 to 14 October 1582 do not.
+bool ValidDay(int y, int m, int d) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : days[m - 1];
+  const bool julian = y < 1582 || (y == 1582 && m < 10) || (y == 1582 && m == 10 && d < 5);
+  const bool leap = julian ? y % 4 == 0 : (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y == 1582 && m == 10 && d >= 5 && d <= 14) return false;
+  return d <= (m == 2 && leap ? 29 : days[m - 1]);
 }
 
 void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
@@ -205,7 +209,7 @@ void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
   if (year == 0) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
   if (month < 1 || month > 12) throw Failure{"ORA-01843: not a valid month"};
   if (day < 1 || day > 31) throw Failure{"ORA-01847: day of month must be between 1 and last day of month"};
-  if (day > DaysInMonth(year, month)) throw Failure{"ORA-01839: date not valid for month specified"};
+  if (!ValidDay(year, month, day)) throw Failure{"ORA-01839: date not valid for month specified"};
   if (hour > 23) throw Failure{"ORA-01850: hour must be between 0 and 23"};
   if (minute > 59) throw Failure{"ORA-01851: minutes must be between 0 and 59"};
   if (second > 59) throw Failure{"ORA-01852: seconds must be between 0 and 59"};
