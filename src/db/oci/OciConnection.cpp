@@ -33,9 +33,8 @@ std::string ConnectDescriptor(const std::string& server, int timeoutSeconds) {
   const std::string sid = server.substr(sidColon + 1);
   const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultConnectTimeoutSeconds;
   return fmt::format(
-      "(DESCRIPTION=(CONNECT_TIMEOUT={0})(TRANSPORT_CONNECT_TIMEOUT={0})(ADDRESS=(PROTOCOL=TCP)(HOST={1})("
-      "PORT={2}))"
-      "(CONNECT_DATA=(SID={3})))",
+      "(DESCRIPTION=(CONNECT_TIMEOUT={0})(TRANSPORT_CONNECT_TIMEOUT={0})"
+      "(ADDRESS=(PROTOCOL=TCP)(HOST={1})(PORT={2}))(CONNECT_DATA=(SID={3})))",
       seconds, host, port, sid);
 }
 
