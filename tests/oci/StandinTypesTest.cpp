@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "-1234567890123456789012345678.1234567891"},
         TypeCase{"NUMBER", Variant(0.1), "0.1"},
         TypeCase{"NUMBER(10)", Variant("12a"), "ORA-01722: invalid number"},
+        TypeCase{"NUMBER(10,1)", Variant(" -1.25E3 "), "-1250"},
+        TypeCase{"NUMBER(10,1)", Variant("1,5"), "ORA-01722: invalid number"},
         TypeCase{"DATE", Variant(DateTime{2024, 2, 29, 23, 59, 59, 997000000}), "2024-02-29 23:59:59"},
         TypeCase{"DATE", Variant(DateTime{2023, 2, 29, 0, 0, 0, 0}),
                  "ORA-01839: date not valid for month specified"},

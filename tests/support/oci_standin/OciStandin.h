@@ -10,7 +10,11 @@
 // OciStandin_AddAccount ("ORA-01017: invalid username/password; logon denied" otherwise; user
 // names ignore case, passwords do not); a connect descriptor whose HOST ends in ".invalid" fails
 // with ORA-12545; SQL run by SQLite after ":N" markers become "?N" (Oracle types in CREATE TABLE
-// are kept as declared types and drive the describe); "" binds as NULL as in Oracle; array DML
+// are kept as declared types and drive the describe); written values are held to their column's
+// declared type as Oracle holds them: VARCHAR2 and CHAR lengths in bytes or characters as declared
+// or as NLS_LENGTH_SEMANTICS says (ORA-12899, CHAR padded), NUMBER precision and scale (rounded,
+// ORA-01438, exact to 40 digits), DATE to the second and TIMESTAMP to its fraction on Oracle's
+// calendar (ORA-01839 and kin); "" binds as NULL as in Oracle; array DML
 // with OCI_BATCH_ERRORS; temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
 // OCI_COMMIT_ON_SUCCESS, OCITransCommit and OCITransRollback (DDL commits first).
 // PL/SQL is not run: anonymous blocks, ALTER SESSION and SET CONSTRAINTS succeed without effect;

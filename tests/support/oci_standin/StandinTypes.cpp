@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -61,14 +62,29 @@ void Normalise(Decimal& d) {
   if (d.digits.empty()) d = Decimal{};
 }
 
+// Oracle's number literal: optional sign, digits with an optional point, optional exponent.
 bool ParseDecimal(const std::string& raw, Decimal& d) {
-  static const std::regex number(R"(([+-])?(\d*)(?:\.(\d*))?(?:[eE]([+-]?\d{1,4}))?)");
   const std::string text = Trim(raw);
-  std::smatch m;
-  if (!std::regex_match(text, m, number) || (m[2].length() == 0 && m[3].length() == 0)) return false;
-  d.negative = m[1] == "-";
-  d.digits = m[2].str() + m[3].str();
-  d.point = static_cast<int>(m[2].length()) + (m[4].matched ? std::stoi(m[4]) : 0);
+  size_t i = 0;
+  d = Decimal{};
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
+  size_t before = 0, after = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
+    d.digits += text[i];
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
+      d.digits += text[i];
+  }
+  if (before + after == 0) return false;
+  int exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    auto [end, ec] =
+        std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
+    if (ec != std::errc() || std::abs(exponent) > 1000) return false;
+    i = static_cast<size_t>(end - text.data());
+  }
+  if (i != text.size()) return false;
+  d.point = static_cast<int>(before) + exponent;
   Normalise(d);
   return true;
 }
