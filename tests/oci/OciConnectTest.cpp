@@ -37,6 +37,7 @@ TEST(OciLoading, MissingLibraryNamesEveryPathTriedAndSaysHowToInstallTheClient) 
 TEST(OciLoading, TheVersionedNameOfInstantClientIsFoundWithoutTheUnversionedLink) {
   // An Instant Client folder as unpacked: the library under its versioned name only.
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("kestrel_ic_{}", getpid());
+  std::filesystem::remove_all(dir);  // left by an aborted run
   std::filesystem::create_directories(dir);
   std::filesystem::create_symlink(kStandinPath, dir / "libclntsh.so.19.1");
   OciStandin_Reset();
