@@ -79,6 +79,8 @@ void orasORAAfterConnect(Context& ctx) {
   ctx.RunScript("alter session set NLS_LENGTH_SEMANTICS=CHAR");
   ctx.RunScript("alter session set NLS_DATE_FORMAT = 'yyyy/mm/dd hh24:mi:ss'");
   ctx.RunScript("set constraints all deferred");
+  // What the log-on found that may change data (a database character set that is not Unicode).
+  for (const std::string& notice : ctx.orasORA.Conn().Notices()) ctx.FLog.LogLine(notice);
 }
 
 void BindConnectEvents(Context& ctx) {

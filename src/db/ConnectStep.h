@@ -9,7 +9,8 @@ class Context;
 // and one retry on a wrong login. An error other than the wrong login (and any error of the
 // retry) leaves the step unchanged; after a SQL Server error the Oracle half does not run.
 void ConnectStep(Context& ctx);
-// After every successful Oracle connect: the five session statements, one script run each.
+// After every successful Oracle connect: the five session statements, one script run each, then
+// the connection's notices (Connection::Notices) as run-log lines.
 void orasORAAfterConnect(Context& ctx);
 // Binds orasORA's AfterConnect to orasORAAfterConnect; the window calls it once, after building
 // its Context.

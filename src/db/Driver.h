@@ -73,6 +73,9 @@ class Connection {
   virtual void Rollback() = 0;
   // Text of the marker of parameter `index` (0-based): "?" for ODBC, ":1", ":2" ... for OCI.
   virtual std::string ParamMarker(int index) const = 0;
+  // Warnings the log-on found for the run log (a database character set that cannot hold every
+  // character, say), one line each; empty by default.
+  virtual std::vector<std::string> Notices() const { return {}; }
 };
 
 enum class ConnectMode { Normal, SysDba };

@@ -40,9 +40,27 @@ TEST_F(ConnectStepOnOci, SysLogsOnAsSysDbaAndTheSessionStatementsRun) {
   EXPECT_TRUE(t.ctx.orasORA.Connected());
   EXPECT_EQ(Record().sessionMode, oci::OCI_SYSDBA);
   EXPECT_STREQ(Record().connectString,
-               "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=orahost)(PORT=1521))(CONNECT_DATA=(SID=ORCL)))");
-  EXPECT_EQ(Record().executes, 5u) << "the five session statements";
+               "(DESCRIPTION=(CONNECT_TIMEOUT=10)(TRANSPORT_CONNECT_TIMEOUT=10)"
+               "(ADDRESS=(PROTOCOL=TCP)(HOST=orahost)(PORT=1521))(CONNECT_DATA=(SID=ORCL)))");
+  EXPECT_EQ(Record().executes, 2u + 5u) << "the driver's number format and character-set query, then the "
+                                           "five session statements";
+  EXPECT_STREQ(OciStandin_SessionSetting("NLS_DATE_FORMAT"), "yyyy/mm/dd hh24:mi:ss");
   EXPECT_TRUE(t.ErrorEntries().empty());
+  EXPECT_TRUE(t.LogLines().empty()) << "a Unicode database gives no warning";
+}
+
+TEST_F(ConnectStepOnOci, ADatabaseCharacterSetThatLosesTextIsWarnedOfInTheRunLog) {
+  OciStandin_SetCharacterSets("WE8ISO8859P15", "AL16UTF16");
+  UseDriver(*driver);
+  t.ctx.form.eORAUsername.SetText("scott");
+  t.ctx.form.eORAPassword.SetText("Tiger");
+  OciStandin_AddAccount("scott", MakeDbPassword("Tiger", true).c_str());
+  ConnectStep(t.ctx);
+  ASSERT_TRUE(t.ctx.orasORA.Connected());
+  ASSERT_EQ(t.LogLines().size(), 1u);
+  EXPECT_THAT(t.LogLines()[0], testing::StartsWith("Kestrel Warning: the Oracle database character set is "
+                                                   "WE8ISO8859P15, not AL32UTF8."));
+  EXPECT_EQ(t.ctx.FLog.Failures(), 0) << "a warning, not a failure";
 }
 
 TEST_F(ConnectStepOnOci, RefusedScrambledPasswordIsRetriedWithTheWrappedForm) {

@@ -27,7 +27,7 @@ TEST_F(OciTest, ColumnsComeTypedAndBindsOfEveryKindRoundTrip) {
   auto conn = driver->Connect(Scott());
   conn->Execute(
       "create table tAll (anSmall NUMBER(9), anMoney NUMBER(12,2), anAny NUMBER, acText VARCHAR2(30), "
-      "acCode CHAR(4), adDate DATE, adStamp TIMESTAMP, anReal BINARY_DOUBLE, acMemo CLOB, abPic BLOB)");
+      "acCode CHAR(4), adDate DATE, adStamp TIMESTAMP(9), anReal BINARY_DOUBLE, acMemo CLOB, abPic BLOB)");
   const DateTime stamp{2024, 2, 29, 23, 59, 58, 123456789};
   const std::vector<Variant> values{Variant(int64_t{123456789}),
                                     Variant(Decimal{"-1234567890.05"}),

@@ -23,7 +23,7 @@ OciSessionCore::~OciSessionCore() {
   env.Reset();
 }
 
-std::string ConnectDescriptor(const std::string& server) {
+std::string ConnectDescriptor(const std::string& server, int timeoutSeconds) {
   const size_t sidColon = server.rfind(':');
   if (sidColon == std::string::npos || sidColon == 0) return server;
   const size_t portColon = server.rfind(':', sidColon - 1);
@@ -31,8 +31,38 @@ std::string ConnectDescriptor(const std::string& server) {
   const std::string host = server.substr(0, portColon);
   const std::string port = server.substr(portColon + 1, sidColon - portColon - 1);
   const std::string sid = server.substr(sidColon + 1);
-  return fmt::format("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST={})(PORT={}))(CONNECT_DATA=(SID={})))", host,
-                     port, sid);
+  const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultConnectTimeoutSeconds;
+  return fmt::format(
+      "(DESCRIPTION=(CONNECT_TIMEOUT={0})(TRANSPORT_CONNECT_TIMEOUT={0})"
+      "(ADDRESS=(PROTOCOL=TCP)(HOST={1})(PORT={2}))(CONNECT_DATA=(SID={3})))",
+      seconds, host, port, sid);
+}
+
+namespace {
+
+bool IsUnicode(const std::string& set, bool national) {
+  return set == "AL32UTF8" || set == "UTF8" || (national && set == "AL16UTF16");
+}
+
+}  // namespace
+
+std::vector<std::string> CharacterSetNotices(const std::string& charset, const std::string& ncharset) {
+  std::vector<std::string> notices;
+  if (!IsUnicode(charset, false)) {
+    notices.push_back(fmt::format(
+        "Kestrel Warning: the Oracle database character set is {0}, not AL32UTF8. Characters of the SQL "
+        "Server data that {0} cannot hold are replaced by a substitute character (such as \"?\") in CHAR, "
+        "VARCHAR2, CLOB and LONG columns and in the texts of stored program objects; they are lost.",
+        charset.empty() ? "unknown" : charset));
+  }
+  if (!IsUnicode(ncharset, true)) {
+    notices.push_back(fmt::format(
+        "Kestrel Warning: the Oracle national character set is {0}, not AL16UTF16 or UTF8. Characters that "
+        "{0} cannot hold are replaced by a substitute character in NCHAR, NVARCHAR2 and NCLOB columns; they "
+        "are lost.",
+        ncharset.empty() ? "unknown" : ncharset));
+  }
+  return notices;
 }
 
 std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibrary> library,
@@ -42,7 +72,8 @@ std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibr
   const OciApi& api = core->Api();
 
   OCIEnv* env = nullptr;
-  sword status = api.OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+  // Object mode: Oracle documents the OCIDateTime calls, which carry every date, for it only.
+  sword status = api.OCIEnvNlsCreate(&env, OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
                                      OCI_AL32UTF8_ID, OCI_AL32UTF8_ID);
   if (env) core->env = OciHandle(&api, env, OCI_HTYPE_ENV);
   if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
@@ -57,7 +88,7 @@ std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibr
   core->svc = AllocHandle(api, env, OCI_HTYPE_SVCCTX);
   core->session = AllocHandle(api, env, OCI_HTYPE_SESSION);
 
-  const std::string descriptor = ConnectDescriptor(params.server);
+  const std::string descriptor = ConnectDescriptor(params.server, params.loginTimeoutSeconds);
   core->Check(api.OCIServerAttach(core->server.As<OCIServer>(), core->Err(),
                                   reinterpret_cast<const OraText*>(descriptor.data()),
                                   static_cast<sb4>(descriptor.size()), OCI_DEFAULT),
@@ -83,7 +114,34 @@ std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibr
   core->Check(api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->session.Get(), 0, OCI_ATTR_SESSION,
                              core->Err()),
               "OCIAttrSet(OCI_ATTR_SESSION)");
-  return std::unique_ptr<OciConnection>(new OciConnection(std::move(core)));
+  std::unique_ptr<OciConnection> connection(new OciConnection(std::move(core)));
+  connection->PrepareSession();
+  return connection;
+}
+
+void OciConnection::PrepareSession() {
+  // Numbers that travel as text (beyond what a bound NUMBER holds) must not depend on the
+  // server's locale.
+  Execute("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'");
+  std::string charset, ncharset;
+  try {
+    auto statement = Prepare(
+        "SELECT PARAMETER, VALUE FROM NLS_DATABASE_PARAMETERS "
+        "WHERE PARAMETER IN ('NLS_CHARACTERSET', 'NLS_NCHAR_CHARACTERSET')");
+    auto result = statement->Query();
+    Row row;
+    while (result->Next(row)) {
+      if (row.size() < 2) continue;
+      (row[0].AsString() == "NLS_CHARACTERSET" ? charset : ncharset) = row[1].AsString();
+    }
+  } catch (const DatabaseError& e) {
+    notices_.push_back(
+        fmt::format("Kestrel Warning: the Oracle database character set could not be read ({}); text it "
+                    "cannot hold would be replaced by a substitute character.",
+                    e.what()));
+    return;
+  }
+  notices_ = CharacterSetNotices(charset, ncharset);
 }
 
 std::unique_ptr<Statement> OciConnection::Prepare(const std::string& sql) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/Driver.h"
 #include "db/oci/OciErrors.h"
@@ -37,15 +38,24 @@ struct OciSessionCore {
   sword Check(sword status, const char* call) const { return oci::Check(Api(), status, Err(), call); }
 };
 
+// Seconds an Oracle log-on may take to reach the server when the caller sets no timeout.
+inline constexpr int kDefaultConnectTimeoutSeconds = 10;
+
 // The connect descriptor for "host:port:SID" (split at the last two colons, so an IPv6 host
-// keeps its own); any other server string is passed on unchanged (an Easy Connect string or a
-// net service name).
-std::string ConnectDescriptor(const std::string& server);
+// keeps its own), with CONNECT_TIMEOUT and TRANSPORT_CONNECT_TIMEOUT of `timeoutSeconds`
+// (kDefaultConnectTimeoutSeconds when 0 or less); any other server string is passed on unchanged
+// (an Easy Connect string or a net service name, whose own settings then hold).
+std::string ConnectDescriptor(const std::string& server, int timeoutSeconds = 0);
+
+// The run-log warnings for a database character set and national character set that cannot hold
+// every character: none for AL32UTF8 and UTF8 (and AL16UTF16 as the national set).
+std::vector<std::string> CharacterSetNotices(const std::string& charset, const std::string& ncharset);
 
 class OciConnection : public Connection {
  public:
-  // Creates an AL32UTF8 environment in threaded-off mode, attaches to the server and logs on
-  // (SYSDBA for ConnectMode::SysDba). Throws DatabaseError with Oracle's text on failure.
+  // Creates an AL32UTF8 environment in object mode (threads off), attaches to the server and logs
+  // on (SYSDBA for ConnectMode::SysDba), then sets NLS_NUMERIC_CHARACTERS to '.,' and reads the
+  // database's character sets (see Notices). Throws DatabaseError with Oracle's text on failure.
   static std::unique_ptr<OciConnection> Open(std::shared_ptr<const OciLibrary> library,
                                              const ConnectParams& params);
 
@@ -54,10 +64,15 @@ class OciConnection : public Connection {
   void Commit() override;
   void Rollback() override;
   std::string ParamMarker(int index) const override { return ":" + std::to_string(index + 1); }
+  // The character-set warnings of the log-on (CharacterSetNotices), or one saying the sets could
+  // not be read.
+  std::vector<std::string> Notices() const override { return notices_; }
 
  private:
   explicit OciConnection(std::shared_ptr<OciSessionCore> core) : core_(std::move(core)) {}
+  void PrepareSession();
   std::shared_ptr<OciSessionCore> core_;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace kestrel::oci

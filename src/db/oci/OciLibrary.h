@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/oci/OciDeclarations.h"
 
@@ -12,16 +13,22 @@ namespace kestrel::oci {
 // The default library name of the platform: "libclntsh.so" on Linux, "oci.dll" on Windows.
 const char* DefaultClientLibrary();
 
-// A loaded client library with every entry point the driver uses. The library stays loaded as
-// long as any copy of the shared pointer lives (connections keep one).
+// The names Load tries for `path`, in order: `path` itself and, when its file name is
+// "libclntsh.so", the same with the versioned suffixes of Instant Client 23 down to 11.2
+// (".23.1" ... ".11.1").
+std::vector<std::string> ClientLibraryCandidates(const std::string& path);
+
+// A loaded client library with every entry point the driver uses. Once loaded, the module stays
+// loaded until the process ends (it is never unloaded, also not when an entry point is missing).
 class OciLibrary {
  public:
-  // Loads `path` (a name the platform's loader searches, or a full path) and resolves every entry
-  // point. Throws std::runtime_error naming the library and saying how to install Oracle Instant
-  // Client when it cannot be loaded, or naming the entry point it lacks.
+  // Loads the first of ClientLibraryCandidates(path) that the platform's loader opens (a name it
+  // searches, or a full path) and resolves every entry point. Throws std::runtime_error naming
+  // every path tried with the loader's reason and saying how to install Oracle Instant Client
+  // when none loads, or naming the entry point the loaded library lacks.
   static std::shared_ptr<const OciLibrary> Load(const std::string& path);
 
-  ~OciLibrary();
+  ~OciLibrary() = default;
   OciLibrary(const OciLibrary&) = delete;
   OciLibrary& operator=(const OciLibrary&) = delete;
 

@@ -4,14 +4,20 @@
 // OCI documentation describes, over one in-memory SQLite database shared by every session of the
 // process. It never ships; only the test programs load it.
 //
-// What it models: AL32UTF8 environments; log-on against the accounts added with
+// What it models: AL32UTF8 environments (the OCIDateTime calls refuse one not created in
+// object mode, with ORA-21301); NLS_DATABASE_PARAMETERS with the character sets a test sets;
+// log-on against the accounts added with
 // OciStandin_AddAccount ("ORA-01017: invalid username/password; logon denied" otherwise; user
 // names ignore case, passwords do not); a connect descriptor whose HOST ends in ".invalid" fails
 // with ORA-12545; SQL run by SQLite after ":N" markers become "?N" (Oracle types in CREATE TABLE
-// are kept as declared types and drive the describe); "" binds as NULL as in Oracle; array DML
-// with OCI_BATCH_ERRORS (the count of refused rows on the statement handle, as Oracle keeps it);
-// CLOB and BLOB values bound as LONG / LONG RAW data, which must follow every other bind of the
-// statement (ORA-24816 otherwise); temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
+// are kept as declared types and drive the describe); written values are held to their column's
+// declared type as Oracle holds them: VARCHAR2 and CHAR lengths in bytes or characters as declared
+// or as NLS_LENGTH_SEMANTICS says (ORA-12899, CHAR padded), NUMBER precision and scale (rounded,
+// ORA-01438, exact to 40 digits), DATE to the second and TIMESTAMP to its fraction on Oracle's
+// calendar (ORA-01839 and kin); "" binds as NULL as in Oracle; array DML with OCI_BATCH_ERRORS
+// (the count of refused rows on the statement handle, as Oracle keeps it); CLOB and BLOB values
+// bound as LONG / LONG RAW data, which must follow every other bind of the statement (ORA-24816
+// otherwise); temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
 // OCI_COMMIT_ON_SUCCESS, OCITransCommit and OCITransRollback (DDL commits first).
 // PL/SQL is not run: anonymous blocks, ALTER SESSION and SET CONSTRAINTS succeed without effect;
 // a CREATE of a procedure, function, package, trigger or type body compiles when its text ends
@@ -56,7 +62,12 @@ int OciStandin_LiveTemporaryLobs(void);
 // with dlsym, so its name and signature stay fixed.
 long long OciStandin_RoundTrips(void);
 void OciStandin_ResetRoundTrips(void);
-
+// The database character sets NLS_DATABASE_PARAMETERS reports (after a reset: AL32UTF8 and
+// AL16UTF16).
+void OciStandin_SetCharacterSets(const char* charset, const char* ncharset);
+// The value of the last "ALTER SESSION SET <name> = <value>" (quotes removed), or null when none
+// since the reset. The name ignores case.
+const char* OciStandin_SessionSetting(const char* name);
 // Runs SQL straight on the SQLite database (test setup and checks); returns the first column of
 // the first row as text ("" when none), or "error: <message>".
 const char* OciStandin_Sql(const char* sql);

@@ -33,8 +33,12 @@ sqlite3* Db() {
   State& g = Global();
   if (!g.db) {
     sqlite3_open(":memory:", &g.db);
-    sqlite3_exec(g.db, "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(g.db,
+                 "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
+                 "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
+                 "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
+                 "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');",
+                 nullptr, nullptr, nullptr);
   }
   return g.db;
 }
@@ -93,6 +97,12 @@ bool LongBindsLast(const Stmt& stmt) {
   return true;
 }
 
+// Oracle documents the OCIDateTime calls for environments created in object mode only.
+sword RequireObjectMode(const void* env, Error* error) {
+  if (As<Env>(env)->mode & OCI_OBJECT) return OCI_SUCCESS;
+  return Report(error, OCI_ERROR, 21301, "not initialized in object mode");
+}
+
 }  // namespace
 }  // namespace standin
 
@@ -107,7 +117,9 @@ sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t)
   g.record.envMode = mode;
   g.record.charset = charset;
   g.record.ncharset = ncharset;
-  *envhpp = reinterpret_cast<OCIEnv*>(static_cast<Object*>(new Env));
+  auto* env = new Env;
+  env->mode = mode;
+  *envhpp = reinterpret_cast<OCIEnv*>(static_cast<Object*>(env));
   return OCI_SUCCESS;
 }
 
@@ -554,6 +566,7 @@ sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2
   Error* error = Err(err);
   Stamp* stamp = As<Stamp>(datetime);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
+  if (sword s = RequireObjectMode(hndl, error); s != OCI_SUCCESS) return s;
   if (yr < -4712 || yr > 9999 || yr == 0 || mnth < 1 || mnth > 12 || dy < 1 || dy > 31 || hr > 23 ||
       mm > 59 || ss > 59 || fsec > 999999999)
     return Report(error, OCI_ERROR, 1841, "(full) year must be between -4713 and +9999, and not be 0");
@@ -569,9 +582,10 @@ sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2
 }
 
 sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* date, sb2* yr, ub1* mnth, ub1* dy) {
-  Err(err);
+  Error* error = Err(err);
   const Stamp* stamp = As<Stamp>(date);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
+  if (sword s = RequireObjectMode(hndl, error); s != OCI_SUCCESS) return s;
   *yr = static_cast<sb2>(stamp->year);
   *mnth = static_cast<ub1>(stamp->month);
   *dy = static_cast<ub1>(stamp->day);
@@ -580,9 +594,10 @@ sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* date, sb2
 
 sword OCIDateTimeGetTime(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* hr, ub1* mm, ub1* ss,
                          ub4* fsec) {
-  Err(err);
+  Error* error = Err(err);
   const Stamp* stamp = As<Stamp>(datetime);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
+  if (sword s = RequireObjectMode(hndl, error); s != OCI_SUCCESS) return s;
   *hr = static_cast<ub1>(stamp->hour);
   *mm = static_cast<ub1>(stamp->minute);
   *ss = static_cast<ub1>(stamp->second);
@@ -602,6 +617,7 @@ void OciStandin_Reset(void) {
   g.connectString.clear();
   g.username.clear();
   g.currentSchema.clear();
+  g.sessionSettings.clear();
 }
 
 void OciStandin_AddAccount(const char* username, const char* password) {
@@ -623,6 +639,27 @@ int OciStandin_LiveObjects(void) {
 }
 int OciStandin_LiveTemporaryLobs(void) {
   return Global().liveTemporaryLobs;
+}
+
+void OciStandin_SetCharacterSets(const char* charset, const char* ncharset) {
+  sqlite3* db = Db();
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE NLS_DATABASE_PARAMETERS SET VALUE = ?1 WHERE PARAMETER = ?2", -1, &q,
+                     nullptr);
+  for (const auto& [parameter, value] :
+       {std::pair{"NLS_CHARACTERSET", charset}, {"NLS_NCHAR_CHARACTERSET", ncharset}}) {
+    sqlite3_bind_text(q, 1, value, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 2, parameter, -1, SQLITE_STATIC);
+    sqlite3_step(q);
+    sqlite3_reset(q);
+  }
+  sqlite3_finalize(q);
+}
+
+const char* OciStandin_SessionSetting(const char* name) {
+  const auto& settings = Global().sessionSettings;
+  auto found = settings.find(Upper(name));
+  return found == settings.end() ? nullptr : found->second.c_str();
 }
 
 const char* OciStandin_Sql(const char* sql) {

@@ -69,6 +69,9 @@ sword Exec(const char* sql, Error* error) {
 sword SqliteError(Error* error) {
   const int code = sqlite3_extended_errcode(Db());
   const std::string message = sqlite3_errmsg(Db());
+  // Oracle's own error, raised by a column's type check.
+  if (message.starts_with("ORA-") && message.size() > 11 && message[9] == ':')
+    return Report(error, OCI_ERROR, std::stoi(message.substr(4, 5)), message.substr(11));
   switch (code) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
@@ -285,7 +288,8 @@ Column Describe(const std::string& name, const char* declared, const Value* firs
   }
   const std::string decl = Upper(declared);
   const size_t open = decl.find('(');
-  const std::string base = Trim(decl.substr(0, open));
+  std::string base = Trim(decl.substr(0, open));
+  if (base.ends_with(kExactNumberSuffix)) base.resize(base.size() - std::strlen(kExactNumberSuffix));
   int first_arg = -1, second_arg = 0;
   if (open != std::string::npos) std::sscanf(decl.c_str() + open, "(%d , %d", &first_arg, &second_arg);
   if (base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") {
@@ -409,8 +413,11 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
   }
   if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") {
+    static const std::regex setting(R"(^ALTER\s+SESSION\s+SET\s+([A-Za-z_]+)\s*=\s*(?:'([^']*)'|(\S+)))",
+                                    std::regex::icase);
     static const std::regex schema(R"(CURRENT_SCHEMA\s*=\s*"?([A-Z0-9_$#]+))");
     std::smatch m;
+    if (std::regex_search(sql, m, setting)) g.sessionSettings[Upper(m[1])] = m[2].matched ? m[2] : m[3];
     if (std::regex_search(upper, m, schema)) {
       g.currentSchema = m[1];
       g.record.currentSchema = g.currentSchema.c_str();
@@ -428,6 +435,10 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   }
   std::string translated = Translate(sql);
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
+  std::string typedTable;
+  std::vector<ColumnRule> columnRules;
+  if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE")
+    translated = RewriteCreateTable(translated, typedTable, columnRules);
   if (!translated.empty() && translated.back() == ';') translated.pop_back();
 
   sqlite3_stmt* q = nullptr;
@@ -488,6 +499,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     }
     error->batch.push_back({row, rowError.records.front()});
   }
+  if (sword s = InstallColumnRules(typedTable, columnRules, error); s != OCI_SUCCESS) return s;
   if (commitOnSuccess || ddl) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
   }

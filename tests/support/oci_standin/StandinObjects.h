@@ -34,6 +34,7 @@ struct Env : Object {
   static constexpr ub4 kType = OCI_HTYPE_ENV;
   Env() : Object(kType, false) {}
   std::vector<ErrorRecord> records;
+  ub4 mode = OCI_DEFAULT;  // as created
 };
 
 struct BatchError {
@@ -154,6 +155,7 @@ struct State {
   std::map<std::string, std::string> accounts;  // upper-case user name -> password
   OciStandinRecord record{};
   std::string connectString, username, currentSchema, sqlResult;
+  std::map<std::string, std::string> sessionSettings;  // ALTER SESSION SET name = value, upper-case name
   // One SQLite connection serves every session, so they share one transaction.
   // Only the session that began it ends it; the others' work joins it.
   bool inTransaction = false;
@@ -175,6 +177,27 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode);
 sword Fetch(Stmt* stmt, Error* error);
 sword Commit(const SvcCtx* svc, Error* error);
 sword Rollback(const SvcCtx* svc, Error* error);
+
+// Declared column types, held as Oracle holds them (StandinTypes.cpp).
+struct ColumnRule {
+  enum class Kind { Number, Text, FixedText, Date, Stamp };
+  std::string table, column;  // as Oracle names them (unquoted names in upper case)
+  Kind kind = Kind::Text;
+  int length = 0;              // Text, FixedText: the declared length
+  bool charSemantics = false;  // ... counted in characters, not bytes
+  int precision = 0;           // Number: 0 when none declared
+  int scale = 0;
+  bool hasScale = false;  // Number: declared with a precision, so rounded to its scale
+  int fraction = 6;       // Stamp: digits of the fraction of a second
+};
+// Appended to the declared type name of a NUMBER column in SQLite, giving it BLOB affinity; the
+// describe strips it again.
+inline constexpr const char* kExactNumberSuffix = "_AS_BLOB";
+// The CREATE TABLE `sql` as SQLite is to run it, with `table` and the rules of its typed columns
+// set; any other statement comes back unchanged with no rules.
+std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules);
+// Makes every later write to `table` pass through its rules (after the table was created).
+sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error);
 
 // UTF-8 helpers for CLOB offsets and lengths.
 size_t Utf8Length(const std::string& text);

@@ -1,0 +1,82 @@
+// The stand-in holds values to their declared column types as Oracle does, so a copy test on it
+// sees what Oracle would keep, change or refuse.
+#include <gmock/gmock.h>
+
+#include "OciTestSupport.h"
+
+namespace kestrel::test {
+namespace {
+
+struct TypeCase {
+  const char* type;
+  Variant value;
+  const char* stored;  // the value read back as text, or Oracle's error text when refused
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) {
+  *os << c.type << " <- " << DebugString(c.value).substr(0, 40);
+}
+
+class StandinTypes : public OciTest, public testing::WithParamInterface<TypeCase> {};
+
+TEST_P(StandinTypes, AValueIsStoredInItsColumnsFormOrRefusedWithOraclesError) {
+  const TypeCase& c = GetParam();
+  auto conn = driver->Connect(Scott());
+  conn->Execute("alter session set NLS_LENGTH_SEMANTICS=CHAR");
+  conn->Execute(std::string("create table tType (anId NUMBER(9), c ") + c.type + ")");
+  std::string outcome;
+  try {
+    conn->Prepare("insert into tType values (1, :1)")->Execute({c.value});
+    auto rs = conn->Prepare("select c from tType")->Query();
+    Row row;
+    EXPECT_TRUE(rs->Next(row));
+    outcome = row.at(0).AsString();
+  } catch (const DatabaseError& e) {
+    outcome = e.what();
+  }
+  EXPECT_EQ(outcome, c.stored);
+}
+
+const std::string k38Nines(38, '9');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandinTypes,
+    testing::Values(
+        TypeCase{"VARCHAR2(4)", Variant("abcd"), "abcd"},
+        TypeCase{"VARCHAR2(4)", Variant("abcde"),
+                 "ORA-12899: value too large for column \"SCOTT\".\"TTYPE\".\"C\" (actual: 5, maximum: 4)"},
+        TypeCase{"VARCHAR2(4)", Variant("\xC4\x8D\xC4\x8D\xC4\x8D\xC4\x8D"),
+                 "\xC4\x8D\xC4\x8D\xC4\x8D\xC4\x8D"},
+        TypeCase{"VARCHAR2(4 BYTE)", Variant("\xC4\x8D\xC4\x8D\xC4\x8D"),
+                 "ORA-12899: value too large for column \"SCOTT\".\"TTYPE\".\"C\" (actual: 6, maximum: 4)"},
+        TypeCase{"VARCHAR2(4000)", Variant("\xC4\x8D" + std::string(3999, 'x')),
+                 "ORA-12899: value too large for column \"SCOTT\".\"TTYPE\".\"C\" (actual: 4001, maximum: "
+                 "4000)"},
+        TypeCase{"CHAR(3)", Variant("a"), "a  "},
+        TypeCase{"NUMBER(5,2)", Variant(Decimal{"123.455"}), "123.46"},
+        TypeCase{"NUMBER(5,2)", Variant(Decimal{"-0.004"}), "0"},
+        TypeCase{"NUMBER(5,2)", Variant(Decimal{"999.995"}),
+                 "ORA-01438: value larger than specified precision allowed for this column"},
+        TypeCase{"NUMBER(9)", Variant(int64_t{1000000000}),
+                 "ORA-01438: value larger than specified precision allowed for this column"},
+        TypeCase{"NUMBER(38)", Variant(Decimal{k38Nines}), k38Nines.c_str()},
+        TypeCase{"NUMBER(38,10)", Variant(Decimal{"-1234567890123456789012345678.1234567891"}),
+                 "-1234567890123456789012345678.1234567891"},
+        TypeCase{"NUMBER", Variant(0.1), "0.1"},
+        TypeCase{"NUMBER(10)", Variant("12a"), "ORA-01722: invalid number"},
+        TypeCase{"NUMBER(10,1)", Variant(" -1.25E3 "), "-1250"},
+        TypeCase{"NUMBER(10,1)", Variant("1,5"), "ORA-01722: invalid number"},
+        TypeCase{"DATE", Variant(DateTime{2024, 2, 29, 23, 59, 59, 997000000}), "2024-02-29 23:59:59"},
+        TypeCase{"DATE", Variant(DateTime{2023, 2, 29, 0, 0, 0, 0}),
+                 "ORA-01839: date not valid for month specified"},
+        TypeCase{"DATE", Variant(DateTime{1500, 2, 29, 0, 0, 0, 0}), "1500-02-29 00:00:00"},
+        TypeCase{"DATE", Variant(DateTime{1582, 10, 10, 0, 0, 0, 0}),
+                 "ORA-01839: date not valid for month specified"},
+        TypeCase{"DATE", Variant("2024/02/30 10:00:00"), "ORA-01839: date not valid for month specified"},
+        TypeCase{"TIMESTAMP(3)", Variant(DateTime{2024, 12, 31, 23, 59, 59, 999600000}),
+                 "2025-01-01 00:00:00"},
+        TypeCase{"TIMESTAMP", Variant(DateTime{1753, 1, 1, 0, 0, 0, 123456789}),
+                 "1753-01-01 00:00:00.123457"}));
+
+}  // namespace
+}  // namespace kestrel::test

@@ -1,0 +1,416 @@
+// The declared Oracle types of the stand-in's tables, held as Oracle holds them: a CREATE TABLE is
+// rewritten for SQLite (NUMBER columns keep their values exactly, as integers or decimal text,
+// never as doubles) and given triggers that pass every written value through ORA_STORE, which
+// checks it against its column and stores Oracle's form of it or fails the statement with
+// Oracle's error.
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+
+#include "StandinObjects.h"
+
+namespace standin {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+// Every rule made since the library loaded; ORA_STORE finds its rule by index.
+std::vector<ColumnRule>& Rules() {
+  static std::vector<ColumnRule> rules;
+  return rules;
+}
+
+std::string Qualified(const ColumnRule& r) {
+  const State& g = Global();
+  const std::string schema = g.currentSchema.empty() ? Upper(g.username) : g.currentSchema;
+  return fmt::format("\"{}\".\"{}\".\"{}\"", schema, r.table, r.column);
+}
+
+struct Failure {
+  std::string message;  // "ORA-nnnnn: ..."
+};
+
+// ---- Numbers: sign, significant digits and the place of the decimal point. ----
+
+struct Decimal {
+  bool negative = false;
+  std::string digits;  // no leading or trailing zeros; empty for zero
+  int point = 0;       // digits before the decimal point (may be negative or beyond the digits)
+};
+
+void Normalise(Decimal& d) {
+  size_t lead = 0;
+  while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
+  d.digits.erase(0, lead);
+  d.point -= static_cast<int>(lead);
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty()) d = Decimal{};
+}
+
+// Oracle's number literal: optional sign, digits with an optional point, optional exponent.
+bool ParseDecimal(const std::string& raw, Decimal& d) {
+  const std::string text = Trim(raw);
+  size_t i = 0;
+  d = Decimal{};
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
+  size_t before = 0, after = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
+    d.digits += text[i];
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
+      d.digits += text[i];
+  }
+  if (before + after == 0) return false;
+  int exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    auto [end, ec] =
+        std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
+    if (ec != std::errc() || std::abs(exponent) > 1000) return false;
+    i = static_cast<size_t>(end - text.data());
+  }
+  if (i != text.size()) return false;
+  d.point = static_cast<int>(before) + exponent;
+  Normalise(d);
+  return true;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero as Oracle does.
+void RoundDigits(Decimal& d, int keep) {
+  if (keep >= static_cast<int>(d.digits.size())) return;
+  if (keep < 0) {
+    d = Decimal{};
+    return;
+  }
+  const bool up = d.digits[keep] >= '5';
+  d.digits.resize(keep);
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+    if (i >= 0) {
+      ++d.digits[i];
+    } else {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.point;
+    }
+  }
+  Normalise(d);
+}
+
+std::string DecimalText(const Decimal& d) {
+  if (d.digits.empty()) return "0";
+  const int size = static_cast<int>(d.digits.size());
+  std::string text = d.negative ? "-" : "";
+  if (d.point <= 0) {
+    text += "0." + std::string(-d.point, '0') + d.digits;
+  } else if (d.point >= size) {
+    text += d.digits + std::string(d.point - size, '0');
+  } else {
+    text += d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
+  }
+  return text;
+}
+
+void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
+  Decimal d;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      ParseDecimal(std::to_string(sqlite3_value_int64(v)), d);
+      break;
+    case SQLITE_FLOAT: {
+      char buffer[64];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(v));
+      if (ec != std::errc() || !ParseDecimal(std::string(buffer, end), d))
+        throw Failure{"ORA-01426: numeric overflow"};
+      break;
+    }
+    default:
+      if (!ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(v)), d))
+        throw Failure{"ORA-01722: invalid number"};
+  }
+  if (r.hasScale) {
+    RoundDigits(d, d.point + r.scale);
+  } else {
+    RoundDigits(d, 40);  // a NUMBER without precision holds up to 40 digits
+  }
+  if (r.precision > 0 && !d.digits.empty() && d.point > r.precision - r.scale)
+    throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
+  const std::string text = DecimalText(d);
+  int64_t whole = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+  if (ec == std::errc() && end == text.data() + text.size())
+    sqlite3_result_int64(ctx, whole);
+  else
+    sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// ---- Text: length in the column's semantics, Oracle's byte limits, CHAR padding. ----
+
+void StoreText(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
+  std::string text(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+  const size_t bytes = text.size();
+  const size_t length = r.charSemantics ? Utf8Length(text) : bytes;
+  const auto tooLarge = [&](size_t actual, int maximum) {
+    return Failure{fmt::format("ORA-12899: value too large for column {} (actual: {}, maximum: {})",
+                               Qualified(r), actual, maximum)};
+  };
+  if (length > static_cast<size_t>(r.length)) throw tooLarge(length, r.length);
+  const int byteLimit = r.kind == ColumnRule::Kind::FixedText ? 2000 : 4000;
+  if (r.kind == ColumnRule::Kind::FixedText) text.append(r.length - length, ' ');
+  if (text.size() > static_cast<size_t>(byteLimit)) throw tooLarge(text.size(), byteLimit);
+  sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// ---- Dates: a real calendar, DATE to the second, TIMESTAMP rounded to its fraction. ----
+
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// Oracle's calendar is Julian before 15 October 1582 and Gregorian from then on: 1500-02-29
+// exists, and 5 to 14 October 1582 do not.
+bool ValidDay(int y, int m, int d) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool julian = y < 1582 || (y == 1582 && m < 10) || (y == 1582 && m == 10 && d < 5);
+  const bool leap = julian ? y % 4 == 0 : (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y == 1582 && m == 10 && d >= 5 && d <= 14) return false;
+  return d <= (m == 2 && leap ? 29 : days[m - 1]);
+}
+
+void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
+  static const std::regex pattern(
+      R"((\d{1,4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,9}))?)?)?)");
+  const std::string text = Trim(reinterpret_cast<const char*>(sqlite3_value_text(v)));
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) throw Failure{"ORA-01861: literal does not match format string"};
+  const auto part = [&](int i) { return m[i].matched ? std::stoi(m[i]) : 0; };
+  int year = part(1), month = part(2), day = part(3), hour = part(4), minute = part(5), second = part(6);
+  int64_t nanos = 0;
+  if (m[7].matched) {
+    std::string f = m[7].str();
+    f.resize(9, '0');
+    nanos = std::stoll(f);
+  }
+  if (year == 0) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+  if (month < 1 || month > 12) throw Failure{"ORA-01843: not a valid month"};
+  if (day < 1 || day > 31) throw Failure{"ORA-01847: day of month must be between 1 and last day of month"};
+  if (!ValidDay(year, month, day)) throw Failure{"ORA-01839: date not valid for month specified"};
+  if (hour > 23) throw Failure{"ORA-01850: hour must be between 0 and 23"};
+  if (minute > 59) throw Failure{"ORA-01851: minutes must be between 0 and 59"};
+  if (second > 59) throw Failure{"ORA-01852: seconds must be between 0 and 59"};
+  if (r.kind == ColumnRule::Kind::Date) {
+    nanos = 0;  // a DATE holds whole seconds; the fraction is cut
+  } else {
+    int64_t unit = 1;
+    for (int i = r.fraction; i < 9; ++i) unit *= 10;
+    nanos = (nanos + unit / 2) / unit * unit;
+    if (nanos == 1000000000) {
+      nanos = 0;
+      int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second + 1;
+      const int64_t days = seconds / 86400;
+      seconds %= 86400;
+      CivilFromDays(days, year, month, day);
+      hour = static_cast<int>(seconds / 3600);
+      minute = static_cast<int>(seconds / 60 % 60);
+      second = static_cast<int>(seconds % 60);
+      if (year > 9999) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+    }
+  }
+  std::string stored =
+      fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, hour, minute, second);
+  if (nanos) stored += fmt::format(".{:09}", nanos);
+  sqlite3_result_text(ctx, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
+}
+
+// ORA_STORE(value, rule): the value as its column holds it, or the statement fails.
+void OraStore(sqlite3_context* ctx, int, sqlite3_value** args) {
+  const size_t index = static_cast<size_t>(sqlite3_value_int64(args[1]));
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL || index >= Rules().size()) {
+    sqlite3_result_value(ctx, args[0]);
+    return;
+  }
+  const ColumnRule& r = Rules()[index];
+  try {
+    switch (r.kind) {
+      case ColumnRule::Kind::Number:
+        return StoreNumber(ctx, args[0], r);
+      case ColumnRule::Kind::Text:
+      case ColumnRule::Kind::FixedText:
+        return StoreText(ctx, args[0], r);
+      case ColumnRule::Kind::Date:
+      case ColumnRule::Kind::Stamp:
+        return StoreDate(ctx, args[0], r);
+    }
+  } catch (const Failure& f) {
+    sqlite3_result_error(ctx, f.message.c_str(), -1);
+  }
+}
+
+// Top-level pieces of a parenthesised list, split at commas outside parentheses and quotes.
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  std::string current;
+  int depth = 0;
+  char quote = 0;
+  for (char c : list) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      items.push_back(current);
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  items.push_back(current);
+  return items;
+}
+
+// Rewrites one column definition for SQLite and makes its rule; other items stay as they are.
+std::string RewriteColumn(const std::string& item, const std::string& table, std::vector<ColumnRule>& rules) {
+  static const std::regex definition(
+      R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?(CHAR|BYTE)?\s*\))?)",
+      std::regex::icase);
+  std::smatch m;
+  if (!std::regex_search(item, m, definition)) return item;
+  const std::string first = Upper(m[1]);
+  if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" ||
+      first == "FOREIGN")
+    return item;
+  ColumnRule r;
+  r.table = table;
+  r.column = m[1].str().front() == '"' ? m[1].str().substr(1, m[1].length() - 2) : first;
+  const std::string type = Upper(m[2]);
+  const bool hasFirst = m[3].matched;
+  const int firstArg = hasFirst ? std::stoi(m[3]) : 0;
+  std::string sqliteType =
+      m[2].str() + (hasFirst ? "(" + m[3].str() + (m[4].matched ? "," + m[4].str() : "") + ")" : "");
+  if (type == "NUMBER" || type == "NUMERIC" || type == "DECIMAL") {
+    r.kind = ColumnRule::Kind::Number;
+    r.precision = hasFirst ? firstArg : 0;
+    r.hasScale = hasFirst;
+    r.scale = m[4].matched ? std::stoi(m[4]) : 0;
+    // BLOB affinity: SQLite keeps integers and decimal text as they are stored.
+    sqliteType = type + kExactNumberSuffix + sqliteType.substr(m[2].length());
+  } else if (type == "VARCHAR2" || type == "VARCHAR" || type == "NVARCHAR2" || type == "CHAR" ||
+             type == "NCHAR") {
+    const bool fixed = type == "CHAR" || type == "NCHAR";
+    r.kind = fixed ? ColumnRule::Kind::FixedText : ColumnRule::Kind::Text;
+    r.length = hasFirst ? firstArg : fixed ? 1 : 4000;
+    const std::string unit = m[5].matched ? Upper(m[5]) : "";
+    const auto semantics = Global().sessionSettings.find("NLS_LENGTH_SEMANTICS");
+    r.charSemantics = unit == "CHAR" ||
+                      (unit.empty() && (type.front() == 'N' || (semantics != Global().sessionSettings.end() &&
+                                                                Upper(semantics->second) == "CHAR")));
+  } else if (type == "DATE") {
+    r.kind = ColumnRule::Kind::Date;
+  } else if (type == "TIMESTAMP") {
+    r.kind = ColumnRule::Kind::Stamp;
+    r.fraction = hasFirst ? std::min(firstArg, 9) : 6;
+  } else {
+    return item;
+  }
+  rules.push_back(r);
+  return item.substr(0, m.position(2)) + sqliteType + item.substr(m.position(0) + m.length(0));
+}
+
+}  // namespace
+
+std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules) {
+  static const std::regex head(R"(^\s*CREATE\s+TABLE\s+("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s*\()",
+                               std::regex::icase);
+  std::smatch m;
+  if (!std::regex_search(sql, m, head)) return sql;
+  table = m[1].str().front() == '"' ? m[1].str().substr(1, m[1].length() - 2) : Upper(m[1]);
+  const size_t open = m.position(0) + m.length(0);
+  // The closing parenthesis of the column list.
+  int depth = 1;
+  char quote = 0;
+  size_t close = open;
+  for (; close < sql.size() && depth > 0; ++close) {
+    const char c = sql[close];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    }
+  }
+  if (depth != 0) return sql;
+  --close;
+  std::string columns;
+  for (const std::string& item : SplitList(sql.substr(open, close - open))) {
+    if (!columns.empty()) columns += ",";
+    columns += RewriteColumn(item, table, rules);
+  }
+  return sql.substr(0, open) + columns + sql.substr(close);
+}
+
+sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error) {
+  if (rules.empty()) return OCI_SUCCESS;
+  sqlite3_create_function(Db(), "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, OraStore,
+                          nullptr, nullptr);
+  std::string assignments;
+  for (const ColumnRule& r : rules) {
+    if (!assignments.empty()) assignments += ", ";
+    assignments += fmt::format("\"{0}\" = ORA_STORE(NEW.\"{0}\", {1})", r.column, Rules().size());
+    Rules().push_back(r);
+  }
+  // SQLite fires no trigger from within itself, so each runs once per written row.
+  for (const char* event : {"INSERT", "UPDATE"}) {
+    const std::string sql = fmt::format(
+        "CREATE TRIGGER \"ORA_TYPES_{1}_{0}\" AFTER {1} ON \"{0}\" BEGIN UPDATE \"{0}\" SET {2} WHERE rowid "
+        "= "
+        "NEW.rowid; END",
+        table, event, assignments);
+    char* message = nullptr;
+    if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string text = message ? message : "unknown";
+      sqlite3_free(message);
+      return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
+    }
+  }
+  return OCI_SUCCESS;
+}
+
+}  // namespace standin
