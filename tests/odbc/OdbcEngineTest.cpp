@@ -18,6 +18,7 @@ struct EngineCase {
   const char* unboundedVarchar;  // a column type whose reported size the values may exceed
   const char* uniqueViolation;   // words of the server's message
   const char* noSuchTable;
+  bool singleReal;  // real is a 4-byte float (SQLite's is a double)
 };
 
 void PrintTo(const EngineCase& c, std::ostream* os) {
@@ -109,6 +110,18 @@ TEST_P(OdbcEngineTest, ValueLongerThanItsDeclaredSizeIsNotCut) {
   EXPECT_EQ(rows, in);
 }
 
+// A 4-byte real comes back as the digits it was written with (not 0.100000001490116), bound in
+// blocks and read alone.
+TEST_P(OdbcEngineTest, RealKeepsItsShortestDigits) {
+  engine_->Drop(*conn_, "tReal");
+  conn_->Execute("create table tReal (id int, r real, m text)");
+  conn_->Prepare("insert into tReal values (?,?,?)")->ExecuteBatch({{1, 0.1, "x"}, {2, -1234.5678, "y"}});
+  const Variant a = GetParam().singleReal ? Variant(Decimal{"0.1"}) : Variant(0.1);
+  const Variant b = GetParam().singleReal ? Variant(Decimal{"-1234.5677"}) : Variant(-1234.5678);
+  EXPECT_EQ(ReadAll(*conn_, "select r from tReal order by id"), (std::vector<Row>{{a}, {b}}));
+  EXPECT_EQ(ReadAll(*conn_, "select r, m from tReal order by id"), (std::vector<Row>{{a, "x"}, {b, "y"}}));
+}
+
 TEST_P(OdbcEngineTest, ReadsHundredThousandRowsInBlocks) {
   engine_->Drop(*conn_, "tMany");
   conn_->Execute("create table tMany (n int, s varchar(20), x " + engine_->DoubleType() + ")");
@@ -183,10 +196,10 @@ TEST_P(OdbcEngineTest, ErrorsCarryTheServersWordsAndState) {
 INSTANTIATE_TEST_SUITE_P(
     Engines, OdbcEngineTest,
     ::testing::Values(EngineCase{"SQLite", &MakeSqliteEngine, FieldType::Float, FieldType::String, 123000000,
-                                 "varchar(5)", "UNIQUE constraint failed", "no such table"},
+                                 "varchar(5)", "UNIQUE constraint failed", "no such table", false},
                       EngineCase{"PostgreSQL", &MakePostgresEngine, FieldType::Decimal, FieldType::FixedChar,
                                  123456000, "varchar", "duplicate key value violates unique constraint",
-                                 "does not exist"}),
+                                 "does not exist", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
