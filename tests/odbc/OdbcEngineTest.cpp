@@ -209,7 +209,12 @@ TEST_P(OdbcEngineTest, BatchCarriesLongValuesNullColumnsAndOddRows) {
   rows[1][4] = DateTime{2001, 13, 1, 0, 0, 0, 0};  // no 13th month: cannot be bound
   rows[6][0] = Decimal{"7"};                       // another kind: goes alone, and in
   rows[7].pop_back();                              // one value short
-  auto result = conn_->Prepare("insert into tMixed values (?,?,?,?,?)")->ExecuteBatch(rows);
+  // The target's own column types, as a describe gives them: the all-NULL column binds as its type.
+  std::vector<ColumnInfo> columns;
+  ReadAll(*conn_, "select * from tMixed where 1 = 0", &columns);
+  auto insert = conn_->Prepare("insert into tMixed values (?,?,?,?,?)");
+  insert->SetParamTypes(columns);
+  auto result = insert->ExecuteBatch(rows);
   ASSERT_EQ(result.size(), rows.size());
   std::vector<size_t> refused;
   for (size_t i = 0; i < result.size(); ++i)

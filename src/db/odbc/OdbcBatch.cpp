@@ -129,7 +129,7 @@ OdbcStatement::ArrayResult OdbcStatement::RunArray(const std::vector<Row>& rows,
   std::vector<const Row*> part;
   for (size_t k = a; k < b; ++k) part.push_back(&rows[order[k]]);
   try {
-    if (!params_.Build(part)) return result;
+    if (!params_.Build(part, declared_)) return result;
   } catch (const std::exception&) {
     return result;
   }

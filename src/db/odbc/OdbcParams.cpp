@@ -49,7 +49,7 @@ size_t ParamArrays::LaidOutBytes(const Variant& v) {
   }
 }
 
-bool ParamArrays::Build(const std::vector<const Row*>& rows) {
+bool ParamArrays::Build(const std::vector<const Row*>& rows, const std::vector<Variant::Kind>& nullKinds) {
   columns_.clear();
   rows_ = rows.size();
   if (rows.empty()) return true;
@@ -99,6 +99,8 @@ bool ParamArrays::Build(const std::vector<const Row*>& rows) {
           break;
       }
     }
+    // A parameter NULL in every row binds with its column's own type where that is known.
+    if (kind == Variant::Kind::Null && c < nullKinds.size()) kind = nullKinds[c];
     switch (kind) {
       case Variant::Kind::Null:
         break;  // defaults: a one-character text, every row NULL

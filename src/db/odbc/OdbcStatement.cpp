@@ -38,7 +38,7 @@ SQLRETURN OdbcStatement::Run() {
 
 int64_t OdbcStatement::RunOne(const std::vector<Variant>& params) {
   Reset();
-  params_.Build({&params});
+  params_.Build({&params}, declared_);
   SQLHSTMT h = stmt_->get();
   SQLRETURN rc = Run();
   if (rc == SQL_NO_DATA) return 0;
@@ -58,6 +58,42 @@ int64_t OdbcStatement::Execute(const std::vector<Variant>& params) {
   int64_t count = RunOne(params);
   SQLFreeStmt(stmt_->get(), SQL_CLOSE);
   return count;
+}
+
+void OdbcStatement::SetParamTypes(const std::vector<ColumnInfo>& columns) {
+  declared_.clear();
+  for (const ColumnInfo& c : columns) {
+    switch (c.type) {
+      case FieldType::SmallInt:
+      case FieldType::Integer:
+      case FieldType::LargeInt:
+        declared_.push_back(Variant::Kind::Integer);
+        break;
+      case FieldType::Decimal:
+        declared_.push_back(Variant::Kind::Decimal);
+        break;
+      case FieldType::Float:
+        declared_.push_back(Variant::Kind::Float);
+        break;
+      case FieldType::String:
+      case FieldType::FixedChar:
+      case FieldType::Memo:
+        declared_.push_back(Variant::Kind::Text);
+        break;
+      case FieldType::DateTime:
+        declared_.push_back(Variant::Kind::DateTime);
+        break;
+      case FieldType::Boolean:
+        declared_.push_back(Variant::Kind::Boolean);
+        break;
+      case FieldType::Blob:
+        declared_.push_back(Variant::Kind::Bytes);
+        break;
+      default:
+        declared_.push_back(Variant::Kind::Null);
+        break;
+    }
+  }
 }
 
 }  // namespace kestrel::odbc

@@ -19,6 +19,8 @@ class OdbcStatement : public Statement {
   std::unique_ptr<ResultSet> Query(const std::vector<Variant>& params) override;
   int64_t Execute(const std::vector<Variant>& params) override;
   std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) override;
+  // Parameters that are NULL in every row of a call bind with their column's type.
+  void SetParamTypes(const std::vector<ColumnInfo>& columns) override;
 
  private:
   // Closes the open cursor and forgets the bound columns and parameters.
@@ -45,6 +47,7 @@ class OdbcStatement : public Statement {
   std::shared_ptr<Handle> stmt_;
   std::string sql_;
   ParamArrays params_;
+  std::vector<Variant::Kind> declared_;  // from SetParamTypes; Null where unknown
   // Shared with the open result set, which may touch the cursor only while this is true.
   std::shared_ptr<bool> cursorOpen_;
 };
