@@ -135,6 +135,9 @@ OdbcStatement::ArrayResult OdbcStatement::RunArray(const std::vector<Row>& rows,
   }
   SQLHSTMT h = stmt_->get();
   const auto n = static_cast<SQLULEN>(part.size());
+  // Written by the driver while it runs; the statement forgets them (Restore) before they go.
+  std::vector<SQLUSMALLINT> status(part.size(), kUnwritten);
+  SQLULEN processed = std::numeric_limits<SQLULEN>::max();
   SQLULEN taken = 0;
   if (Succeeded(SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(n), 0)))
     SQLGetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, &taken, 0, nullptr);
@@ -152,8 +155,6 @@ OdbcStatement::ArrayResult OdbcStatement::RunArray(const std::vector<Row>& rows,
     result.noArrays = true;
     return result;
   }
-  std::vector<SQLUSMALLINT> status(part.size(), kUnwritten);
-  SQLULEN processed = std::numeric_limits<SQLULEN>::max();
   SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
   SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
   SQLRETURN rc = SQL_ERROR;
