@@ -5,30 +5,37 @@
 namespace kestrel {
 
 namespace {
-// The application suite derives its account passwords with these values; accounts created by
-// earlier installations can only be reached with the very same values.
-constexpr uint16_t kScrambleKey = 0x4B53;
-constexpr uint16_t kMultiplier = 52845;
-constexpr uint16_t kAddend = 22719;
-constexpr const char* kPrefix = "Kstr";
-constexpr const char* kSuffix = "Tss";
-constexpr char kLeadingLetter = 'k';
+// The built-in defaults until the settings file names others.
+PasswordDerivation& Active() {
+  static PasswordDerivation values;
+  return values;
+}
 }  // namespace
 
-std::string ScrambleText(const std::string& text, uint16_t key) {
+const PasswordDerivation& ActivePasswordDerivation() {
+  return Active();
+}
+
+void UsePasswordDerivation(const PasswordDerivation& values) {
+  Active() = values;
+}
+
+std::string ScrambleText(const std::string& text, uint16_t key, const PasswordDerivation& values) {
   std::string out = text;
   uint16_t k = key;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(text[i]) ^ static_cast<unsigned char>(k >> 8);
     out[i] = static_cast<char>(b);
-    k = static_cast<uint16_t>((static_cast<uint32_t>(static_cast<uint16_t>(k + b)) * kMultiplier + kAddend));
+    // The key runs on the scrambled byte, not the input byte.
+    k = static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(k + b)) * values.multiplier +
+                              values.addend);
   }
   return out;
 }
 
-std::string ScrambleToHex(const std::string& text, uint16_t key) {
+std::string ScrambleToHex(const std::string& text, uint16_t key, const PasswordDerivation& values) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string scrambled = ScrambleText(text, key);
+  std::string scrambled = ScrambleText(text, key, values);
   std::string out;
   out.reserve(scrambled.size() * 2);
   for (unsigned char b : scrambled) {
@@ -38,18 +45,17 @@ std::string ScrambleToHex(const std::string& text, uint16_t key) {
   return out;
 }
 
-std::string MakeDbPassword(const std::string& password, bool scrambled) {
-  std::string wrapped = kPrefix + password + kSuffix;
+std::string MakeDbPassword(const std::string& password, bool scrambled, const PasswordDerivation& values) {
+  std::string wrapped = values.prefix + password + values.suffix;
   if (!scrambled) return wrapped;
   std::string head = password.substr(0, std::min<size_t>(password.size(), 20));
-  std::string s = ScrambleToHex(wrapped, kScrambleKey) + head;
+  std::string s = ScrambleToHex(wrapped, values.scrambleKey, values) + head;
   std::string tail = s.size() > 29 ? s.substr(s.size() - 29) : s;
-  return kLeadingLetter + tail;
+  return values.leadingLetter + tail;
 }
 
-const std::string& DefaultUserPassword() {
-  static const std::string value = MakeDbPassword("", false);
-  return value;
+std::string DefaultUserPassword() {
+  return MakeDbPassword("", false);
 }
 
 }  // namespace kestrel

@@ -166,13 +166,13 @@ TEST_F(CopyRowsOnOci, EdgeValuesArriveExactOrAreRefusedAsOracleRefusesThem) {
   EXPECT_EQ(three[6], Variant(DateTime{9999, 12, 31, 23, 59, 59, 0}));
   EXPECT_EQ(three[7], Variant(DateTime{9999, 12, 31, 23, 59, 59, 997000000}));
 
-  // Row 5: NULL stays NULL; a blank-only varchar loses its trailing blanks on reading, as the
-  // source query does for every varchar, and the empty text is NULL in Oracle.
+  // Row 5: NULL stays NULL; a blank-only varchar keeps one blank, where trimming its trailing
+  // blanks would leave '', which Oracle stores as NULL.
   ASSERT_TRUE(byId.count(5));
   const Row& five = byId[5];
   EXPECT_TRUE(five[1].IsNull());
   EXPECT_TRUE(five[4].IsNull());
-  EXPECT_TRUE(five[8].IsNull());
+  EXPECT_EQ(five[8], Variant(" "));
   EXPECT_EQ(five[6], Variant(DateTime{1900, 1, 1, 0, 0, 0, 0}));
   EXPECT_EQ(five[7], Variant(DateTime{2079, 6, 6, 23, 59, 0, 0}));
 }

@@ -18,6 +18,8 @@ struct EngineCase {
   const char* unboundedVarchar;  // a column type whose reported size the values may exceed
   const char* uniqueViolation;   // words of the server's message
   const char* noSuchTable;
+  bool singleReal;  // real is a 4-byte float (SQLite's is a double)
+  const char* notNullViolation;
 };
 
 void PrintTo(const EngineCase& c, std::ostream* os) {
@@ -109,6 +111,18 @@ TEST_P(OdbcEngineTest, ValueLongerThanItsDeclaredSizeIsNotCut) {
   EXPECT_EQ(rows, in);
 }
 
+// A 4-byte real comes back as the digits it was written with (not 0.100000001490116), bound in
+// blocks and read alone.
+TEST_P(OdbcEngineTest, RealKeepsItsShortestDigits) {
+  engine_->Drop(*conn_, "tReal");
+  conn_->Execute("create table tReal (id int, r real, m text)");
+  conn_->Prepare("insert into tReal values (?,?,?)")->ExecuteBatch({{1, 0.1, "x"}, {2, -1234.5678, "y"}});
+  const Variant a = GetParam().singleReal ? Variant(Decimal{"0.1"}) : Variant(0.1);
+  const Variant b = GetParam().singleReal ? Variant(Decimal{"-1234.5677"}) : Variant(-1234.5678);
+  EXPECT_EQ(ReadAll(*conn_, "select r from tReal order by id"), (std::vector<Row>{{a}, {b}}));
+  EXPECT_EQ(ReadAll(*conn_, "select r, m from tReal order by id"), (std::vector<Row>{{a, "x"}, {b, "y"}}));
+}
+
 TEST_P(OdbcEngineTest, ReadsHundredThousandRowsInBlocks) {
   engine_->Drop(*conn_, "tMany");
   conn_->Execute("create table tMany (n int, s varchar(20), x " + engine_->DoubleType() + ")");
@@ -147,6 +161,92 @@ TEST_P(OdbcEngineTest, BatchReportsEachFailedRow) {
             (std::vector<Row>{{1, "a", d}, {2, Variant(), Variant()}, {3, "c", Variant()}, {4, "", d}}));
 }
 
+// Arrays of 2,000 rows whose 3rd and 1,500th rows are refused: exactly those two carry the server's
+// message, every other row is in, in autocommit mode and inside a transaction alike.
+TEST_P(OdbcEngineTest, BatchNamesExactlyTheRefusedRowsOfAnArray) {
+  for (bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "autocommit");
+    engine_->Drop(*conn_, "tRefused");
+    conn_->Execute("create table tRefused (id int not null, s varchar(20) not null, d timestamp)");
+    const DateTime d{2020, 2, 29, 12, 0, 0, 0};
+    std::vector<Row> rows;
+    for (int i = 1; i <= 2000; ++i)
+      rows.push_back({i, i == 3 || i == 1500 ? Variant() : Variant("row " + std::to_string(i)),
+                      i % 2 ? Variant(d) : Variant()});
+    conn_->SetAutoCommit(!inTransaction);
+    auto result = conn_->Prepare("insert into tRefused values (?,?,?)")->ExecuteBatch(rows);
+    if (inTransaction) conn_->Commit();
+    conn_->SetAutoCommit(true);
+    ASSERT_EQ(result.size(), rows.size());
+    std::vector<size_t> refused;
+    for (size_t i = 0; i < result.size(); ++i)
+      if (result[i]) {
+        refused.push_back(i + 1);
+        EXPECT_THAT(result[i]->what(), ::testing::HasSubstr(GetParam().notNullViolation));
+      }
+    EXPECT_THAT(refused, ::testing::ElementsAre(3, 1500));
+    rows.erase(rows.begin() + 1499);
+    rows.erase(rows.begin() + 2);
+    EXPECT_EQ(ReadAll(*conn_, "select id, s, d from tRefused order by id"), rows);
+  }
+}
+
+// A column NULL in every row, a multi-megabyte memo and blob between short values, and rows that
+// cannot join the array (a value that cannot be bound, another kind, a wrong number of values):
+// those fail or go in by themselves, the others go in whole.
+TEST_P(OdbcEngineTest, BatchCarriesLongValuesNullColumnsAndOddRows) {
+  engine_->Drop(*conn_, "tMixed");
+  conn_->Execute("create table tMixed (id int, n int, memo text, bin " + engine_->BlobType() +
+                 ", d timestamp)");
+  std::string memo;
+  while (memo.size() < 6'000'000) memo += "Dolga vrstica — čšž 𝄞 ";
+  const std::string bytes(3'000'000, '\x7f');
+  const DateTime d{1999, 12, 31, 23, 59, 59, 0};
+  std::vector<Row> rows;
+  for (int i = 1; i <= 9; ++i)
+    rows.push_back({i, Variant(), i == 5 ? memo : "short " + std::to_string(i),
+                    Bytes{i == 5 ? bytes : std::string(1, static_cast<char>(i))}, d});
+  rows[1][4] = DateTime{2001, 13, 1, 0, 0, 0, 0};  // no 13th month: cannot be bound
+  rows[6][0] = Decimal{"7"};                       // another kind: goes alone, and in
+  rows[7].pop_back();                              // one value short
+  // The target's own column types, as a describe gives them: the all-NULL column binds as its type.
+  std::vector<ColumnInfo> columns;
+  ReadAll(*conn_, "select * from tMixed where 1 = 0", &columns);
+  auto insert = conn_->Prepare("insert into tMixed values (?,?,?,?,?)");
+  insert->SetParamTypes(columns);
+  auto result = insert->ExecuteBatch(rows);
+  ASSERT_EQ(result.size(), rows.size());
+  std::vector<size_t> refused;
+  for (size_t i = 0; i < result.size(); ++i)
+    if (result[i]) refused.push_back(i + 1);
+  EXPECT_THAT(refused, ::testing::ElementsAre(2, 8));
+  EXPECT_THAT(result[1]->what(), ::testing::HasSubstr("Parameter 5"));
+  EXPECT_THAT(result[7]->what(), ::testing::HasSubstr("Row 8 has 4 values"));
+
+  auto back = ReadAll(*conn_, "select id, n, memo, bin, d from tMixed order by id");
+  ASSERT_EQ(back.size(), 7u);
+  for (const Row& r : back) {
+    const int64_t id = r[0].AsInteger();
+    EXPECT_TRUE(r[1].IsNull()) << id;
+    EXPECT_TRUE(r[2].text() == (id == 5 ? memo : "short " + std::to_string(id))) << id;
+    EXPECT_TRUE(r[3].bytes().data == (id == 5 ? bytes : std::string(1, static_cast<char>(id)))) << id;
+    EXPECT_EQ(r[4], Variant(d)) << id;
+  }
+}
+
+// Checkpoints inside the caller's transaction keep its outcome with the caller: rolled back, the
+// batch leaves nothing, even with a refused row in it.
+TEST_P(OdbcEngineTest, BatchInsideATransactionRollsBackWithIt) {
+  engine_->Drop(*conn_, "tUndo");
+  conn_->Execute("create table tUndo (id int not null)");
+  conn_->SetAutoCommit(false);
+  auto result = conn_->Prepare("insert into tUndo values (?)")->ExecuteBatch({{1}, {Variant()}, {3}, {4}});
+  conn_->Rollback();
+  conn_->SetAutoCommit(true);
+  EXPECT_TRUE(result[1].has_value());
+  EXPECT_EQ(ReadAll(*conn_, "select count(*) from tUndo"), (std::vector<Row>{{int64_t{0}}}));
+}
+
 TEST_P(OdbcEngineTest, TransactionsCommitAndRollBack) {
   engine_->Drop(*conn_, "tTx");
   conn_->Execute("create table tTx (id int)");
@@ -183,10 +283,11 @@ TEST_P(OdbcEngineTest, ErrorsCarryTheServersWordsAndState) {
 INSTANTIATE_TEST_SUITE_P(
     Engines, OdbcEngineTest,
     ::testing::Values(EngineCase{"SQLite", &MakeSqliteEngine, FieldType::Float, FieldType::String, 123000000,
-                                 "varchar(5)", "UNIQUE constraint failed", "no such table"},
+                                 "varchar(5)", "UNIQUE constraint failed", "no such table", false,
+                                 "NOT NULL constraint failed"},
                       EngineCase{"PostgreSQL", &MakePostgresEngine, FieldType::Decimal, FieldType::FixedChar,
                                  123456000, "varchar", "duplicate key value violates unique constraint",
-                                 "does not exist"}),
+                                 "does not exist", true, "null value in column"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,14 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "db/Password.h"
+#include "shell/DerivationSettings.h"
+#include "shell/IniFile.h"
 
 namespace kestrel {
 namespace {
@@ -69,6 +75,107 @@ TEST(PasswordTest, ZeroByteStaysInTheResult) {
   const std::string hex = ScrambleToHex(text, 0x1234);
   EXPECT_EQ(hex.substr(0, 2), "00");
   EXPECT_TRUE(std::regex_match(hex, std::regex("[0-9A-F]{4}")));
+}
+
+// Fixed vectors, computed once by a separate re-implementation of the derivation: a changed value,
+// or a key that runs on the input byte instead of the output byte, changes them.
+struct Vector {
+  const char* password;
+  const char* scrambled;
+  const char* wrapped;
+};
+
+const PasswordDerivation kSite{0x0102, 33333, 4242, "Ramo", "Dax", 'q'};
+
+TEST(PasswordTest, FixedVectorsOfTheBuiltInAndOfSiteValues) {
+  const Vector builtIn[] = {
+      {"", "k00466C56B3D747", "KstrTss"},
+      {"a", "k00466C56860FB858a", "KstraTss"},
+      {"Secret7", "k56B4179E826B741000C552Secret7", "KstrSecret7Tss"},
+      {"ABCDEFGHIJKLMNOPQRSTuvwxy", "k7BBAD3D1AABCDEFGHIJKLMNOPQRST", "KstrABCDEFGHIJKLMNOPQRSTuvwxyTss"},
+      {"p\xe8\x9aw0rd", "k5697F8772482EB3FE2420Bp\xe8\x9aw0rd", "Kstrp\xe8\x9aw0rdTss"},
+  };
+  const Vector site[] = {
+      {"", "q53E0FF33F47975", "RamoDax"},
+      {"a", "q53E0FF33D10FC688a", "RamoaDax"},
+      {"Secret7", "q33E316879C31B0081D6C3BSecret7", "RamoSecret7Dax"},
+      {"ABCDEFGHIJKLMNOPQRSTuvwxy", "q29E3DC54DABCDEFGHIJKLMNOPQRST", "RamoABCDEFGHIJKLMNOPQRSTuvwxyDax"},
+      {"p\xe8\x9aw0rd", "q33C04E7926C42D697C0B12p\xe8\x9aw0rd", "Ramop\xe8\x9aw0rdDax"},
+  };
+  for (const Vector& v : builtIn) {
+    EXPECT_EQ(MakeDbPassword(v.password, true, PasswordDerivation{}), v.scrambled) << v.password;
+    EXPECT_EQ(MakeDbPassword(v.password, false, PasswordDerivation{}), v.wrapped) << v.password;
+  }
+  for (const Vector& v : site) {
+    EXPECT_EQ(MakeDbPassword(v.password, true, kSite), v.scrambled) << v.password;
+    EXPECT_EQ(MakeDbPassword(v.password, false, kSite), v.wrapped) << v.password;
+  }
+  EXPECT_EQ(ScrambleToHex("abcdefgh", 0x1234, PasswordDerivation{}), "73C967DA2996234E");
+  EXPECT_EQ(ScrambleToHex("abcXefgh", 0x1234, PasswordDerivation{}), "73C967E69C8E61E3");
+  EXPECT_EQ(ScrambleToHex("abcdefgh", 0x1234, kSite), "73D99BF2AD50B31E");
+}
+
+// The settings file's values become the ones every derivation of the run uses, the default user
+// password included.
+class DerivationSettingsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    UsePasswordDerivation(PasswordDerivation{});
+    std::filesystem::remove(path_);
+  }
+  std::string Write(const std::string& derivation) {
+    std::ofstream(path_) << "[Connect]\r\nORAUsername=sys\r\n[Derivation]\r\n" << derivation;
+    return path_.string();
+  }
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() / ("kestrel-derivation-" + std::to_string(::getpid()) + ".ini");
+};
+
+TEST_F(DerivationSettingsTest, SiteValuesReplaceTheBuiltInOnes) {
+  const std::string ini = Write(
+      "ScrambleKey=0x0102\r\nMultiplier=33333\r\nAddend=4242\r\nPrefix=Ramo\r\nSuffix=Dax\r\n"
+      "LeadingLetter=q\r\n");
+  LoadPasswordDerivation({"/a", "/INI=" + ini}, "/opt/kestrel/MgrKestrel");
+  EXPECT_EQ(MakeDbPassword("Secret7", true), "q33E316879C31B0081D6C3BSecret7");
+  EXPECT_EQ(DefaultUserPassword(), "RamoDax");
+  // A missing key keeps its built-in value; a missing section or file keeps them all.
+  LoadPasswordDerivation({"/INI=" + Write("Prefix=Ramo\r\n")}, "/opt/kestrel/MgrKestrel");
+  EXPECT_EQ(MakeDbPassword("a", false), "RamoaTss");
+  EXPECT_EQ(MakeDbPassword("a", true), "k193C717D0625A7A2a");
+  LoadPasswordDerivation({"/INI=" + (path_.string() + ".missing")}, "/opt/kestrel/MgrKestrel");
+  EXPECT_EQ(DefaultUserPassword(), "KstrTss");
+}
+
+TEST_F(DerivationSettingsTest, ValueOutsideItsFormNamesTheKeyAndTheForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ScrambleKey=65536", "ScrambleKey=65536 is not an unsigned 16-bit integer"},
+      {"Multiplier=-1", "Multiplier=-1 is not an unsigned 16-bit integer"},
+      {"Addend=", "Addend= is not an unsigned 16-bit integer"},
+      {"Addend=0x", "Addend=0x is not an unsigned 16-bit integer"},
+      {"Prefix=kstr", "Prefix=kstr is not a word of four ASCII letters, the first upper-case"},
+      {"Prefix=KStr", "Prefix=KStr is not a word of four ASCII letters"},
+      {"Prefix=Kst", "Prefix=Kst is not a word of four ASCII letters"},
+      {"Suffix=Tssx", "Suffix=Tssx is not a word of three ASCII letters"},
+      {"Suffix=T\xc3\xa9s", "is not a word of three ASCII letters"},
+      {"LeadingLetter=K", "LeadingLetter=K is not one lower-case ASCII letter"},
+      {"LeadingLetter=kk", "LeadingLetter=kk is not one lower-case ASCII letter"},
+  };
+  for (const auto& [line, message] : cases) {
+    const std::string ini = Write(std::string(line) + "\r\n");
+    try {
+      ReadDerivation(IniFile(ini));
+      ADD_FAILURE() << line << " was accepted";
+    } catch (const DerivationError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(message));
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(ini));
+    }
+  }
+  // Upper bounds and hexadecimal digits in either case are inside the forms.
+  PasswordDerivation d =
+      ReadDerivation(IniFile(Write("ScrambleKey=0xfFfF\r\nMultiplier=65535\r\nAddend=0\r\n")));
+  EXPECT_EQ(d.scrambleKey, 0xFFFF);
+  EXPECT_EQ(d.multiplier, 65535);
+  EXPECT_EQ(d.addend, 0);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
   return std::string(buf.data());
 }
 
+}  // namespace
+
 void ExecDirect(const Session& session, const std::string& sql) {
   Handle stmt(SQL_HANDLE_STMT, session.dbc.get());
   SQLRETURN rc =
@@ -27,8 +29,6 @@ void ExecDirect(const Session& session, const std::string& sql) {
   }
   if (rc != SQL_NO_DATA) Check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults");
 }
-
-}  // namespace
 
 std::unique_ptr<OdbcConnection> OdbcConnection::Open(const std::string& connectionString,
                                                      const std::string& target, int loginTimeoutSeconds) {
@@ -62,7 +62,8 @@ std::unique_ptr<OdbcConnection> OdbcConnection::Open(const std::string& connecti
   SQLUINTEGER getData = 0;
   if (Succeeded(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
     session->getDataInBlocks = (getData & SQL_GD_BLOCK) && (getData & SQL_GD_BOUND);
-  const std::string dbms = InfoText(dbc, SQL_DBMS_NAME);
+  session->dbms = InfoText(dbc, SQL_DBMS_NAME);
+  const std::string& dbms = session->dbms;
   session->declaredSizesHold = dbms != "SQLite";
   // SQL Server cuts text and image values at its TEXTSIZE, which FreeTDS sets low.
   if (dbms.find("SQL Server") != std::string::npos) ExecDirect(*session, "SET TEXTSIZE 2147483647");

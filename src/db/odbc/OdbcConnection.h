@@ -18,8 +18,13 @@ struct Session {
   // SQLite keeps no varchar(n) to n: a bound buffer of the declared size may be too short.
   bool declaredSizesHold = true;
   int paramArrays = -1;  // the driver takes SQL_ATTR_PARAMSET_SIZE > 1: -1 not yet known
+  int savepoints = -1;   // the server takes savepoints inside a transaction: -1 not yet known
   bool autoCommit = true;
+  std::string dbms;  // SQL_DBMS_NAME
 };
+
+// Runs `sql` on a statement handle of its own, draining every result. Throws DatabaseError.
+void ExecDirect(const Session& session, const std::string& sql);
 
 class OdbcConnection : public Connection {
  public:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "db/Errors.h"
 #include "db/odbc/OdbcErrors.h"
 
 namespace kestrel::odbc {
@@ -23,13 +24,42 @@ int FractionDigits(int nanosecond) {
 
 }  // namespace
 
-bool ParamArrays::Build(const std::vector<Row>& rows) {
+std::optional<std::string> ParamArrays::BindProblem(const Variant& v) {
+  if (v.kind() != Variant::Kind::DateTime) return std::nullopt;
+  const DateTime& d = v.datetime();
+  if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour < 0 ||
+      d.hour > 23 || d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 59 || d.nanosecond < 0 ||
+      d.nanosecond > 999999999)
+    return "the date-time " + DebugString(v) + " is outside the range a timestamp parameter holds";
+  return std::nullopt;
+}
+
+size_t ParamArrays::LaidOutBytes(const Variant& v) {
+  switch (v.kind()) {
+    case Variant::Kind::Text:
+      return v.text().size();
+    case Variant::Kind::Bytes:
+      return v.bytes().data.size();
+    case Variant::Kind::Decimal:
+      return v.decimal().text.size();
+    case Variant::Kind::DateTime:
+      return sizeof(SQL_TIMESTAMP_STRUCT);
+    default:
+      return sizeof(SQLBIGINT);
+  }
+}
+
+bool ParamArrays::Build(const std::vector<const Row*>& rows, const std::vector<Variant::Kind>& nullKinds) {
   columns_.clear();
   rows_ = rows.size();
   if (rows.empty()) return true;
-  const size_t count = rows.front().size();
-  for (const Row& r : rows)
-    if (r.size() != count) throw std::invalid_argument("Parameter rows differ in their number of values");
+  const size_t count = rows.front()->size();
+  for (const Row* r : rows)
+    if (r->size() != count) throw std::invalid_argument("Parameter rows differ in their number of values");
+  for (const Row* r : rows)
+    for (size_t c = 0; c < count; ++c)
+      if (auto why = BindProblem((*r)[c]))
+        throw DatabaseError("Parameter " + std::to_string(c + 1) + " cannot be bound: " + *why, 0, "22008");
 
   std::vector<Column> columns(count);
   for (size_t c = 0; c < count; ++c) {
@@ -37,8 +67,8 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
     Variant::Kind kind = Variant::Kind::Null;
     size_t longest = 0;
     int wholeDigits = 1, scale = 0, fraction = 0;
-    for (const Row& r : rows) {
-      const Variant& v = r[c];
+    for (const Row* r : rows) {
+      const Variant& v = (*r)[c];
       if (v.IsNull()) continue;
       if (kind == Variant::Kind::Null)
         kind = v.kind();
@@ -69,6 +99,8 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
           break;
       }
     }
+    // A parameter NULL in every row binds with its column's own type where that is known.
+    if (kind == Variant::Kind::Null && c < nullKinds.size()) kind = nullKinds[c];
     switch (kind) {
       case Variant::Kind::Null:
         break;  // defaults: a one-character text, every row NULL
@@ -121,7 +153,7 @@ bool ParamArrays::Build(const std::vector<Row>& rows) {
     col.data.assign(static_cast<size_t>(col.width) * rows.size(), 0);
     col.indicators.assign(rows.size(), SQL_NULL_DATA);
     for (size_t r = 0; r < rows.size(); ++r) {
-      const Variant& v = rows[r][c];
+      const Variant& v = (*rows[r])[c];
       if (v.IsNull()) continue;
       char* dst = col.data.data() + r * static_cast<size_t>(col.width);
       SQLLEN& ind = col.indicators[r];

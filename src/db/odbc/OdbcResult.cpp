@@ -146,7 +146,7 @@ Variant OdbcResultSet::ReadWhole(size_t col) {
   }
   const bool text = p.form == CForm::Text;
   if (piece_.size() < kPieceBytes) piece_.resize(kPieceBytes);
-  std::string value;
+  PieceJoiner value(text);
   for (;;) {
     SQLLEN ind = 0;
     SQLRETURN rc =
@@ -155,21 +155,16 @@ Variant OdbcResultSet::ReadWhole(size_t col) {
     Check(rc, SQL_HANDLE_STMT, h, "SQLGetData");
     if (ind == SQL_NULL_DATA) return Variant();
     const size_t room = text ? piece_.size() - 1 : piece_.size();
-    if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) <= room) {
-      value.append(piece_.data(), static_cast<size_t>(ind));
-      break;
-    }
-    // A piece of a longer value. A text piece may end short of the buffer when the driver keeps a
-    // multi-byte character whole for the next piece.
-    value.append(piece_.data(), text ? strnlen(piece_.data(), room) : room);
-    if (rc == SQL_SUCCESS) break;
+    const bool more = rc != SQL_SUCCESS && (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room);
+    value.Add(piece_.data(), room, ind, more);
+    if (!more) break;
     if (ind != SQL_NO_TOTAL) {
       // Take the rest in one more call.
       size_t rest = static_cast<size_t>(ind) - room + 1;
       if (rest > piece_.size()) piece_.resize(rest + 8);
     }
   }
-  return TextValue(p, std::move(value));
+  return TextValue(p, value.Take());
 }
 
 }  // namespace kestrel::odbc

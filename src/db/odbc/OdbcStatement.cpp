@@ -38,7 +38,7 @@ SQLRETURN OdbcStatement::Run() {
 
 int64_t OdbcStatement::RunOne(const std::vector<Variant>& params) {
   Reset();
-  params_.Build({params});
+  params_.Build({&params}, declared_);
   SQLHSTMT h = stmt_->get();
   SQLRETURN rc = Run();
   if (rc == SQL_NO_DATA) return 0;
@@ -60,73 +60,40 @@ int64_t OdbcStatement::Execute(const std::vector<Variant>& params) {
   return count;
 }
 
-bool OdbcStatement::RunArray(const std::vector<Row>& rows) {
-  // Drivers differ in what a failed row does to the others (PostgreSQL's drops the whole array),
-  // so the array runs in a transaction of its own that is kept only when every row went in.
-  // Inside the caller's transaction there is nothing to fall back on: the rows go one by one.
-  if (session_->paramArrays == 0 || rows.size() < 2 || !session_->autoCommit) return false;
-  Reset();
-  if (!params_.Build(rows)) return false;
-
-  SQLHSTMT h = stmt_->get();
-  SQLHDBC dbc = session_->dbc.get();
-  const auto n = static_cast<SQLULEN>(rows.size());
-  SQLULEN taken = 0;
-  if (Succeeded(SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(n), 0)))
-    SQLGetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, &taken, 0, nullptr);
-  if (taken != n) {
-    session_->paramArrays = 0;
-    SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-    return false;
-  }
-  std::vector<SQLUSMALLINT> status(rows.size(), SQL_PARAM_UNUSED);
-  SQLULEN processed = 0;  // required by some drivers alongside the status array
-  SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
-  SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
-  struct Restore {
-    SQLHSTMT h;
-    SQLHDBC dbc;
-    bool ended = false;
-    ~Restore() {
-      SQLFreeStmt(h, SQL_CLOSE);
-      SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
-      SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
-      SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-      if (!ended) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-      SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                        SQL_IS_UINTEGER);
-    }
-  };
-  Check(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                          SQL_IS_UINTEGER),
-        SQL_HANDLE_DBC, dbc, "SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT)");
-  Restore restore{h, dbc};
-  SQLRETURN rc = SQL_ERROR;
-  try {
-    rc = Run();
-  } catch (const DatabaseError&) {
-    return false;  // binding refused: the rows go one by one
-  }
-  session_->paramArrays = 1;
-  if (!Succeeded(rc)) return false;
-  for (SQLUSMALLINT s : status)
-    if (s != SQL_PARAM_SUCCESS && s != SQL_PARAM_SUCCESS_WITH_INFO) return false;
-  SQLFreeStmt(h, SQL_CLOSE);
-  restore.ended = Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
-  return restore.ended;
-}
-
-std::vector<std::optional<DatabaseError>> OdbcStatement::ExecuteBatch(const std::vector<Row>& rows) {
-  std::vector<std::optional<DatabaseError>> out(rows.size());
-  if (RunArray(rows)) return out;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    try {
-      Execute(rows[i]);
-    } catch (const DatabaseError& e) {
-      out[i] = e;
+void OdbcStatement::SetParamTypes(const std::vector<ColumnInfo>& columns) {
+  declared_.clear();
+  for (const ColumnInfo& c : columns) {
+    switch (c.type) {
+      case FieldType::SmallInt:
+      case FieldType::Integer:
+      case FieldType::LargeInt:
+        declared_.push_back(Variant::Kind::Integer);
+        break;
+      case FieldType::Decimal:
+        declared_.push_back(Variant::Kind::Decimal);
+        break;
+      case FieldType::Float:
+        declared_.push_back(Variant::Kind::Float);
+        break;
+      case FieldType::String:
+      case FieldType::FixedChar:
+      case FieldType::Memo:
+        declared_.push_back(Variant::Kind::Text);
+        break;
+      case FieldType::DateTime:
+        declared_.push_back(Variant::Kind::DateTime);
+        break;
+      case FieldType::Boolean:
+        declared_.push_back(Variant::Kind::Boolean);
+        break;
+      case FieldType::Blob:
+        declared_.push_back(Variant::Kind::Bytes);
+        break;
+      default:
+        declared_.push_back(Variant::Kind::Null);
+        break;
     }
   }
-  return out;
 }
 
 }  // namespace kestrel::odbc

@@ -1,7 +1,11 @@
 #include "db/odbc/OdbcTypes.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+
+#include "db/Errors.h"
 
 namespace kestrel::odbc {
 
@@ -11,6 +15,94 @@ namespace {
 constexpr SQLULEN kMaxBoundChars = 4000;
 // SQL Server types some drivers report with their own codes.
 constexpr SQLSMALLINT kSsXml = -152;
+constexpr SQLSMALLINT kSsTime2 = -154;
+constexpr SQLSMALLINT kSsTimestampOffset = -155;
+// "yyyy-mm-dd hh:mm:ss.fffffff +hh:mm" and room to spare.
+constexpr SQLLEN kOffsetTextWidth = 64;
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (Howard Hinnant's algorithms).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// The shortest digits that read back as the same float, written without an exponent
+// (3.4028235e+38 becomes 340282350000000000000000000000000000000, not the float's exact value).
+std::string ShortestPlainText(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string sci(buf, r.ptr);  // [-]d[.ddd]e{+|-}xx
+  const size_t e = sci.find('e');
+  const int exponent = std::stoi(sci.substr(e + 1));
+  std::string sign = sci[0] == '-' ? "-" : "";
+  std::string digits;
+  for (size_t i = sign.size(); i < e; ++i)
+    if (sci[i] != '.') digits += sci[i];
+  // The value is 0.digits × 10^(exponent + 1).
+  const int point = exponent + 1;
+  std::string out;
+  if (point <= 0)
+    out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  else if (static_cast<size_t>(point) >= digits.size())
+    out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+  else
+    out = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+  if (out == "0") sign.clear();
+  return sign + out;
+}
+
+// "yyyy-mm-dd hh:mm:ss[.fraction] {+|-}hh:mm" as SQL Server writes a datetimeoffset, in UTC.
+DateTime OffsetTextToUtc(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+  auto bad = [&] {
+    return DatabaseError("The datetimeoffset value \"" + text + "\" could not be read", 0, "22007");
+  };
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6) throw bad();
+  size_t i = static_cast<size_t>(used);
+  int nanosecond = 0;
+  if (i < text.size() && text[i] == '.') {
+    int scale = 100000000;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+      nanosecond += (text[i] - '0') * scale;
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  int offsetMinutes = 0;
+  if (i < text.size()) {
+    int oh = 0, om = 0;
+    const char sign = text[i];
+    if ((sign != '+' && sign != '-') || std::sscanf(text.c_str() + i + 1, "%d:%d", &oh, &om) != 2)
+      throw bad();
+    offsetMinutes = (sign == '-' ? -1 : 1) * (oh * 60 + om);
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31) throw bad();
+  int64_t minutes = (DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 24 + h) * 60 +
+                    mi - offsetMinutes;
+  const int64_t days = (minutes >= 0 ? minutes : minutes - 1439) / 1440;
+  minutes -= days * 1440;
+  DateTime out;
+  CivilFromDays(days, out.year, out.month, out.day);
+  out.hour = static_cast<int>(minutes / 60);
+  out.minute = static_cast<int>(minutes % 60);
+  out.second = s;
+  out.nanosecond = nanosecond;
+  return out;
+}
 
 }  // namespace
 
@@ -62,6 +154,11 @@ ColumnPlan PlanColumn(std::string name, SQLSMALLINT sqlType, SQLULEN size, SQLSM
         p.width = std::max<SQLLEN>(static_cast<SQLLEN>(size) + 4, 48);
       break;
     case SQL_REAL:
+      // Read as the float it is and carried as its shortest decimal text.
+      t = FieldType::Decimal;
+      p.form = CForm::Real;
+      p.width = sizeof(float);
+      break;
     case SQL_FLOAT:
     case SQL_DOUBLE:
       t = FieldType::Float;
@@ -80,11 +177,19 @@ ColumnPlan PlanColumn(std::string name, SQLSMALLINT sqlType, SQLULEN size, SQLSM
     case SQL_TIMESTAMP:
     case SQL_TIME:
     case SQL_TYPE_TIME:
+    case kSsTime2:
       t = FieldType::DateTime;
       p.form = CForm::Timestamp;
-      p.timeOnly = sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME;
+      p.timeOnly = sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME || sqlType == kSsTime2;
       p.info.precision = digits;
       p.width = sizeof(SQL_TIMESTAMP_STRUCT);
+      break;
+    case kSsTimestampOffset:
+      t = FieldType::DateTime;
+      p.form = CForm::Text;
+      p.offsetToUtc = true;
+      p.info.precision = digits;
+      p.width = kOffsetTextWidth;
       break;
     case SQL_CHAR:
     case SQL_WCHAR:
@@ -126,6 +231,8 @@ SQLSMALLINT CTypeOf(CForm form) {
   switch (form) {
     case CForm::Integer:
       return SQL_C_SBIGINT;
+    case CForm::Real:
+      return SQL_C_FLOAT;
     case CForm::Double:
       return SQL_C_DOUBLE;
     case CForm::Bit:
@@ -146,6 +253,11 @@ Variant FixedValue(const ColumnPlan& plan, const void* data) {
       SQLBIGINT v;
       std::memcpy(&v, data, sizeof v);
       return Variant(static_cast<int64_t>(v));
+    }
+    case CForm::Real: {
+      float v;
+      std::memcpy(&v, data, sizeof v);
+      return Variant(Decimal{ShortestPlainText(v)});
     }
     case CForm::Double: {
       double v;
@@ -174,6 +286,7 @@ Variant FixedValue(const ColumnPlan& plan, const void* data) {
 
 Variant TextValue(const ColumnPlan& plan, std::string bytes) {
   if (plan.form == CForm::Binary) return Variant(Bytes{std::move(bytes)});
+  if (plan.offsetToUtc) return Variant(OffsetTextToUtc(bytes));
   if (plan.info.type == FieldType::Decimal) {
     // Some drivers leave out the zero before the point (".5", "-.5").
     if (!bytes.empty() && bytes[0] == '.')
@@ -183,6 +296,31 @@ Variant TextValue(const ColumnPlan& plan, std::string bytes) {
     return Variant(Decimal{std::move(bytes)});
   }
   return Variant(std::move(bytes));
+}
+
+void PieceJoiner::Add(const char* data, size_t room, SQLLEN ind, bool more) {
+  if (hasPending_) {
+    size_t length = pending_.size();
+    if (pendingInd_ != SQL_NO_TOTAL && ind != SQL_NO_TOTAL && pendingInd_ >= ind)
+      length = std::min(length, static_cast<size_t>(pendingInd_ - ind));
+    else
+      length = GuessedLength(pending_.data(), pending_.size());
+    value_.append(pending_.data(), length);
+    hasPending_ = false;
+  }
+  if (more) {
+    pending_.assign(data, room);
+    pendingInd_ = ind;
+    hasPending_ = true;
+    return;
+  }
+  // The last piece: its indicator is its length.
+  value_.append(data,
+                ind != SQL_NO_TOTAL ? std::min(room, static_cast<size_t>(ind)) : GuessedLength(data, room));
+}
+
+size_t PieceJoiner::GuessedLength(const char* data, size_t room) const {
+  return text_ ? strnlen(data, room) : room;
 }
 
 }  // namespace kestrel::odbc

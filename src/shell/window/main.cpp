@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
+#include "shell/DerivationSettings.h"
 #include "shell/Headless.h"
 #include "shell/Machine.h"
 #include "shell/SignalWatch.h"
@@ -70,6 +72,17 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
   std::string exePath = kestrel::ExecutablePath();
   if (exePath.empty()) exePath = QCoreApplication::applicationFilePath().toStdString();
+
+  // The password derivation's values come before the window, whose defaults are derived with them.
+  try {
+    kestrel::LoadPasswordDerivation(args, exePath);
+  } catch (const kestrel::DerivationError& e) {
+    std::cerr << "MgrKestrel: " << e.what() << std::endl;
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal")
+      QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(e.what()));
+    return 2;
+  }
 
   kestrel::TfMain fMain(kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
   fMain.FormCreate(args, exePath);
