@@ -66,11 +66,6 @@ void RunJournal::Remove() {
   path_.clear();
 }
 
-std::string RunJournal::Path() const {
-  std::lock_guard lock(mutex_);
-  return fd_ >= 0 ? path_ : std::string();
-}
-
 std::string RunJournal::Seal(const std::vector<std::string>& lines) {
   std::lock_guard lock(mutex_);
   for (const std::string& line : lines) AppendLocked(line);

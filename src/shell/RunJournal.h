@@ -26,8 +26,6 @@ class RunJournal {
   void Append(const std::string& line);
   // Removes the file (the error-log file holds the record now); the next line starts a new one.
   void Remove();
-  // The file's path; "" while there is none.
-  std::string Path() const;
   // Appends `lines` as Append does, then refuses every later line, and returns the whole text.
   std::string Seal(const std::vector<std::string>& lines);
 
@@ -36,7 +34,7 @@ class RunJournal {
   void CloseLocked();
   const std::string exeDir_;
   const Clock clock_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::string text_;  // every line so far, each ended by CR LF
   std::string path_;
   int fd_ = -1;

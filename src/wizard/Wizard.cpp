@@ -154,6 +154,7 @@ void Wizard::bProcessClick() {
 }
 
 void Wizard::Process() {
+  ctx_.stop.Check();  // between the pages of the unattended run
   if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
   Form& f = ctx_.form;
   switch (f.pc.ActivePage()) {  // read once

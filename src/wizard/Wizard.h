@@ -102,8 +102,6 @@ class Wizard {
   // the journal, the journal removed, the settings written as last taken; returns the status the
   // process must end with now (the window's thread is never let into the close afterwards).
   std::optional<int> AwaitStop(int signal, std::chrono::milliseconds grace);
-  // The journal of this program run's log.
-  const RunJournal& Journal() const { return journal_; }
 
   bool FFirstPaint = false;
   bool FMakeSnapshots = false;

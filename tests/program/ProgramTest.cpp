@@ -88,14 +88,10 @@ class ProgramTest : public ::testing::Test {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string var = *e;
       if (var.starts_with("DISPLAY=") || var.starts_with("WAYLAND_DISPLAY=") ||
-          var.starts_with("QT_QPA_PLATFORM=") || var.starts_with("ASAN_OPTIONS="))
+          var.starts_with("QT_QPA_PLATFORM="))
         continue;
       environment.push_back(var);
     }
-    // In the sanitizer build: these tests read exit statuses, and a process ended from its signal
-    // thread, or at the end of Qt's main, leaves Qt's own globals behind; the leak check of the
-    // window's code is the window test's.
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     environment.insert(environment.end(), env.begin(), env.end());
     std::vector<std::string> argv{Path("MgrKestrel")};
     argv.insert(argv.end(), args.begin(), args.end());
