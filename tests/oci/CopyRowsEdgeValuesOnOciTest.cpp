@@ -137,7 +137,9 @@ TEST_F(CopyRowsOnOci, EdgeValuesArriveExactOrAreRefusedAsOracleRefusesThem) {
   EXPECT_THAT(
       messages,
       testing::UnorderedElementsAre(
-          HasSubstr("ORA-12899: value too large for column \"SYSTEM\".\"TEDGE\".\"ACTEXT\" (actual: 4001, "
+          // Refused by the driver before sending, as its bind is fixed from the column: the entry
+          // names table and column.
+          HasSubstr("Table tEdge, column ACTEXT: ORA-12899: value too large for column (actual: 4001, "
                     "maximum: 4000)"),
           HasSubstr("ORA-01841"), HasSubstr("ORA-01839: date not valid for month specified")));
 

@@ -161,11 +161,12 @@ TEST_F(CopyRowsAccountTest, GeneratedSysNoCountsItsRowsAndTheRefusedOne) {
 
   const TableAccount& a = Account(0);
   EXPECT_TRUE(a.generated);
-  EXPECT_EQ(a.rowsRead, 1000);
+  // In arrays a refused number fails alone; the numbers after it are still generated.
+  EXPECT_EQ(a.rowsRead, 32760);
   EXPECT_EQ(a.rowsRefused, 1);
-  EXPECT_EQ(a.oracleRows, 999);
-  EXPECT_EQ(a.tableError, "Operation aborted");
-  EXPECT_EQ(a.Result(), TableAccount::Outcome::Stopped);
+  EXPECT_EQ(a.oracleRows, 32759);
+  EXPECT_EQ(a.tableError, "");
+  EXPECT_EQ(a.Result(), TableAccount::Outcome::Refused);
 }
 
 TEST_F(CopyRowsAccountTest, TableMissingInOracleIsNotVerified) {

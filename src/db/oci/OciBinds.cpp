@@ -96,8 +96,10 @@ std::optional<Varnum> NumberOf(const Variant& v) {
   }
 }
 
+// Oracle's calendar is Julian before 15 October 1582 and Gregorian from then on: 1500-02-29
+// exists, and 5 to 14 October 1582 do not.
 bool LeapYear(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return y < 1582 ? y % 4 == 0 : (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
 // Oracle's refusal of a date-time it cannot hold, or "" when it can.
@@ -107,7 +109,8 @@ std::string DateTimeProblem(const DateTime& t) {
     return "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
   if (t.month < 1 || t.month > 12) return "ORA-01843: not a valid month";
   const int days = kDays[t.month - 1] + (t.month == 2 && LeapYear(t.year) ? 1 : 0);
-  if (t.day < 1 || t.day > days) return "ORA-01839: date not valid for month specified";
+  if (t.day < 1 || t.day > days || (t.year == 1582 && t.month == 10 && t.day >= 5 && t.day <= 14))
+    return "ORA-01839: date not valid for month specified";
   if (t.hour < 0 || t.hour > 23) return "ORA-01850: hour must be between 0 and 23";
   if (t.minute < 0 || t.minute > 59) return "ORA-01851: minutes must be between 0 and 59";
   if (t.second < 0 || t.second > 59) return "ORA-01852: seconds must be between 0 and 59";

@@ -149,17 +149,20 @@ std::unique_ptr<Statement> OciConnection::Prepare(const std::string& sql) {
 }
 
 void OciConnection::SetAutoCommit(bool on) {
-  // Switching autocommit on ends the open transaction with a commit, as ODBC does.
-  if (on && !core_->autoCommit) Commit();
+  // Switching autocommit on ends the open transaction with a commit, as ODBC does; a transaction
+  // just committed costs no second round trip.
+  if (on && !core_->autoCommit && core_->uncommitted) Commit();
   core_->autoCommit = on;
 }
 
 void OciConnection::Commit() {
   core_->Check(core_->Api().OCITransCommit(core_->Svc(), core_->Err(), OCI_DEFAULT), "OCITransCommit");
+  core_->uncommitted = false;
 }
 
 void OciConnection::Rollback() {
   core_->Check(core_->Api().OCITransRollback(core_->Svc(), core_->Err(), OCI_DEFAULT), "OCITransRollback");
+  core_->uncommitted = false;
 }
 
 }  // namespace kestrel::oci

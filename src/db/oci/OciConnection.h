@@ -24,6 +24,8 @@ struct OciSessionCore {
   bool attached = false;
   bool begun = false;
   bool autoCommit = true;
+  // A statement ran since the last commit or rollback with autocommit off.
+  mutable bool uncommitted = false;
 
   OciSessionCore() = default;
   OciSessionCore(const OciSessionCore&) = delete;

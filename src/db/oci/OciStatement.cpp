@@ -47,6 +47,7 @@ ub4 OciStatement::CommitMode() const {
 
 void OciStatement::Run(ub4 iters, ub4 mode) {
   const OciSessionCore& c = *holder_->core;
+  if (!(mode & OCI_COMMIT_ON_SUCCESS)) c.uncommitted = true;
   sword status = c.Api().OCIStmtExecute(c.Svc(), holder_->stmt, c.Err(), iters, 0, nullptr, nullptr, mode);
   if (status == OCI_SUCCESS_WITH_INFO &&
       FirstErrorCode(c.Api(), c.Err()) == ORA_SUCCESS_WITH_COMPILATION_ERROR)

@@ -38,8 +38,8 @@ void CopyRowsSuite::Snapshot(const std::string& table) {
 namespace {
 
 constexpr const char* kQueryLine = "select T.*,T.RowID from tA T\r\n";
-// Round trips of every table besides its inserts: the delete, the target query, and the commit
-// (the commit and the switch back to autocommit, each a call to the server).
+// Round trips of every table besides its inserts: the delete, the target query, the commit and
+// the count of its rows that checks what Oracle holds.
 constexpr long long kTableTrips = 4;
 
 // Values as text: drivers differ in how they type a count.
