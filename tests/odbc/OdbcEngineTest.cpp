@@ -234,6 +234,38 @@ TEST_P(OdbcEngineTest, BatchCarriesLongValuesNullColumnsAndOddRows) {
   }
 }
 
+// Byte strings of different lengths in one array: each goes in with its own length, whatever the
+// lengths of the rows around it, trailing zero bytes and all.
+TEST_P(OdbcEngineTest, BatchKeepsEveryByteStringsOwnLength) {
+  engine_->Drop(*conn_, "tBytes");
+  conn_->Execute("create table tBytes (id int, b " + engine_->BlobType() + ")");
+  const std::vector<std::string> values = {std::string("\x00\x01\xFF\x01", 4),
+                                           std::string("\x00\x01\xFF\x02\x02", 5),
+                                           std::string("\x00\x01\xFF\x03\x03\x03", 6),
+                                           std::string("\x00", 1),
+                                           std::string("ab\x00", 3),
+                                           std::string("ab\x00\x00", 4),
+                                           std::string(),
+                                           std::string("\x01\x00\x00\x00\x00\x00\x00", 7),
+                                           std::string("\xFF", 1)};
+  std::vector<ColumnInfo> columns;
+  ReadAll(*conn_, "select * from tBytes where 1 = 0", &columns);
+  auto insert = conn_->Prepare("insert into tBytes values (?,?)");
+  insert->SetParamTypes(columns);
+  std::vector<Row> rows;
+  for (size_t i = 0; i < values.size(); ++i) rows.push_back({static_cast<int>(i), Bytes{values[i]}});
+  rows.insert(rows.begin() + 2, {static_cast<int>(values.size()), Variant()});  // NULL between lengths
+  for (const auto& error : insert->ExecuteBatch(rows)) EXPECT_FALSE(error.has_value()) << error->what();
+
+  auto back = ReadAll(*conn_, "select id, b from tBytes order by id");
+  ASSERT_EQ(back.size(), rows.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    ASSERT_EQ(back[i][1].kind(), Variant::Kind::Bytes) << i;
+    EXPECT_EQ(back[i][1].bytes().data, values[i]) << "value " << i;
+  }
+  EXPECT_TRUE(back.back()[1].IsNull());
+}
+
 // Checkpoints inside the caller's transaction keep its outcome with the caller: rolled back, the
 // batch leaves nothing, even with a refused row in it.
 TEST_P(OdbcEngineTest, BatchInsideATransactionRollsBackWithIt) {

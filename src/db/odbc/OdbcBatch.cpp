@@ -8,9 +8,11 @@
 // every row went in. Otherwise it is undone and its rows run again in smaller parts: split at the
 // row the driver names (by its status, or by the count of rows processed before it), or in halves
 // when it names none. A part of one row runs alone, so its error is the server's own message for
-// that row.
+// that row. Where the driver takes the first row's length for every byte string of an array
+// (SQLite's), a byte string of another length starts a new part.
 
 #include <limits>
+#include <optional>
 
 #include "db/odbc/OdbcErrors.h"
 #include "db/odbc/OdbcHandle.h"
@@ -239,10 +241,22 @@ std::vector<std::optional<DatabaseError>> OdbcStatement::ExecuteBatch(const std:
 
   std::vector<size_t> part;
   std::vector<size_t> widest(width, 0);
+  // Where the driver cannot take byte strings of different lengths in one array: the length of
+  // each parameter's byte strings in the part.
+  std::vector<std::optional<size_t>> binaryLength(width);
   auto flush = [&] {
     RunPart(rows, part, 0, part.size(), out, true);
     part.clear();
     std::fill(widest.begin(), widest.end(), 0);
+    std::fill(binaryLength.begin(), binaryLength.end(), std::nullopt);
+  };
+  auto otherBinaryLength = [&](const Row& r) {
+    if (session_->arrayBinaryLengthsHold) return false;
+    for (size_t c = 0; c < width; ++c)
+      if (r[c].kind() == Variant::Kind::Bytes && binaryLength[c] &&
+          *binaryLength[c] != r[c].bytes().data.size())
+        return true;
+    return false;
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -264,11 +278,13 @@ std::vector<std::optional<DatabaseError>> OdbcStatement::ExecuteBatch(const std:
       next[c] = std::max(next[c], ParamArrays::LaidOutBytes(r[c]));
       bytes += next[c] * (part.size() + 1);
     }
-    if (!part.empty() && (bytes > kPartBytes || part.size() >= kPartRows)) {
+    if (!part.empty() && (bytes > kPartBytes || part.size() >= kPartRows || otherBinaryLength(r))) {
       flush();
       for (size_t c = 0; c < width; ++c) next[c] = ParamArrays::LaidOutBytes(r[c]);
     }
     widest = std::move(next);
+    for (size_t c = 0; c < width; ++c)
+      if (r[c].kind() == Variant::Kind::Bytes) binaryLength[c] = r[c].bytes().data.size();
     part.push_back(i);
   }
   flush();

@@ -65,6 +65,7 @@ std::unique_ptr<OdbcConnection> OdbcConnection::Open(const std::string& connecti
   session->dbms = InfoText(dbc, SQL_DBMS_NAME);
   const std::string& dbms = session->dbms;
   session->declaredSizesHold = dbms != "SQLite";
+  session->arrayBinaryLengthsHold = dbms != "SQLite";
   // SQL Server cuts text and image values at its TEXTSIZE, which FreeTDS sets low.
   if (dbms.find("SQL Server") != std::string::npos) ExecDirect(*session, "SET TEXTSIZE 2147483647");
   return std::unique_ptr<OdbcConnection>(new OdbcConnection(std::move(session)));

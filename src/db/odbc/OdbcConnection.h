@@ -21,6 +21,9 @@ struct Session {
   int savepoints = -1;   // the server takes savepoints inside a transaction: -1 not yet known
   bool autoCommit = true;
   std::string dbms;  // SQL_DBMS_NAME
+  // SQLite's driver gives every byte string of a parameter array the length of the first one, so
+  // an array there carries byte strings of one length only.
+  bool arrayBinaryLengthsHold = true;
 };
 
 // Runs `sql` on a statement handle of its own, draining every result. Throws DatabaseError.
