@@ -64,11 +64,6 @@ Error* Err(OCIError* errhp) {
   return error;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // One call that is a round trip to the server on Oracle: counted, and as slow as the network
 // that KESTREL_STANDIN_RTT_US describes.
 void RoundTrip() {

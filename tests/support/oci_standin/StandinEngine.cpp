@@ -11,8 +11,6 @@
 
 namespace standin {
 
-namespace {
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -24,6 +22,9 @@ std::string Trim(const std::string& s) {
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
 }
+
+namespace {
+
 
 std::vector<std::string> Words(const std::string& upper, size_t count) {
   std::vector<std::string> words;

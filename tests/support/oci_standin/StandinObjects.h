@@ -16,6 +16,10 @@ namespace standin {
 
 using namespace kestrel::oci;
 
+// Upper case of ASCII letters; a text without white space at either end.
+std::string Upper(std::string s);
+std::string Trim(const std::string& s);
+
 struct ErrorRecord {
   sb4 code = 0;
   std::string text;  // "ORA-nnnnn: ..." with a trailing line break, as Oracle gives it
