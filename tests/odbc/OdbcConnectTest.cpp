@@ -12,6 +12,7 @@
 #include "odbc/OdbcEngines.h"
 #include "odbc/OdbcTestUtil.h"
 #include "shell/Config.h"
+#include "support/SilentServer.h"
 
 namespace kestrel::test {
 namespace {
@@ -104,28 +105,6 @@ TEST(PostgresConnectTest, UnreachableServerFailsNamingIt) {
     EXPECT_THAT(e.what(), HasSubstr("127.0.0.1:" + pg.port));
   }
 }
-
-// A server that takes the connection and never answers: the log-on must give up at its timeout.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 TEST(OdbcConnectTest, DefaultSqlServerTemplateGivesUpAtTheLoginTimeoutNamingTheServer) {
   SilentServer server;

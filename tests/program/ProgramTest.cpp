@@ -21,6 +21,7 @@
 
 #include "db/FileIO.h"
 #include "shell/RunLog.h"
+#include "support/SilentServer.h"
 #include "support/TestContext.h"
 
 extern char** environ;
@@ -40,28 +41,6 @@ const char* const kNothingChecked =
     "MigrateTablesCreateIndexes=0\nMigrateTablesCreateRIs=0\nMigrateProgramSupportObjects=0\n"
     "MigrateProgramSQLObjects=0\nMigrateProgramSQLis=0\nMigrateValidation=0\nMigrateTessaronIni=0\n"
     "[Finish]\nFinishTessaronExe=0\n";
-
-// A server that takes connections and never answers.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 struct Outcome {
   int status = -1;  // the exit status; -1 when the program did not exit by itself in time
