@@ -106,7 +106,11 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
   return out;
 }
 
-ReportFiles WriteRunReport(const RunLog& log, const RunAccount& account, const std::string& errorLogPath,
+RunFacts FactsOf(const RunLog& log) {
+  return {log.Steps(), log.Failures()};
+}
+
+ReportFiles WriteRunReport(const RunFacts& log, const RunAccount& account, const std::string& errorLogPath,
                            int exitStatus) {
   const ReportFiles files = ReportPathsFor(errorLogPath);
   RunOutcome outcome;

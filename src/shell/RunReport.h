@@ -4,6 +4,7 @@
 // from the run log's steps and Copy Rows' account.
 
 #include <string>
+#include <vector>
 
 #include "shell/RunAccount.h"
 #include "shell/RunLog.h"
@@ -21,6 +22,14 @@ struct RunOutcome {
   std::string errorLogName;  // the error-log file's name, without its folder
 };
 
+// The run log's part in the report: the steps with their times and the failures logged. A copy
+// can be taken while a run goes on, and the report written from it on another thread.
+struct RunFacts {
+  std::vector<StepRecord> steps;
+  int failures = 0;
+};
+RunFacts FactsOf(const RunLog& log);
+
 // The report's paths for an error-log file ".../MgrKestrelError_<stamp>.log":
 // ".../MgrKestrelReport_<stamp>.html" and ".csv". Throws std::invalid_argument when the path has
 // not that form.
@@ -29,7 +38,10 @@ ReportFiles ReportPathsFor(const std::string& errorLogPath);
 // The HTML page: outcome and exit status, the steps with their times, every table (worst first)
 // with totals, and a bar chart of the twenty slowest tables. Inline styles only: no script, no
 // external reference. Every inserted text is escaped.
-std::string RunReportHtml(const RunLog& log, const RunAccount& account, const RunOutcome& outcome);
+std::string RunReportHtml(const RunFacts& facts, const RunAccount& account, const RunOutcome& outcome);
+inline std::string RunReportHtml(const RunLog& log, const RunAccount& account, const RunOutcome& outcome) {
+  return RunReportHtml(FactsOf(log), account, outcome);
+}
 
 // The CSV file (RFC 4180, CR LF line ends): a header line, then one line per table in the order
 // the step copied them, with the HTML table's figures and the unmatched column names.
@@ -41,7 +53,11 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
 
 // Writes both files beside the error-log file (whole or not at all, owner-only like it) and
 // returns their paths. Throws std::runtime_error naming the file that cannot be written.
-ReportFiles WriteRunReport(const RunLog& log, const RunAccount& account, const std::string& errorLogPath,
+ReportFiles WriteRunReport(const RunFacts& facts, const RunAccount& account, const std::string& errorLogPath,
                            int exitStatus);
+inline ReportFiles WriteRunReport(const RunLog& log, const RunAccount& account, const std::string& errorLogPath,
+                                  int exitStatus) {
+  return WriteRunReport(FactsOf(log), account, errorLogPath, exitStatus);
+}
 
 }  // namespace kestrel

@@ -138,12 +138,12 @@ std::string NamesList(const std::vector<std::string>& names) {
   return out;
 }
 
-void Outcome(std::string& out, const RunLog& log, const RunOutcome& outcome) {
-  const bool ok = outcome.exitStatus == 0 && log.Failures() == 0;
+void Outcome(std::string& out, const RunFacts& log, const RunOutcome& outcome) {
+  const bool ok = outcome.exitStatus == 0 && log.failures == 0;
   out += fmt::format(
       "<p class=\"verdict {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
       ok ? "Finished without errors"
-         : fmt::format("Finished with {} error{}", log.Failures(), log.Failures() == 1 ? "" : "s"),
+         : fmt::format("Finished with {} error{}", log.failures, log.failures == 1 ? "" : "s"),
       outcome.exitStatus);
   if (!ok && !outcome.errorLogName.empty())
     out += " Every failed statement is in " + Html(outcome.errorLogName) + ".";
@@ -151,7 +151,7 @@ void Outcome(std::string& out, const RunLog& log, const RunOutcome& outcome) {
 
   const StepRecord* start = nullptr;
   const StepRecord* finish = nullptr;
-  for (const StepRecord& s : log.Steps()) {
+  for (const StepRecord& s : log.steps) {
     if (s.label == kStartBannerLabel && start == nullptr) start = &s;
     if (s.label == kFinishBannerLabel) finish = &s;
   }
@@ -166,10 +166,10 @@ void Outcome(std::string& out, const RunLog& log, const RunOutcome& outcome) {
   out += "</dl>\n";
 }
 
-void Steps(std::string& out, const RunLog& log) {
+void Steps(std::string& out, const RunFacts& log) {
   out += "<h2>Steps</h2>\n";
   std::string rows;
-  for (const StepRecord& s : log.Steps()) {
+  for (const StepRecord& s : log.steps) {
     if (s.label == kStartBannerLabel || s.label == kFinishBannerLabel) continue;
     rows +=
         "<tr><td>" + Html(s.label) + "</td><td>" + Html(Timestamp(s.start)) + "</td><td>" +
@@ -272,7 +272,7 @@ void Chart(std::string& out, const RunAccount& account) {
 
 }  // namespace
 
-std::string RunReportHtml(const RunLog& log, const RunAccount& account, const RunOutcome& outcome) {
+std::string RunReportHtml(const RunFacts& log, const RunAccount& account, const RunOutcome& outcome) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"

@@ -293,9 +293,19 @@ void Wizard::DumpRunLog(const std::string& errors) const {
 
 void Wizard::TakeSettings() {
   std::vector<SettingValue> values = SettingValues(ctx_.form);
+  RunFacts facts = FactsOf(ctx_.FLog);
+  // The account is copied when a table was added, not at every pump: a report written from the
+  // signal's thread shows the tables as they stood when the latest one began.
+  std::optional<RunAccount> account;
+  if (ctx_.account.Tables().size() != accountTables_) {
+    account = ctx_.account;
+    accountTables_ = account->Tables().size();
+  }
   std::lock_guard lock(shared_);
-  settings_ = std::move(values);
-  iniPath_ = FIniFileName;
+  taken_.settings = std::move(values);
+  taken_.iniPath = FIniFileName;
+  taken_.facts = std::move(facts);
+  if (account) taken_.account = std::move(*account);
 }
 
 std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace) {
@@ -308,29 +318,28 @@ std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace
     return StopExitStatus(ctx_.stop.Signal());
   }
   signalFinishing_ = true;
-  const std::vector<SettingValue> settings = settings_;
-  const std::string iniPath = iniPath_;
+  const Taken taken = taken_;
   lock.unlock();
-  return FinishHere(ctx_.stop.Signal(), settings, iniPath);
+  return FinishHere(ctx_.stop.Signal(), taken);
 }
 
-std::optional<int> Wizard::FinishHere(int signal, const std::vector<SettingValue>& settings,
-                                      const std::string& iniPath) {
-  // Only data this thread may read: the journal (locked), the settings copy, ExeDir and the clock.
+std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
+  // Only data this thread may read: the journal (locked), the copies taken, ExeDir and the clock.
   const std::string text =
       journal_.Seal({"Stopped by signal " + SignalName(signal), kSeparatorLine,
                      std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
   std::string errors;
   try {
-    WriteFileAtomically(ctx_.ExeDir + "MgrKestrelError_" + FileTimestamp(ctx_.FLog.Now()) + ".log", text,
-                        0600);
+    const std::string path = ctx_.ExeDir + "MgrKestrelError_" + FileTimestamp(ctx_.FLog.Now()) + ".log";
+    WriteFileAtomically(path, text, 0600);
     journal_.Remove();
+    WriteRunReport(taken.facts, taken.account, path, StopExitStatus(signal));
   } catch (const std::exception& e) {
     errors += std::string("Error: ") + e.what() + "\n";
   }
   try {
-    IniFile ini(iniPath, IniFile::Permissions::OwnerOnly);
-    SaveSettings(ini, settings);
+    IniFile ini(taken.iniPath, IniFile::Permissions::OwnerOnly);
+    SaveSettings(ini, taken.settings);
   } catch (const std::exception& e) {
     errors += std::string("Error: ") + e.what() + "\n";
   }

@@ -23,6 +23,7 @@
 #include "shell/ConsoleProgress.h"
 #include "shell/Context.h"
 #include "shell/RunJournal.h"
+#include "shell/RunReport.h"
 #include "shell/Settings.h"
 
 namespace kestrel {
@@ -120,12 +121,18 @@ class Wizard {
   bool Run(const std::function<void()>& work, bool unattended);
   // "Stopped by signal <name>", what was posted committed, the window closed.
   void EndByStop(int signal);
-  // Copies the settings as they are now, for the signal's thread.
+  // Copies the settings, the steps and (when a table was added) Copy Rows' account as they are
+  // now, for the signal's thread.
   void TakeSettings();
   // The error and the whole run log on standard error, for a close whose record could not be written.
   void DumpRunLog(const std::string& errors) const;
-  std::optional<int> FinishHere(int signal, const std::vector<SettingValue>& settings,
-                                const std::string& iniPath);
+  struct Taken {
+    std::vector<SettingValue> settings;
+    std::string iniPath;
+    RunFacts facts;
+    RunAccount account;
+  };
+  std::optional<int> FinishHere(int signal, const Taken& taken);
 
   Context& ctx_;
   std::string lastErrorLog_;
@@ -139,11 +146,11 @@ class Wizard {
   // Shared with the signal's thread.
   std::mutex shared_;
   std::condition_variable closeChanged_;
-  std::vector<SettingValue> settings_;
-  std::string iniPath_;
+  Taken taken_;
   bool uiClosing_ = false;
   bool uiClosed_ = false;
   bool signalFinishing_ = false;
+  size_t accountTables_ = 0;  // tables in taken_.account (window thread only)
 };
 
 }  // namespace kestrel

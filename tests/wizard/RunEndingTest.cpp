@@ -175,6 +175,9 @@ TEST_F(RunEndingTest, JournalHoldsEveryLineAsItIsLoggedAndGoesWithTheErrorLog) {
 
 TEST_F(RunEndingTest, SignalThreadFinishesTheRunWhenTheWindowThreadDoesNotComeBack) {
   SettingsWith("");
+  t.ctx.account.StartRun();  // a table copied before the run's thread got stuck
+  t.ctx.account.BeginTable("tDone").rowsRead = 5;
+  t.ctx.account.EndTable();
   w.FormCreate({"/A"}, Exe(), console);
   t.ctx.FLog.StartBanner();  // a run under way, its thread blocked in a server call
   EXPECT_EQ(w.AwaitStop(SIGINT, std::chrono::milliseconds(20)), kExitInterrupted);
@@ -187,6 +190,10 @@ TEST_F(RunEndingTest, SignalThreadFinishesTheRunWhenTheWindowThreadDoesNotComeBa
   EXPECT_THAT(Journals(), IsEmpty());
   EXPECT_THAT(ReadWholeFile(Ini()), HasSubstr("FinishTessaronExe=0"));
   EXPECT_THAT(ReadWholeFile(Ini()), HasSubstr("ORAPassword="));  // all 29 keys, as last taken
+  // The report too, from the account as last taken.
+  const ReportFiles report = ReportPathsFor(ErrorLogs()[0]);
+  EXPECT_THAT(ReadWholeFile(report.csv), HasSubstr("\r\ntDone,"));
+  EXPECT_THAT(ReadWholeFile(report.html), HasSubstr("tDone"));
 }
 
 TEST_F(RunEndingTest, SignalWhileTheWindowIsIdleClosesItOnItsOwnThread) {
