@@ -1,6 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include "db/TextUtil.h"
+#include "shell/Machine.h"
 
 namespace kestrel {
 
@@ -27,6 +28,10 @@ std::string DefaultIniPath(const std::string& exePath) {
   // A leading dot marks a hidden file, not an extension.
   if (dot == std::string::npos || dot <= nameStart) return exePath + ".ini";
   return exePath.substr(0, dot) + ".ini";
+}
+
+std::string SettingsFilePath(const CommandLine& commandLine, const std::string& exePath) {
+  return commandLine.iniFileName.empty() ? DefaultIniPath(exePath) : AbsolutePath(commandLine.iniFileName);
 }
 
 }  // namespace kestrel

@@ -21,4 +21,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // name has none.
 std::string DefaultIniPath(const std::string& exePath);
 
+// The settings file the command line selects: "/INI=" made absolute from the current folder (so
+// it stays the same whatever the folder later is), or DefaultIniPath when it is missing or empty.
+std::string SettingsFilePath(const CommandLine& commandLine, const std::string& exePath);
+
 }  // namespace kestrel

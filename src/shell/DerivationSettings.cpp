@@ -4,7 +4,6 @@
 
 #include "shell/CommandLine.h"
 #include "shell/IniFile.h"
-#include "shell/Machine.h"
 
 namespace kestrel {
 
@@ -89,13 +88,8 @@ PasswordDerivation ReadDerivation(const IniFile& ini) {
   return d;
 }
 
-std::string SettingsFilePath(const std::vector<std::string>& args, const std::string& exePath) {
-  const CommandLine cl = ParseCommandLine(args);
-  return cl.iniFileName.empty() ? DefaultIniPath(exePath) : AbsolutePath(cl.iniFileName);
-}
-
 void LoadPasswordDerivation(const std::vector<std::string>& args, const std::string& exePath) {
-  UsePasswordDerivation(ReadDerivation(IniFile(SettingsFilePath(args, exePath))));
+  UsePasswordDerivation(ReadDerivation(IniFile(SettingsFilePath(ParseCommandLine(args), exePath))));
 }
 
 }  // namespace kestrel

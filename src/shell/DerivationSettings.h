@@ -26,9 +26,6 @@ class DerivationError : public std::runtime_error {
 // value. Throws DerivationError for the first value outside its form.
 PasswordDerivation ReadDerivation(const IniFile& ini);
 
-// The settings file the command line selects, resolved as the window's creation resolves it.
-std::string SettingsFilePath(const std::vector<std::string>& args, const std::string& exePath);
-
 // Reads [Derivation] from the settings file the command line selects and makes its values the
 // active ones. Throws DerivationError.
 void LoadPasswordDerivation(const std::vector<std::string>& args, const std::string& exePath);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/ErrorLogFile.h"
+
 namespace kestrel {
 
 namespace {
@@ -45,7 +47,7 @@ void RunJournal::AppendLocked(const std::string& line) {
   if (failed_) return;
   size_t start = from;
   if (fd_ < 0) {
-    path_ = exeDir_ + "MgrKestrelError_" + FileTimestamp(clock_()) + ".partial.log";
+    path_ = ErrorLogPath(exeDir_, clock_(), ".partial.log");
     // Readable by its owner only, like the error-log file: failed statements may carry passwords.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     start = 0;

@@ -55,8 +55,8 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
 // returns their paths. Throws std::runtime_error naming the file that cannot be written.
 ReportFiles WriteRunReport(const RunFacts& facts, const RunAccount& account, const std::string& errorLogPath,
                            int exitStatus);
-inline ReportFiles WriteRunReport(const RunLog& log, const RunAccount& account, const std::string& errorLogPath,
-                                  int exitStatus) {
+inline ReportFiles WriteRunReport(const RunLog& log, const RunAccount& account,
+                                  const std::string& errorLogPath, int exitStatus) {
   return WriteRunReport(FactsOf(log), account, errorLogPath, exitStatus);
 }
 

@@ -140,11 +140,10 @@ std::string NamesList(const std::vector<std::string>& names) {
 
 void Outcome(std::string& out, const RunFacts& log, const RunOutcome& outcome) {
   const bool ok = outcome.exitStatus == 0 && log.failures == 0;
-  out += fmt::format(
-      "<p class=\"verdict {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
-      ok ? "Finished without errors"
-         : fmt::format("Finished with {} error{}", log.failures, log.failures == 1 ? "" : "s"),
-      outcome.exitStatus);
+  out += fmt::format("<p class=\"verdict {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
+                     ok ? "Finished without errors"
+                        : fmt::format("Finished with {} error{}", log.failures, log.failures == 1 ? "" : "s"),
+                     outcome.exitStatus);
   if (!ok && !outcome.errorLogName.empty())
     out += " Every failed statement is in " + Html(outcome.errorLogName) + ".";
   out += "</p>\n";

@@ -55,13 +55,10 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   FFirstPaint = true;
   FMakeSnapshots = false;
   FAutoRun = false;
-  FIniFileName = DefaultIniPath(exePath);
-  CommandLine cl = ParseCommandLine(args);
+  const CommandLine cl = ParseCommandLine(args);
   FAutoRun = cl.autoRun;
   FMakeSnapshots = cl.makeSnapshots;
-  // An empty "/INI=" keeps the default file; a relative path is taken from the current folder
-  // now, so the file stays the same whatever the folder later is.
-  if (!cl.iniFileName.empty()) FIniFileName = AbsolutePath(cl.iniFileName);
+  FIniFileName = SettingsFilePath(cl, exePath);
   // The file holds passwords as typed.
   FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
   LoadSettings(*FIni, ctx_.form);
@@ -330,7 +327,7 @@ std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
                      std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
   std::string errors;
   try {
-    const std::string path = ctx_.ExeDir + "MgrKestrelError_" + FileTimestamp(ctx_.FLog.Now()) + ".log";
+    const std::string path = ErrorLogPath(ctx_.ExeDir, ctx_.FLog.Now());
     WriteFileAtomically(path, text, 0600);
     journal_.Remove();
     WriteRunReport(taken.facts, taken.account, path, StopExitStatus(signal));

@@ -27,6 +27,17 @@
 
 namespace kestrel {
 
+// Values as text, NULL as "NULL": drivers differ in how they type a value such as a count.
+inline std::vector<std::vector<std::string>> RowsAsText(const std::vector<Row>& rows) {
+  std::vector<std::vector<std::string>> out;
+  for (const Row& r : rows) {
+    std::vector<std::string> line;
+    for (const Variant& v : r) line.push_back(v.IsNull() ? "NULL" : v.AsString());
+    out.push_back(line);
+  }
+  return out;
+}
+
 class ComponentBackend {
  public:
   virtual ~ComponentBackend() = default;

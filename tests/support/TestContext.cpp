@@ -46,6 +46,12 @@ void TestContext::WriteSnapshot(const std::string& name, const FakeTable& table)
   WriteSnapshotFile(PathOf(name), table.Infos(), table.rows);
 }
 
+void TestContext::WriteTablesSnapshot(const std::vector<std::string>& tables) {
+  FakeTable snapshot{{"TableName"}, {}};
+  for (const std::string& n : tables) snapshot.rows.push_back({n});
+  WriteSnapshot("MigrateTables.vtd", snapshot);
+}
+
 void TestContext::WriteFile(const std::string& name, const std::string& bytes) {
   WriteFileAtomically(PathOf(name), bytes);
 }

@@ -65,6 +65,8 @@ class TestContext {
 
   // Writes a snapshot file ExeDir + name from a table literal.
   void WriteSnapshot(const std::string& name, const FakeTable& table);
+  // Writes the table snapshot "MigrateTables.vtd" of Copy Rows naming these tables.
+  void WriteTablesSnapshot(const std::vector<std::string>& tables);
   // Writes a file ExeDir + name with exactly these bytes.
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name) const;

@@ -45,11 +45,7 @@ class CopyRowsAccountTest : public ::testing::Test {
     t.OpenOracle();
     t.OpenSqlServer();
   }
-  void Tables(const std::vector<std::string>& names) {
-    FakeTable snapshot{{"TableName"}, {}};
-    for (const std::string& n : names) snapshot.rows.push_back({n});
-    t.WriteSnapshot("MigrateTables.vtd", snapshot);
-  }
+  void Tables(const std::vector<std::string>& names) { t.WriteTablesSnapshot(names); }
   const TableAccount& Account(size_t i) const { return t.ctx.account.Tables().at(i); }
   const TableAccount& Account(const std::string& name) const {
     for (const TableAccount& a : t.ctx.account.Tables())

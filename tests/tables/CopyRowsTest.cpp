@@ -17,11 +17,7 @@ class CopyRowsTest : public ::testing::Test {
     t.OpenOracle();
     t.OpenSqlServer();
   }
-  void Tables(const std::vector<std::string>& names) {
-    FakeTable snapshot{{"TableName"}, {}};
-    for (const std::string& n : names) snapshot.rows.push_back({n});
-    t.WriteSnapshot("MigrateTables.vtd", snapshot);
-  }
+  void Tables(const std::vector<std::string>& names) { t.WriteTablesSnapshot(names); }
   // PanelCount at every PumpMessages.
   std::vector<std::string> PumpedCounts() const {
     std::vector<std::string> out;

@@ -10,22 +10,9 @@
 #include "support/ComponentBackend.h"
 
 namespace kestrel {
-namespace {
-
-std::vector<std::vector<std::string>> AsText(const std::vector<Row>& rows) {
-  std::vector<std::vector<std::string>> out;
-  for (const Row& r : rows) {
-    std::vector<std::string> line;
-    for (const Variant& v : r) line.push_back(v.IsNull() ? "NULL" : v.AsString());
-    out.push_back(line);
-  }
-  return out;
-}
-
-}  // namespace
 
 std::vector<std::vector<std::string>> ComponentSuite::Items() {
-  return AsText(backend->Rows("select acName, anQty from tItem order by anQty"));
+  return RowsAsText(backend->Rows("select acName, anQty from tItem order by anQty"));
 }
 
 TEST_P(ComponentSuite, RowIdQueryInsertsAndEditsRows) {
@@ -63,7 +50,7 @@ TEST_P(ComponentSuite, AppendPostsThePendingRowFirstAndUnsetColumnsStayNull) {
     q.FieldByName("anQty").SetAsInteger(100 + k);
   }
   q.Post();
-  EXPECT_EQ(AsText(backend->Rows("select acName, anQty from tItem where anQty > 100 order by anQty")),
+  EXPECT_EQ(RowsAsText(backend->Rows("select acName, anQty from tItem where anQty > 100 order by anQty")),
             (std::vector<std::vector<std::string>>{{"NULL", "101"}, {"NULL", "102"}, {"NULL", "103"}}));
 }
 
@@ -138,7 +125,7 @@ TEST_P(ComponentSuite, ScriptRunsEveryStatementInOrder) {
   script.BeforeExecute = [&](const std::string& sql, bool&) { seen.push_back(sql); };
   script.Execute();
   EXPECT_EQ(seen.size(), 4u);
-  EXPECT_EQ(AsText(backend->Rows("select anNo from tLog order by anNo")),
+  EXPECT_EQ(RowsAsText(backend->Rows("select anNo from tLog order by anNo")),
             (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}}));
 }
 

@@ -32,7 +32,7 @@ void CopyRowsSuite::TearDown() {
 }
 
 void CopyRowsSuite::Snapshot(const std::string& table) {
-  t.WriteSnapshot("MigrateTables.vtd", {{"TableName"}, {{table}}});
+  t.WriteTablesSnapshot({table});
 }
 
 namespace {
@@ -42,16 +42,6 @@ constexpr const char* kQueryLine = "select T.*,T.RowID from tA T\r\n";
 // the count of its rows that checks what Oracle holds.
 constexpr long long kTableTrips = 4;
 
-// Values as text: drivers differ in how they type a count.
-std::vector<std::vector<std::string>> Texts(const std::vector<Row>& rows) {
-  std::vector<std::vector<std::string>> out;
-  for (const Row& r : rows) {
-    std::vector<std::string> line;
-    for (const Variant& v : r) line.push_back(v.IsNull() ? "NULL" : v.AsString());
-    out.push_back(line);
-  }
-  return out;
-}
 using Lines = std::vector<std::vector<std::string>>;
 
 FakeTable Named(int rows, const std::vector<int>& nullNames) {
@@ -80,9 +70,9 @@ TEST_P(CopyRowsSuite, RefusedRowsOfAnArrayAreLoggedAndTheOthersGoIn) {
   EXPECT_FALSE(entries[0].message.empty());
   EXPECT_EQ(entries[0].message, entries[1].message);  // the server's words for a NULL there
   EXPECT_FALSE(t.ctx.FScriptOK);
-  EXPECT_EQ(Texts(backend->Rows("select count(*), sum(anId) from tA")),
+  EXPECT_EQ(RowsAsText(backend->Rows("select count(*), sum(anId) from tA")),
             (Lines{{"1998", std::to_string(2000 * 2001 / 2 - 3 - 1500)}}));
-  EXPECT_EQ(Texts(backend->Rows("select count(*) from tA where anId in (3, 1500)")), (Lines{{"0"}}));
+  EXPECT_EQ(RowsAsText(backend->Rows("select count(*) from tA where anId in (3, 1500)")), (Lines{{"0"}}));
   EXPECT_EQ(t.ctx.sb.PanelCount, "2000");
   EXPECT_EQ(t.ctx.sb.pbDet.Position, 2000);
 }
@@ -108,7 +98,7 @@ TEST_P(CopyRowsSuite, LongValuesGoWholeInArraysBoundedByBytes) {
   const long long trips = RoundTrips() - before;
 
   ASSERT_TRUE(t.ErrorEntries().empty()) << t.ErrorEntries().front().message;
-  EXPECT_EQ(Texts(backend->Rows("select count(*), count(adDate), sum(length(acMemo)) from tA")),
+  EXPECT_EQ(RowsAsText(backend->Rows("select count(*), count(adDate), sum(length(acMemo)) from tA")),
             (Lines{{"150", "0", std::to_string(100 * (60 << 10) + (5 << 20) + 49 * 9)}}));
   EXPECT_EQ(backend->Rows("select acMemo from tA where anId = 120"), (std::vector<Row>{{big}}));
   EXPECT_EQ(backend->Rows("select acMemo from tA where anId = 121"), (std::vector<Row>{{"short 121"}}));
@@ -130,7 +120,7 @@ TEST_P(CopyRowsSuite, TablePartFailingHalfWayCommitsTheRowsBefore) {
   };
   CopyRowsStep(t.ctx);
 
-  EXPECT_EQ(Texts(backend->Rows("select count(*), max(anId) from tA")), (Lines{{"1499", "1500"}}));
+  EXPECT_EQ(RowsAsText(backend->Rows("select count(*), max(anId) from tA")), (Lines{{"1499", "1500"}}));
   ASSERT_EQ(t.ErrorEntries().size(), 1u);
   const std::vector<std::string>& lines = t.LogLines();
   const auto entry = std::find(lines.begin(), lines.end(), t.ErrorEntries()[0].message);
@@ -149,7 +139,7 @@ TEST_P(CopyRowsSuite, SysNoNumbersGoInArrays) {
 
   EXPECT_TRUE(t.ErrorEntries().empty());
   EXPECT_EQ(
-      Texts(backend->Rows("select count(*), count(distinct anNo), min(anNo), max(anNo) from tRX_SysNo")),
+      RowsAsText(backend->Rows("select count(*), count(distinct anNo), min(anNo), max(anNo) from tRX_SysNo")),
       (Lines{{"32760", "32760", "1", "32760"}}));
   if (GetParam().roundTrips) {
     EXPECT_EQ(trips, kTableTrips + 33);
@@ -171,7 +161,7 @@ TEST_P(CopyRowsSuite, RoundTripsOfATenThousandRowTable) {
   before = RoundTrips();
   CopyRowsStep(t.ctx);
   EXPECT_EQ(RoundTrips() - before, kTableTrips + 10000);
-  EXPECT_EQ(Texts(backend->Rows("select count(*) from tA")), (Lines{{"10000"}}));
+  EXPECT_EQ(RowsAsText(backend->Rows("select count(*) from tA")), (Lines{{"10000"}}));
 }
 
 }  // namespace kestrel
