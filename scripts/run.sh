@@ -18,4 +18,4 @@ fi
 scripts/install-deps.sh
 cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BUILD_TESTS=OFF >/dev/null
 cmake --build build/app -j "$(nproc)" --target MgrKestrel
-exec build/app/src/shell/window/MgrKestrel "$@"
+exec build/app/src/window/MgrKestrel "$@"

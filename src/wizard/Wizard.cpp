@@ -6,7 +6,7 @@
 
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
-#include "db/ConnectStep.h"
+#include "connect/ConnectStep.h"
 #include "db/FileIO.h"
 #include "handoff/ClientLaunch.h"
 #include "handoff/ClientSettings.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/ConnectStep.h"
+#include "connect/ConnectStep.h"
 #include "db/Password.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"

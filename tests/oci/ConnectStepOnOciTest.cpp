@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "OciTestSupport.h"
-#include "db/ConnectStep.h"
+#include "connect/ConnectStep.h"
 #include "db/Password.h"
 #include "db/oci/OciDeclarations.h"
 #include "support/TestContext.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "OciTestSupport.h"
-#include "db/ConnectStep.h"
+#include "connect/ConnectStep.h"
 #include "db/odbc/OdbcDriver.h"
 #include "support/TestContext.h"
 #include "tables/CopyRows.h"

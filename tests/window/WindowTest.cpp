@@ -10,7 +10,7 @@
 
 #include "programmability/OraObjects.h"
 #include "programmability/SupportObjects.h"
-#include "shell/window/TfMain.h"
+#include "window/TfMain.h"
 #include "support/FakeServer.h"
 #include "support/TestContext.h"
 

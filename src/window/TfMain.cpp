@@ -1,4 +1,4 @@
-#include "shell/window/TfMain.h"
+#include "window/TfMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,8 +14,8 @@
 
 #include "db/Errors.h"
 #include "shell/Launch.h"
-#include "shell/window/EdgeGroupBox.h"
-#include "shell/window/ReadOnlyCheckBox.h"
+#include "window/EdgeGroupBox.h"
+#include "window/ReadOnlyCheckBox.h"
 
 namespace kestrel {
 

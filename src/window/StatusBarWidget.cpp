@@ -1,4 +1,4 @@
-#include "shell/window/StatusBarWidget.h"
+#include "window/StatusBarWidget.h"
 
 #include <QHBoxLayout>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "shell/window/EdgeGroupBox.h"
+#include "window/EdgeGroupBox.h"
 
 #include <QPainter>
 

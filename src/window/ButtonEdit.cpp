@@ -1,4 +1,4 @@
-#include "shell/window/ButtonEdit.h"
+#include "window/ButtonEdit.h"
 
 namespace kestrel {
 

@@ -1,4 +1,4 @@
-#include "db/ConnectStep.h"
+#include "connect/ConnectStep.h"
 
 #include <exception>
 #include <string>

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/ConnectStep.h"
+#include "connect/ConnectStep.h"
 #include "db/Password.h"
 #include "support/TestContext.h"
 

@@ -18,7 +18,7 @@
 #include "shell/Headless.h"
 #include "shell/Machine.h"
 #include "shell/SignalWatch.h"
-#include "shell/window/TfMain.h"
+#include "window/TfMain.h"
 
 namespace {
 

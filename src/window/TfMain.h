@@ -16,9 +16,9 @@
 
 #include "shell/Context.h"
 #include "shell/Ui.h"
-#include "shell/window/ButtonEdit.h"
-#include "shell/window/ClickLabel.h"
-#include "shell/window/StatusBarWidget.h"
+#include "window/ButtonEdit.h"
+#include "window/ClickLabel.h"
+#include "window/StatusBarWidget.h"
 #include "wizard/Wizard.h"
 
 namespace kestrel {
