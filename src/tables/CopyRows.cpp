@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
 
-#include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/Progress.h"
-#include "tables/CopyRules.h"
+#include "tables/CopyTable.h"
+#include "tables/CopyWorkers.h"
 
 namespace kestrel {
 
@@ -15,207 +14,59 @@ namespace {
 constexpr const char* kLabel = "Copy Rows";
 constexpr const char* kSnapshot = "MigrateTables.vtd";
 
-// How one source column reaches its target column.
-struct ColumnCopy {
-  enum class Rule { Value, Clamp, PlSql };
-  Field* src;
-  Field* dst;
-  Rule rule;
-};
-
-// The pairs of columns of one table, by the source's column order; a column missing on either
-// side is left out, and named in the table's account.
-std::vector<ColumnCopy> MatchColumns(Context& ctx, const std::string& table, TableAccount& account) {
-  const bool sqliStep = SameTextAscii(table, "tRX_SQLiStep");
-  std::vector<ColumnCopy> pairs;
-  for (int i = 0; i < ctx.orasqQuery.FieldCount(); ++i) {
-    const std::string& name = ctx.orasqQuery.Fields(i).FieldName();
-    if (!SameTextAscii(name, "ROWID") && ctx.msqQuery.FindField(name) == nullptr)
-      account.targetOnlyColumns.push_back(name);
-  }
-  for (int i = 0; i < ctx.msqQuery.FieldCount(); ++i) {
-    const std::string& name = ctx.msqQuery.Fields(i).FieldName();
-    Field* src = ctx.msqQuery.FindField(name);
-    Field* dst = ctx.orasqQuery.FindField(name);
-    if (dst == nullptr) account.sourceOnlyColumns.push_back(name);
-    if (src == nullptr || dst == nullptr) continue;
-    ColumnCopy::Rule rule = ColumnCopy::Rule::Value;
-    if (src->DataType() == FieldType::Integer) {
-      rule = ColumnCopy::Rule::Clamp;
-    } else if (src->DataType() == FieldType::Memo && sqliStep && SameTextAscii(name, "acSQLExp")) {
-      rule = ColumnCopy::Rule::PlSql;
-    }
-    pairs.push_back({src, dst, rule});
-  }
-  return pairs;
-}
-
-void SetColumn(Context& ctx, const ColumnCopy& c, TableAccount& account) {
-  switch (c.rule) {
-    case ColumnCopy::Rule::Clamp: {
-      // NULL reads as 0 here and so falls through to the plain copy below.
-      const int64_t v = c.src->AsInteger();
-      if (v != ClampToNineDigits(v)) {
-        c.dst->SetAsInteger(ClampToNineDigits(v));
-        ++account.valuesClamped;
-        return;
-      }
-      break;
-    }
-    case ColumnCopy::Rule::PlSql:
-      if (KeyTakesPlSql(ctx.msqQuery.FieldByName("acKey").AsString())) {
-        c.dst->SetAsString("PL/SQL");
-        return;
-      }
-      break;
-    case ColumnCopy::Rule::Value:
-      break;
-  }
-  c.dst->SetAsVariant(c.src->AsVariant());
-}
-
-// A row dropped before its post must leave a trace, and be counted, like a failed post.
-void LogRowError(Context& ctx, const std::string& table, const std::string& column, const std::exception& e,
-                 TableAccount& account) {
-  ctx.FScriptOK = false;
-  std::string text;
-  for (const std::string& line : SplitLines(ctx.orasqQuery.SQL())) text += line + "\r\n";
-  const std::string message = RowAssignErrorMessage(table, column, e.what());
-  ctx.FLog.ErrorEntry(text, message);
-  account.Refuse(message);
-}
-
-void ShowRowProgress(Context& ctx, int rows) {
-  ctx.sb.PanelCount = std::to_string(rows);
-  ctx.sb.pbDet.Position = rows;
-  ctx.ui.Repaint(UiPart::StatusBar);
-  ctx.ui.PumpMessages();
-}
-
-void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& account) {
-  MSQuery& src = ctx.msqQuery;
-  OraQuery& dst = ctx.orasqQuery;
-  src.SetSQL(CopySourceQuery(table));
-  dst.SetSQL(CopyTargetQuery(table));
-  src.Open();
-  dst.Open();
-
-  const int count = src.RecordCount();
-  const int step = CopyProgressStep(count);
-  rows = 0;
-  ctx.sb.pbDet.Reset(0, count);
-
-  const std::vector<ColumnCopy> columns = MatchColumns(ctx, table, account);
-  while (!src.Eof()) {
-    const std::string* column = nullptr;
-    try {
-      dst.Insert();
-      for (const ColumnCopy& c : columns) {
-        column = &c.src->FieldName();
-        SetColumn(ctx, c, account);
-      }
-      column = nullptr;
-      dst.Post();
-    } catch (const EAbort&) {
-      // A failed post: orasqQueryPostError has logged and counted it already.
-      dst.Cancel();
-    } catch (const std::exception& e) {
-      dst.Cancel();
-      LogRowError(ctx, table, column != nullptr ? *column : std::string(), e, account);
-    }
-    ++rows;
-    ++account.rowsRead;
-    if (rows % step == 0) ShowRowProgress(ctx, rows);
-    src.Next();
-  }
-}
-
-// The source is not read; the row counter stays 0 for this table.
-void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccount& account) {
-  OraQuery& dst = ctx.orasqQuery;
-  account.generated = true;
-  dst.SetSQL(CopyTargetQuery(table));
-  dst.Open();
-  rows = 0;
-  ctx.sb.pbDet.Reset(0, kSysNoRows);
-  for (int k = 1; k <= kSysNoRows; ++k) {
-    dst.Append();  // posts the row before it
-    dst.FieldByName("anNo").SetAsInteger(k);
-    ++account.rowsRead;
-    if (k % kSysNoProgressStep == 0) ShowRowProgress(ctx, k);
-  }
-  dst.Post();
-  dst.Close();
-}
-
-// Oracle's count of the committed table against the rows read minus the rows refused; a
-// difference (rows lost without an error, by a trigger say) is an error entry.
-void VerifyTable(Context& ctx, TableAccount& account) {
-  const std::string sql = CopyCountQuery(account.name);
-  try {
-    OraQuery count(ctx.orasORA);
-    count.ReadOnly = true;
-    count.SetSQL(sql);
-    count.Open();
-    account.oracleRows = count.Fields(0).AsInteger();
-  } catch (const std::exception& e) {
-    account.verifyError = e.what();
-    ctx.FScriptOK = false;
-    ctx.FLog.ErrorEntry(sql, e.what());
-    return;
-  }
-  if (account.Mismatch()) {
-    ctx.FScriptOK = false;
-    ctx.FLog.ErrorEntry(
-        sql, CountMismatchMessage(account.name, account.rowsRead, account.rowsRefused, *account.oracleRows));
-  }
-}
-
-// Blank-only values of the source keep one blank while the step runs: trimmed to "" they would
-// reach Oracle as NULL. Other users of msqQuery keep the full trimming.
-class KeepOneBlank {
+// The step's own session reports straight to the window: run log, FScriptOK, status bar.
+class WindowOutlet : public CopyOutlet {
  public:
-  explicit KeepOneBlank(MSQuery& q) : q_(q), was_(q.TrimKeepsOneBlank) { q_.TrimKeepsOneBlank = true; }
-  ~KeepOneBlank() { q_.TrimKeepsOneBlank = was_; }
-  KeepOneBlank(const KeepOneBlank&) = delete;
-  KeepOneBlank& operator=(const KeepOneBlank&) = delete;
+  explicit WindowOutlet(Context& ctx) : ctx_(ctx) {}
+  void Log(const std::function<void(RunLog& log, bool& scriptOK)>& write) override {
+    write(ctx_.FLog, ctx_.FScriptOK);
+  }
+  void TableRows(int count) override { ctx_.sb.pbDet.Reset(0, count); }
+  void RowProgress(int rows) override {
+    ctx_.sb.PanelCount = std::to_string(rows);
+    ctx_.sb.pbDet.Position = rows;
+    ctx_.ui.Repaint(UiPart::StatusBar);
+    ctx_.ui.PumpMessages();
+  }
 
  private:
-  MSQuery& q_;
-  bool was_;
+  Context& ctx_;
 };
 
-// One table: its transaction with the copy under the table handler, the commit, the closing of
-// both queries, and the check of Oracle's count, all in the table's account.
-void CopyOneTable(Context& ctx, const std::string& table, int& rows) {
+// One table on the step's own session: its table part, the commit, the closing of both queries,
+// and the check of Oracle's count, all in the table's account.
+void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::string& table, int& rows) {
   const auto started = std::chrono::steady_clock::now();
   TableAccount& account = ctx.account.BeginTable(table);
-  try {
-    ctx.orasORA.StartTransaction();
-    ctx.RunScript(CopyDeleteStatement(table));
-    if (SameTextAscii(table, "tRX_SysNo")) {
-      GenerateSysNo(ctx, table, rows, account);
-    } else {
-      CopyTable(ctx, table, rows, account);
-    }
-  } catch (const std::exception& e) {
-    ctx.orasORA.FlushPending();  // the rows posted before the error are accounted for first
-    ctx.FLog.LogLine(e.what());
-    ctx.FLog.CountFailure();
-    account.tableError = e.what();
-  }
-  // Rows can only have reached Oracle once the target was open.
-  const bool targetOpened = account.rowsRead > 0 || ctx.orasqQuery.Active();
-  ctx.CommitIfInTransaction();  // also after an error: what was posted stays
+  const bool targetOpened = CopyTablePart(s, out, table, nullptr, true, rows, account);
   ctx.sb.PanelCount = std::to_string(rows);
   ctx.ui.Repaint(UiPart::StatusBar);
   ctx.sb.pbDet.Position = ctx.sb.pbDet.Max;
   ctx.ui.Repaint(UiPart::PbDet);
-  ctx.msqQuery.Close();
-  ctx.orasqQuery.Close();
-  if (targetOpened) VerifyTable(ctx, account);
+  s.source.Close();
+  s.target.Close();
+  if (targetOpened) VerifyTable(s, out, account);
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
+}
+
+// Today's copy: every table in the snapshot's order on orasORA and mscSQL.
+void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables) {
+  CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.msqQuery};
+  WindowOutlet out(ctx);
+  KeepOneBlank keepOneBlank(ctx.msqQuery);
+  ArrayPostingOn arrays(ctx.orasqQuery);
+  ctx.sb.pb.Reset(0, static_cast<int>(tables.size()));
+  // Reset only once a table's queries are open, so a table that fails earlier shows the count
+  // of the table before it.
+  int rows = 0;
+  for (const std::string& table : tables) {
+    ctx.sb.PanelObject = table;
+    ctx.ui.Repaint(UiPart::StatusBar);
+    CopyOneTable(ctx, s, out, table, rows);
+    ++ctx.sb.pb.Position;
+    ctx.ui.Repaint(UiPart::Pb);
+  }
 }
 
 }  // namespace
@@ -225,37 +76,24 @@ void CopyRowsStep(Context& ctx) {
   ShowStepStatus(ctx, ctx.form.cbMigrateTablesCopyRows, PanelVis::Unchanged, PanelVis::Shown,
                  PanelVis::Shown);
 
-  KeepOneBlank keepOneBlank(ctx.msqQuery);
   ctx.account.StartRun();
   // Even when an error leaves the step, later posts (of other steps) are not this step's refusals.
   struct EndTableOnExit {
     RunAccount& account;
     ~EndTableOnExit() { account.EndTable(); }
   } endTable{ctx.account};
-  // Rows go to Oracle in arrays during this step only; other steps post one row at a time.
-  struct ArrayPostingOn {
-    OraQuery& q;
-    explicit ArrayPostingOn(OraQuery& query) : q(query) { q.ArrayPosting = true; }
-    ~ArrayPostingOn() { q.ArrayPosting = false; }
-  } arrays(ctx.orasqQuery);
 
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");
-  ctx.sb.pb.Reset(0, vt.RecordCount());
-
-  // Reset only once a table's queries are open, so a table that fails earlier shows the count
-  // of the table before it.
-  int rows = 0;
-  while (!vt.Eof()) {
-    const std::string table = vt.FieldByName("TableName").AsString();
-    ctx.sb.PanelObject = table;
-    ctx.ui.Repaint(UiPart::StatusBar);
-    CopyOneTable(ctx, table, rows);
-    ++ctx.sb.pb.Position;
-    ctx.ui.Repaint(UiPart::Pb);
-    vt.Next();
-  }
+  std::vector<std::string> tables;
+  for (; !vt.Eof(); vt.Next()) tables.push_back(vt.FieldByName("TableName").AsString());
   ctx.CloseSnapshot();
+
+  if (ctx.config.copySessions <= 1) {
+    CopyOnOwnSession(ctx, tables);
+  } else {
+    if (!CopyOverSessions(ctx, tables)) CopyOnOwnSession(ctx, tables);
+  }
 
   ctx.sb.pb.Position = ctx.sb.pb.Max;
   ctx.ui.Repaint(UiPart::StatusBar);

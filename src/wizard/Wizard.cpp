@@ -66,6 +66,9 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   if (FAutoRun) {
     console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
     ctx_.FLog.OnStep = [this](const StepRecord& step) { console_->Step(step); };
+    ctx_.OnTableCopied = [this](const std::string& table, long long rows, double seconds) {
+      console_->TableCopied(table, rows, seconds);
+    };
   }
   TakeSettings();
 }

@@ -525,10 +525,12 @@ class FakeStatement : public Statement {
 class FakeConnection : public Connection {
  public:
   explicit FakeConnection(FakeServer& server) : server_(server), alive_(server.alive_) {
+  std::lock_guard lock(server_.mutex_);
     ++server_.openConnections_;
   }
   ~FakeConnection() override {
     if (!*alive_) return;
+  std::lock_guard lock(server_.mutex_);
     if (!autoCommit_ && server_.inTransaction_) {
       End(FakeCall::Kind::Rollback);
     }
@@ -541,6 +543,7 @@ class FakeConnection : public Connection {
     return std::make_unique<FakeStatement>(*this, sql);
   }
   void SetAutoCommit(bool on) override {
+  std::lock_guard lock(server_.mutex_);
     FakeCall c;
     c.kind = FakeCall::Kind::AutoCommit;
     c.on = on;
@@ -558,6 +561,7 @@ class FakeConnection : public Connection {
   // Runs one statement; returns its result for a query.
   std::unique_ptr<ResultSet> Run(const std::string& sql, const std::vector<Variant>& params, bool query,
                                  int64_t* affected) {
+  std::lock_guard lock(server_.mutex_);
     FakeServer::Impl& d = server_.impl();
     FakeCall call;
     call.kind = query ? FakeCall::Kind::Query : FakeCall::Kind::Execute;
@@ -611,6 +615,7 @@ class FakeConnection : public Connection {
 
  private:
   void End(FakeCall::Kind kind) {
+  std::lock_guard lock(server_.mutex_);
     FakeCall c;
     c.kind = kind;
     server_.calls_.push_back(c);
@@ -626,6 +631,7 @@ class FakeConnection : public Connection {
 };
 
 std::unique_ptr<ResultSet> FakeStatement::Query(const std::vector<Variant>& params) {
+  std::lock_guard lock(conn_.Server().mutex_);
   std::unique_ptr<ResultSet> rs = conn_.Run(sql_, params, true, nullptr);
   for (const auto& f : conn_.Server().impl().fetchFaults)
     if (ContainsText(sql_, f.part))
@@ -654,6 +660,7 @@ FakeServer::~FakeServer() {
 }
 
 std::unique_ptr<Connection> FakeServer::Connect(const ConnectParams& params) {
+  std::lock_guard lock(mutex_);
   FakeCall call;
   call.kind = FakeCall::Kind::Connect;
   call.connect = params;
@@ -682,6 +689,7 @@ std::unique_ptr<Connection> FakeServer::Connect(const ConnectParams& params) {
 }
 
 std::vector<std::string> FakeServer::Statements() const {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const FakeCall& c : calls_)
     if (c.kind == FakeCall::Kind::Execute || c.kind == FakeCall::Kind::Query) out.push_back(c.sql);
@@ -696,6 +704,7 @@ std::vector<std::string> FakeServer::StatementsContaining(const std::string& par
 }
 
 std::vector<FakeCall> FakeServer::Executions() const {
+  std::lock_guard lock(mutex_);
   std::vector<FakeCall> out;
   for (const FakeCall& c : calls_)
     if (c.kind == FakeCall::Kind::Execute || c.kind == FakeCall::Kind::Query) out.push_back(c);
@@ -710,6 +719,7 @@ std::vector<ConnectParams> FakeServer::ConnectAttempts() const {
 }
 
 int FakeServer::Commits() const {
+  std::lock_guard lock(mutex_);
   int n = 0;
   for (const FakeCall& c : calls_) n += c.kind == FakeCall::Kind::Commit;
   return n;
@@ -772,6 +782,7 @@ void FakeServer::OnStatement(const std::string& part, std::function<void(const s
 }
 
 void FakeServer::Sql(const std::string& sql) {
+  std::lock_guard lock(mutex_);
   try {
     impl_->Exec(sql);
   } catch (const DatabaseError& e) {
@@ -780,6 +791,7 @@ void FakeServer::Sql(const std::string& sql) {
 }
 
 void FakeServer::CreateTable(const std::string& name, const FakeTable& table) {
+  std::lock_guard lock(mutex_);
   std::string cols;
   for (const ColumnInfo& c : table.Infos()) cols += (cols.empty() ? "" : ", ") + c.name + " " + DeclTypeOf(c);
   Sql("create table " + name + " (" + cols + ")");
@@ -787,6 +799,7 @@ void FakeServer::CreateTable(const std::string& name, const FakeTable& table) {
 }
 
 void FakeServer::Insert(const std::string& name, const FakeTable& table) {
+  std::lock_guard lock(mutex_);
   std::string cols, marks;
   for (const FakeColumn& c : table.columns) {
     cols += (cols.empty() ? "" : ",") + c.name;
@@ -808,6 +821,7 @@ void FakeServer::Insert(const std::string& name, const FakeTable& table) {
 }
 
 FakeTable FakeServer::Select(const std::string& query) {
+  std::lock_guard lock(mutex_);
   try {
     SqliteResultSet rs(*impl_, impl_->PrepareRaw(query));
     FakeTable t;
@@ -825,6 +839,7 @@ std::vector<Row> FakeServer::Rows(const std::string& query) {
 }
 
 int64_t FakeServer::Count(const std::string& table) {
+  std::lock_guard lock(mutex_);
   std::vector<Row> r = Rows("select count(*) from " + table);
   return r.empty() ? 0 : r[0][0].AsInteger();
 }

@@ -40,6 +40,9 @@ void PrintTo(const LoggedError& e, std::ostream* os) {
 TestContext::TestContext() : ctx(ui, dir.Path(), kTestHostName, TestClock) {
   ui.Watch(&ctx.sb);
   ctx.SetDrivers({&oracle, &sqlServer, &catalogue});
+  // The step's own session: the fakes keep one transaction for all their connections. The copy
+  // over several sessions is tested on the stand-in Oracle, which keeps one per session.
+  ctx.config.copySessions = 1;
 }
 
 void TestContext::WriteSnapshot(const std::string& name, const FakeTable& table) {

@@ -1,0 +1,203 @@
+#include "tables/CopyTable.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "db/TextUtil.h"
+#include "tables/CopyRules.h"
+
+namespace kestrel {
+
+namespace {
+
+// How one source column reaches its target column.
+struct ColumnCopy {
+  enum class Rule { Value, Clamp, PlSql };
+  Field* src;
+  Field* dst;
+  Rule rule;
+};
+
+// The pairs of columns of one table, by the source's column order; a column missing on either
+// side is left out, and named in the table's account.
+std::vector<ColumnCopy> MatchColumns(CopySession& s, const std::string& table, TableAccount& account) {
+  const bool sqliStep = SameTextAscii(table, "tRX_SQLiStep");
+  std::vector<ColumnCopy> pairs;
+  for (int i = 0; i < s.target.FieldCount(); ++i) {
+    const std::string& name = s.target.Fields(i).FieldName();
+    if (!SameTextAscii(name, "ROWID") && s.source.FindField(name) == nullptr)
+      account.targetOnlyColumns.push_back(name);
+  }
+  for (int i = 0; i < s.source.FieldCount(); ++i) {
+    const std::string& name = s.source.Fields(i).FieldName();
+    Field* src = s.source.FindField(name);
+    Field* dst = s.target.FindField(name);
+    if (dst == nullptr) account.sourceOnlyColumns.push_back(name);
+    if (src == nullptr || dst == nullptr) continue;
+    ColumnCopy::Rule rule = ColumnCopy::Rule::Value;
+    if (src->DataType() == FieldType::Integer) {
+      rule = ColumnCopy::Rule::Clamp;
+    } else if (src->DataType() == FieldType::Memo && sqliStep && SameTextAscii(name, "acSQLExp")) {
+      rule = ColumnCopy::Rule::PlSql;
+    }
+    pairs.push_back({src, dst, rule});
+  }
+  return pairs;
+}
+
+void SetColumn(CopySession& s, const ColumnCopy& c, TableAccount& account) {
+  switch (c.rule) {
+    case ColumnCopy::Rule::Clamp: {
+      // NULL reads as 0 here and so falls through to the plain copy below.
+      const int64_t v = c.src->AsInteger();
+      if (v != ClampToNineDigits(v)) {
+        c.dst->SetAsInteger(ClampToNineDigits(v));
+        ++account.valuesClamped;
+        return;
+      }
+      break;
+    }
+    case ColumnCopy::Rule::PlSql:
+      if (KeyTakesPlSql(s.source.FieldByName("acKey").AsString())) {
+        c.dst->SetAsString("PL/SQL");
+        return;
+      }
+      break;
+    case ColumnCopy::Rule::Value:
+      break;
+  }
+  c.dst->SetAsVariant(c.src->AsVariant());
+}
+
+// A row dropped before its post must leave a trace, and be counted, like a failed post.
+void LogRowError(CopySession& s, CopyOutlet& out, const std::string& table, const std::string& column,
+                 const std::exception& e, TableAccount& account) {
+  std::string text;
+  for (const std::string& line : SplitLines(s.target.SQL())) text += line + "\r\n";
+  const std::string message = RowAssignErrorMessage(table, column, e.what());
+  out.Log([&](RunLog& log, bool& scriptOK) {
+    scriptOK = false;
+    log.ErrorEntry(text, message);
+  });
+  account.Refuse(message);
+}
+
+void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range, int& rows,
+                TableAccount& account) {
+  MSQuery& src = s.source;
+  OraQuery& dst = s.target;
+  if (range != nullptr) {
+    src.SetSQL(CopySourceQuery(table) + " where " + range->where);
+    src.SetParams(range->params);
+  } else {
+    src.SetSQL(CopySourceQuery(table));
+  }
+  dst.SetSQL(CopyTargetQuery(table));
+  src.Open();
+  dst.Open();
+
+  const int count = src.RecordCount();
+  const int step = CopyProgressStep(count);
+  rows = 0;
+  out.TableRows(count);
+
+  const std::vector<ColumnCopy> columns = MatchColumns(s, table, account);
+  while (!src.Eof()) {
+    const std::string* column = nullptr;
+    try {
+      dst.Insert();
+      for (const ColumnCopy& c : columns) {
+        column = &c.src->FieldName();
+        SetColumn(s, c, account);
+      }
+      column = nullptr;
+      dst.Post();
+    } catch (const EAbort&) {
+      // A failed post: the target's post-error event has logged and counted it already.
+      dst.Cancel();
+    } catch (const std::exception& e) {
+      dst.Cancel();
+      LogRowError(s, out, table, column != nullptr ? *column : std::string(), e, account);
+    }
+    ++rows;
+    ++account.rowsRead;
+    if (rows % step == 0) out.RowProgress(rows);
+    src.Next();
+  }
+}
+
+// The source is not read; the row counter stays 0 for this table.
+void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
+                   TableAccount& account) {
+  OraQuery& dst = s.target;
+  account.generated = true;
+  dst.SetSQL(CopyTargetQuery(table));
+  dst.Open();
+  rows = 0;
+  out.TableRows(kSysNoRows);
+  for (int k = 1; k <= kSysNoRows; ++k) {
+    dst.Append();  // posts the row before it
+    dst.FieldByName("anNo").SetAsInteger(k);
+    ++account.rowsRead;
+    if (k % kSysNoProgressStep == 0) out.RowProgress(k);
+  }
+  dst.Post();
+  dst.Close();
+}
+
+}  // namespace
+
+bool CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
+                   bool withDelete, int& rows, TableAccount& account) {
+  try {
+    s.ora.StartTransaction();
+    if (withDelete) {
+      s.script.SetText(CopyDeleteStatement(table));
+      s.script.Execute();
+    }
+    if (SameTextAscii(table, "tRX_SysNo")) {
+      GenerateSysNo(s, out, table, rows, account);
+    } else {
+      CopyRowsOf(s, out, table, range, rows, account);
+    }
+  } catch (const std::exception& e) {
+    s.ora.FlushPending();  // the rows posted before the error are accounted for first
+    out.Log([&](RunLog& log, bool&) {
+      log.LogLine(e.what());
+      log.CountFailure();
+    });
+    if (account.tableError.empty()) account.tableError = e.what();
+  }
+  // Rows can only have reached Oracle once the target was open.
+  const bool targetOpened = account.rowsRead > 0 || s.target.Active();
+  if (s.ora.InTransaction()) s.ora.Commit();  // also after an error: what was posted stays
+  return targetOpened;
+}
+
+void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account) {
+  const std::string sql = CopyCountQuery(account.name);
+  try {
+    OraQuery count(s.ora);
+    count.ReadOnly = true;
+    count.SetSQL(sql);
+    count.Open();
+    account.oracleRows = count.Fields(0).AsInteger();
+  } catch (const std::exception& e) {
+    account.verifyError = e.what();
+    out.Log([&](RunLog& log, bool& scriptOK) {
+      scriptOK = false;
+      log.ErrorEntry(sql, e.what());
+    });
+    return;
+  }
+  if (account.Mismatch()) {
+    out.Log([&](RunLog& log, bool& scriptOK) {
+      scriptOK = false;
+      log.ErrorEntry(sql, CountMismatchMessage(account.name, account.rowsRead, account.rowsRefused,
+                                               *account.oracleRows));
+    });
+  }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,85 @@
+#pragma once
+// One table's copy, as one session does it: the same code serves the step's own session and every
+// worker of a copy over several sessions.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/MSConnection.h"
+#include "db/OraQuery.h"
+#include "db/OraScript.h"
+#include "db/OraSession.h"
+#include "shell/RunAccount.h"
+#include "shell/RunLog.h"
+
+namespace kestrel {
+
+// The components one copy works on: a read-only source query on one SQL Server connection, and
+// the target query and the script executor on one Oracle session. The caller binds their events.
+struct CopySession {
+  OraSession& ora;
+  OraScript& script;
+  OraQuery& target;
+  MSQuery& source;
+};
+
+// Where a copy reports: the run log with FScriptOK, and the progress of its rows. With one session
+// these are the window's own; several sessions share them under a lock.
+class CopyOutlet {
+ public:
+  virtual ~CopyOutlet() = default;
+  // Runs `write` with the run log and FScriptOK to itself; an entry written in one call stays whole.
+  virtual void Log(const std::function<void(RunLog& log, bool& scriptOK)>& write) = 0;
+  // The table's rows are about to be read: `count` of them.
+  virtual void TableRows(int count) = 0;
+  // `rows` of the table handled so far, at a progress point. May throw RunStopped.
+  virtual void RowProgress(int rows) = 0;
+};
+
+// A part of a table: the source query restricted to a range of its key.
+struct CopyRange {
+  std::string where;            // condition with the source's parameter markers
+  std::vector<Variant> params;  // their values, in order
+};
+
+// The table part of `table` on `s`: a transaction; the delete when `withDelete`; then the
+// generated numbers of tRX_SysNo, or the source rows (of `range` when given) posted in the
+// target. An error is caught: its message is logged as one line and kept in account.tableError,
+// and what was posted is sent first. Then the commit, also after an error. `rows` is the step's row
+// counter (reset once the queries are open). Returns whether rows may have reached Oracle (the
+// target was opened). RunStopped passes through without the commit. The queries stay open.
+bool CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
+                   bool withDelete, int& rows, TableAccount& account);
+
+// Oracle's count of the committed table against the rows read minus the rows refused; a
+// difference, or a count that fails, is an error entry (and clears FScriptOK).
+void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account);
+
+// Blank-only values of the source keep one blank while a copy runs: trimmed to "" they would
+// reach Oracle as NULL. Other users of the query keep the full trimming.
+class KeepOneBlank {
+ public:
+  explicit KeepOneBlank(MSQuery& q) : q_(q), was_(q.TrimKeepsOneBlank) { q_.TrimKeepsOneBlank = true; }
+  ~KeepOneBlank() { q_.TrimKeepsOneBlank = was_; }
+  KeepOneBlank(const KeepOneBlank&) = delete;
+  KeepOneBlank& operator=(const KeepOneBlank&) = delete;
+
+ private:
+  MSQuery& q_;
+  bool was_;
+};
+
+// Rows go to Oracle in arrays while a copy runs; other steps post one row at a time.
+class ArrayPostingOn {
+ public:
+  explicit ArrayPostingOn(OraQuery& q) : q_(q) { q_.ArrayPosting = true; }
+  ~ArrayPostingOn() { q_.ArrayPosting = false; }
+  ArrayPostingOn(const ArrayPostingOn&) = delete;
+  ArrayPostingOn& operator=(const ArrayPostingOn&) = delete;
+
+ private:
+  OraQuery& q_;
+};
+
+}  // namespace kestrel
