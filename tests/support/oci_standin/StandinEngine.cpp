@@ -56,16 +56,6 @@ std::string Translate(const std::string& sql) {
   return out;
 }
 
-sword Exec(const char* sql, Error* error) {
-  char* message = nullptr;
-  if (sqlite3_exec(Db(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : "unknown";
-    sqlite3_free(message);
-    return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
-  }
-  return OCI_SUCCESS;
-}
-
 // Oracle's answer to a SQLite failure.
 sword SqliteError(Error* error) {
   const int code = sqlite3_extended_errcode(Db());
@@ -359,18 +349,130 @@ bool CompilesClean(const std::string& upper) {
 
 }  // namespace
 
-sword Commit(const SvcCtx* svc, Error* error) {
-  State& g = Global();
-  if (!g.inTransaction || g.transactionOwner != svc) return OCI_SUCCESS;
-  g.inTransaction = false;
-  return Exec("COMMIT", error);
+SvcCtx::SvcCtx() : Object(kType, false) {}
+SvcCtx::~SvcCtx() = default;
+
+namespace {
+
+Value ValueOf(sqlite3_value* v) {
+  Value out;
+  out.kind = sqlite3_value_type(v);
+  if (out.kind == SQLITE_INTEGER) out.integer = sqlite3_value_int64(v);
+  if (out.kind == SQLITE_FLOAT) out.real = sqlite3_value_double(v);
+  if (out.kind == SQLITE_TEXT || out.kind == SQLITE_BLOB) {
+    const void* data = out.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
+                                               : sqlite3_value_blob(v);
+    out.text.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_value_bytes(v)));
+  }
+  return out;
 }
 
-sword Rollback(const SvcCtx* svc, Error* error) {
+void BindValue(sqlite3_stmt* q, int index, const Value& v) {
+  switch (v.kind) {
+    case SQLITE_INTEGER:
+      sqlite3_bind_int64(q, index, v.integer);
+      break;
+    case SQLITE_FLOAT:
+      sqlite3_bind_double(q, index, v.real);
+      break;
+    case SQLITE_TEXT:
+      sqlite3_bind_text(q, index, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+      break;
+    case SQLITE_BLOB:
+      sqlite3_bind_blob(q, index, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+      break;
+    default:
+      sqlite3_bind_null(q, index);
+  }
+}
+
+void PreUpdate(void*, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64 before,
+               sqlite3_int64 after) {
+  SvcCtx* svc = Global().writer;
+  if (!svc || std::strcmp(schema, "main") != 0) return;
+  std::vector<Undo>& log = svc->undo;
+  // A column rule's own update of the row just inserted: undoing the insert removes it anyway.
+  if (op == SQLITE_UPDATE && !log.empty() && log.back().op == SQLITE_INSERT && log.back().newRowid == before &&
+      log.back().table == table)
+    return;
+  Undo u;
+  u.op = op;
+  u.table = table;
+  u.rowid = before;
+  u.newRowid = after;
+  if (op != SQLITE_INSERT) {
+    const int n = sqlite3_preupdate_count(db);
+    for (int i = 0; i < n; ++i) {
+      sqlite3_value* v = nullptr;
+      sqlite3_preupdate_old(db, i, &v);
+      u.old.push_back(ValueOf(v));
+    }
+  }
+  log.push_back(std::move(u));
+}
+
+std::vector<std::string> ColumnNames(const std::string& table) {
+  std::vector<std::string> names;
+  sqlite3_stmt* q = nullptr;
+  const std::string sql = "PRAGMA table_info(\"" + table + "\")";
+  if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr) == SQLITE_OK)
+    while (sqlite3_step(q) == SQLITE_ROW) names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+  sqlite3_finalize(q);
+  return names;
+}
+
+// Takes one change back; a table dropped since is passed over.
+void UndoChange(const Undo& u) {
+  std::string sql;
+  const std::vector<std::string> names = u.op == SQLITE_INSERT ? std::vector<std::string>{} : ColumnNames(u.table);
+  if (u.op == SQLITE_INSERT) {
+    sql = "DELETE FROM \"" + u.table + "\" WHERE rowid = ?1";
+  } else if (u.op == SQLITE_DELETE) {
+    std::string columns = "rowid", markers = "?1";
+    for (size_t i = 0; i < names.size(); ++i) {
+      columns += ",\"" + names[i] + "\"";
+      markers += ",?" + std::to_string(i + 2);
+    }
+    sql = "INSERT INTO \"" + u.table + "\" (" + columns + ") VALUES (" + markers + ")";
+  } else {
+    sql = "UPDATE \"" + u.table + "\" SET rowid = ?1";
+    for (size_t i = 0; i < names.size(); ++i) sql += ",\"" + names[i] + "\" = ?" + std::to_string(i + 2);
+    sql += " WHERE rowid = ?" + std::to_string(names.size() + 2);
+  }
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(q);
+    return;
+  }
+  sqlite3_bind_int64(q, 1, u.op == SQLITE_INSERT ? u.newRowid : u.rowid);
+  for (size_t i = 0; i < names.size() && i < u.old.size(); ++i) BindValue(q, static_cast<int>(i) + 2, u.old[i]);
+  if (u.op == SQLITE_UPDATE) sqlite3_bind_int64(q, static_cast<int>(names.size()) + 2, u.newRowid);
+  sqlite3_step(q);
+  sqlite3_finalize(q);
+}
+
+}  // namespace
+
+void WatchChanges(sqlite3* db) {
+  sqlite3_preupdate_hook(db, PreUpdate, nullptr);
+}
+
+sword Commit(SvcCtx* svc, Error*) {
+  svc->inTransaction = false;
+  svc->undo.clear();
+  svc->undo.shrink_to_fit();
+  return OCI_SUCCESS;
+}
+
+sword Rollback(SvcCtx* svc, Error*) {
   State& g = Global();
-  if (!g.inTransaction || g.transactionOwner != svc) return OCI_SUCCESS;
-  g.inTransaction = false;
-  return Exec("ROLLBACK", error);
+  SvcCtx* const writer = g.writer;
+  g.writer = nullptr;
+  sqlite3_exec(Db(), "BEGIN", nullptr, nullptr, nullptr);
+  for (auto it = svc->undo.rbegin(); it != svc->undo.rend(); ++it) UndoChange(*it);
+  sqlite3_exec(Db(), "COMMIT", nullptr, nullptr, nullptr);
+  g.writer = writer;
+  return Commit(svc, nullptr);
 }
 
 ub2 StatementType(const std::string& sql) {
@@ -391,9 +493,17 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   g.record.executeIters = iters;
   ++g.record.executes;
   error->batch.clear();
-  if (!svc->session || !svc->session->begun) return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
+  if (svc->cut || !svc->session || !svc->session->begun)
+    return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   const std::string sql = Trim(stmt->sql);
   const std::string upper = Upper(sql);
+  if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos && --g.cutCountdown == 0) {
+    // As Oracle's own clean-up does for a session that is gone: its transaction is rolled back.
+    g.cutFragment.clear();
+    Rollback(svc, error);
+    svc->cut = true;
+    return Report(error, OCI_ERROR, 3113, "end-of-file on communication channel");
+  }
   const std::vector<std::string> w = Words(upper, 4);
   stmt->rows.clear();
   stmt->columns.clear();
@@ -478,11 +588,20 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   }
 
   if (iters == 0) return Report(error, OCI_ERROR, 24333, "zero iteration count");
-  if (!ddl && !g.inTransaction) {
-    if (sword s = Exec("BEGIN", error); s != OCI_SUCCESS) return s;
-    g.inTransaction = true;
-    g.transactionOwner = svc;
-  }
+  if (!ddl) svc->inTransaction = true;
+  // The rows of one execute go in under one SQLite transaction, so the database is held once, briefly.
+  struct Writing {
+    explicit Writing(SvcCtx* svc) {
+      Global().writer = svc;
+      sqlite3_exec(Db(), "SAVEPOINT EXECUTE_ROWS", nullptr, nullptr, nullptr);
+    }
+    ~Writing() {
+      sqlite3_exec(Db(), "RELEASE EXECUTE_ROWS", nullptr, nullptr, nullptr);
+      Global().writer = nullptr;
+    }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+  } writing(svc);
   const bool batchErrors = (mode & OCI_BATCH_ERRORS) != 0;
   for (ub4 row = 0; row < iters; ++row) {
     sqlite3_reset(q);
