@@ -35,7 +35,7 @@ std::string CopyKeyBoundsQuery(const std::string& table, const std::vector<std::
                                int64_t rowsPerPart);
 // The condition of the range from one bound (inclusive; none for the first range) up to the next
 // (exclusive; none for the last range). A composite key compares column by column, as T-SQL has
-// no row-value comparison: (a,b) >= (x,y) is "(a > ? or (a = ? and b >= ?))". `order` receives,
+// no row-value comparison: (a,b) >= (x,y) is "((a > ?) or (a = ? and b >= ?))". `order` receives,
 // for each marker, 0 or 1 (the lower or the upper bound) and the key column whose value it takes.
 std::string CopyRangeCondition(const std::vector<std::string>& keys, bool hasLower, bool hasUpper,
                                std::vector<std::pair<int, size_t>>& order);
