@@ -279,7 +279,8 @@ class Worker : public CopyOutlet {
     } catch (...) {
     }
     current_ = nullptr;
-    shared_.rowsDone += rows - shownRows_;
+    // tRX_SysNo shows its numbers as progress while its row counter stays 0.
+    if (rows > shownRows_) shared_.rowsDone += rows - shownRows_;
     account.seconds = SecondsSince(started);
     Finish(t, item, account, rows, s, !gone && !stopped);
     return !gone && !stopped;
@@ -330,7 +331,7 @@ std::string UnderWay(const Shared& shared) {
 }  // namespace
 
 bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables) {
-  if (!ctx.mscSQL.Connected() || !ctx.orasORA.Connected()) return false;
+  if (tables.empty() || !ctx.mscSQL.Connected() || !ctx.orasORA.Connected()) return false;
   const int sessions = ctx.config.copySessions;
   const std::vector<PlannedTable> plan =
       PlanCopy(ctx.mscSQL, tables, ctx.ExeDir + kIndexSnapshot, sessions, ctx.config.copyPartMinRows);

@@ -22,7 +22,8 @@ class Context;
 // A worker whose session fails stops with that error for its table (the table is stopped) and the
 // others take the tables left. A stop signal stops every worker at its next row: the tables under
 // way are committed as far as they went and accounted as stopped, then RunStopped leaves.
-// Returns false, having copied nothing, when no worker could be opened (each failure is logged):
+// Returns false, having copied nothing, when there is nothing to share out (no table, or the
+// window's own connections are closed) or no worker could be opened (each failure is logged):
 // the caller then copies on the step's own session.
 bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables);
 

@@ -80,8 +80,13 @@ TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWith
                   {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
                    {{"tF", 1, "anId", "PK_tF", "T", "T"}}});
 
+  std::multiset<std::string> consoleLines;
+  t.ctx.OnTableCopied = [&](const std::string& table, long long, double) { consoleLines.insert(table); };
   CopyRowsStep(t.ctx);
 
+  EXPECT_EQ(consoleLines,
+            (std::multiset<std::string>{"tA", "tB", "tC", "tD", "tE", "tF", "tRX_SysNo"}));
+  EXPECT_EQ(t.ctx.sb.pb.Position, t.ctx.sb.pb.Max);
   const auto accounts = Accounts();
   ASSERT_EQ(accounts.size(), 7u);
   for (const auto& [table, rows] : sizes) {
