@@ -78,6 +78,8 @@ struct SpaceFacts {
 struct CheckResult {
   std::vector<TableResult> tables;  // in the order scanned
   SpaceFacts space;
+  // Temporary files the keys were spilled to, for want of memory.
+  size_t spilledRuns = 0;
   int64_t RowsScanned() const;
   int64_t RowsRefused() const;
   int64_t ValuesChanged() const;

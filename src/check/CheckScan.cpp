@@ -445,6 +445,7 @@ class Scan {
 
   void FinishKeys(TableResult& t, const std::vector<KeyPlan*>& keys) {
     for (KeyPlan* k : keys) {
+      result_.spilledRuns += k->sorter->Runs();
       if (!k->failure) {
         // Every row of a key value that stands more than once.
         std::optional<KeyRecord> first;
@@ -476,6 +477,7 @@ class Scan {
   void FinishForeignKey(ForeignPlan& fk) {
     if (!fk.failure && (!fk.parentKey || fk.parentKey->failure))
       fk.failure = "ORA-02270: no matching unique or primary key for this column-list";
+    result_.spilledRuns += fk.sorter->Runs();
     if (!fk.failure) {
       bool parentFound = false;
       fk.sorter->ForEach([&](const KeyRecord& r, bool firstOfKey) {
