@@ -53,7 +53,7 @@ TEST(CheckMemoryBound, KeysBeyondTheLimitSpillAndFindTheSame) {
   ASSERT_EQ(bounded.tables.size(), 2u);
   EXPECT_EQ(expected.KeysFailing(), 1);
   EXPECT_EQ(expected.ForeignKeysFailing(), 1);
-  const TableResult& c = expected.tables[1];
+  const TableResult& c = expected.tables[0];  // tC: the snapshot is read in name order
   ASSERT_EQ(c.findings.size(), 2u);
   EXPECT_EQ(c.findings[0].kind, FindingKind::DuplicateKey);
   EXPECT_EQ(c.findings[0].rows, 2 * 30);  // "CODE 996" meets "code 996" under BINARY_CI, 30 times
