@@ -363,8 +363,11 @@ class Scan {
       }
       src.Next();
     }
-    for (const Finding& f : t.findings)
+    for (Finding& f : t.findings) {
       if (ChangesValues(f.kind)) t.valuesChanged += f.rows;
+      // A column without its counterpart concerns every row.
+      if (f.kind == FindingKind::DroppedColumn || f.kind == FindingKind::UnsetColumn) f.rows = t.rowsScanned;
+    }
   }
 
   // "ORA-12899: value too large for column ... (actual: 5, maximum: 4)" names the row's own
