@@ -37,19 +37,25 @@ SpaceFacts ReadOracleFacts(Context& ctx) {
   } catch (const std::exception& e) {
     facts.note = std::string("Oracle's character set could not be read: ") + e.what();
   }
+  // The owner's default tablespace when the owner exists, else the one the Create step gives it.
   try {
     // The owner's name is a setting: it travels as a bind value, never inside the text.
-    const std::vector<Row> owner = Rows(ctx, "select DEFAULT_TABLESPACE from DBA_USERS where USERNAME = " + ctx.orasORA.Conn().ParamMarker(0),
-                                        {Variant(UpperAscii(Trim(ctx.form.eORADatabaseName.Text())))});
+    const std::vector<Row> owner =
+        Rows(ctx, "select DEFAULT_TABLESPACE from DBA_USERS where USERNAME = " + ctx.orasORA.Conn().ParamMarker(0),
+             {Variant(UpperAscii(Trim(ctx.form.eORADatabaseName.Text())))});
     if (!owner.empty()) facts.tablespace = owner[0].at(0).AsString();
-    if (facts.tablespace.empty()) facts.tablespace = Trim(ctx.form.eORATablespace.Text());
-    if (facts.tablespace.empty()) facts.tablespace = "USERS";
-    facts.freeBytes = 0;
+  } catch (const std::exception&) {
+    // Not allowed to read DBA_USERS: the owner is taken as not there yet.
+  }
+  if (facts.tablespace.empty()) facts.tablespace = Trim(ctx.form.eORATablespace.Text());
+  if (facts.tablespace.empty()) facts.tablespace = "USERS";
+  try {
+    int64_t free = 0;
     for (const Row& r : Rows(ctx, ctx.orasqTablespace.SQL()))
       if (SameTextAscii(r.at(0).AsString(), facts.tablespace))
-        facts.freeBytes = static_cast<int64_t>(std::llround(r.at(1).AsFloat() * kMegabyte));
+        free = static_cast<int64_t>(std::llround(r.at(1).AsFloat() * kMegabyte));
+    facts.freeBytes = free;
   } catch (const std::exception& e) {
-    facts.freeBytes.reset();
     if (facts.note.empty()) facts.note = std::string("Oracle's free space could not be read: ") + e.what();
   }
   return facts;

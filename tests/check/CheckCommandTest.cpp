@@ -158,3 +158,40 @@ TEST_F(CheckCommandTest, OracleNotReachedIsOneLine) {
 
 }  // namespace
 }  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// Oracle answering: its character set and the free space of the owner's tablespace (read, never
+// written), against the size the rows will take.
+TEST_F(CheckCommandTest, DataThatDoesNotFitItsTablespaceExitsOne) {
+  Write("MgrKestrel.ini",
+        "[Connect]\r\nConnectSQL=0\r\nConnectORA=1\r\nSQLServer=srcsrv\r\nSQLDatabase=TESSARON\r\n"
+        "SQLUsername=sa\r\nSQLPassword=sapw\r\nORAHost=db1\r\nORAPort=1521\r\nORASID=XE\r\n"
+        "ORAUsername=system\r\nORAPassword=manager\r\n[Create]\r\neORADatabaseName=sales\r\n");
+  Snapshot("MigrateTableStructures.vtd",
+           {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldName", "ORADataType", "ORASize", "ORADec",
+             "ORADefaultValue", "Required"},
+            {{"tA", 1, "anId", "number", "9", "0", "", ""}, {"tA", 2, "acName", "clob", "", "", "", ""}}});
+  oracle.Sql("create table NLS_DATABASE_PARAMETERS (PARAMETER varchar(30), VALUE varchar(30))");
+  oracle.Sql("insert into NLS_DATABASE_PARAMETERS values ('NLS_CHARACTERSET', 'EE8MSWIN1250')");
+  // The schema owner exists already: its own default tablespace is where the tables go.
+  oracle.Sql("create table DBA_USERS (USERNAME varchar(30), DEFAULT_TABLESPACE varchar(30))");
+  oracle.Sql("insert into DBA_USERS values ('SALES', 'SALES_DATA')");
+  std::vector<Row> rows;
+  for (int i = 1; i <= 300; ++i) rows.push_back({i, std::string(4000, 'x')});  // 1.2 MB of LOB data
+  Source(rows);
+
+  oracle.SetTablespaces({{"USERS", 100.0}, {"SALES_DATA", 1.0}});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_THAT(out.str(), HasSubstr("  no space: "));
+  EXPECT_THAT(out.str(), HasSubstr(" free in tablespace SALES_DATA\n"));
+  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".csv"), HasSubstr(",SALES_DATA,no space,,ORA-01653: unable to extend table,needed "));
+  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), HasSubstr("Database character set: EE8MSWIN1250."));
+  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), HasSubstr("does not fit in 1.0 MB free"));
+  // Nothing but reads reached Oracle.
+  for (const FakeCall& c : oracle.Calls()) EXPECT_NE(c.kind, FakeCall::Kind::Execute) << c.sql;
+}
+
+}  // namespace
+}  // namespace kestrel
