@@ -351,8 +351,8 @@ class Scan {
       if (refused) {
         ++t.rowsRefused;
       } else {
-        for (KeyPlan* k : keys) AddKey(*k, pairs, position, values, labelOf);
-        for (auto& [fk, parent] : sides) AddForeign(*fk, parent, pairs, position, values, labelOf);
+        for (KeyPlan* k : keys) AddKey(*k, shape, position, values, labelOf);
+        for (auto& [fk, parent] : sides) AddForeign(*fk, parent, shape, position, values, labelOf);
       }
       ++rows;
       if (rows % step == 0) {
@@ -387,25 +387,45 @@ class Scan {
     std::string label;
     for (const Field* f : fields) {
       std::string v = f->AsString();
-      if (v.size() > kExampleValueChars) v.resize(kExampleValueChars);
+      // Cut after kExampleValueChars characters, never inside one.
+      size_t chars = 0, end = 0;
+      while (end < v.size() && chars < kExampleValueChars) {
+        ++end;
+        while (end < v.size() && (static_cast<unsigned char>(v[end]) & 0xC0) == 0x80) ++end;
+        ++chars;
+      }
+      v.resize(end);
       label += (label.empty() ? "" : ", ") + v;
     }
     return label;
   }
 
+  // The Oracle column `name` of the table and the value the row gives it (NULL for a column no
+  // source column fills).
+  struct Cell {
+    const OracleColumn* column;
+    const Variant* value;
+  };
+  static Cell CellOf(const std::string& name, const TableShape& shape, const std::map<std::string, size_t>& position,
+                     const std::vector<Variant>& values) {
+    static const Variant kNull;
+    auto at = position.find(name);
+    return {shape.Find(name), at == position.end() ? &kNull : &values[at->second]};
+  }
+
   template <typename LabelOf>
-  void AddKey(KeyPlan& k, const std::vector<Pair>& pairs, const std::map<std::string, size_t>& position,
+  void AddKey(KeyPlan& k, const TableShape& shape, const std::map<std::string, size_t>& position,
               const std::vector<Variant>& values, LabelOf& labelOf) {
     if (k.failure) return;
     std::string key;
     bool allNull = true;
     for (size_t i = 0; i < k.columns.size(); ++i) {
-      const size_t at = position.at(k.columns[i]);
-      std::optional<std::string> stored = StoredForm(*pairs[at].dst, values[at]);
+      const Cell cell = CellOf(k.columns[i], shape, position, values);
+      std::optional<std::string> stored = StoredForm(*cell.column, *cell.value);
       if (!stored && k.primary) {
         // The fill-up block ran before the key: ' ' for "ac" columns, 0 for "an" ones.
-        if (k.fillWith[i] == "' '") stored = StoredForm(*pairs[at].dst, Variant(" "));
-        if (k.fillWith[i] == "0") stored = StoredForm(*pairs[at].dst, Variant(int64_t{0}));
+        if (k.fillWith[i] == "' '") stored = StoredForm(*cell.column, Variant(" "));
+        if (k.fillWith[i] == "0") stored = StoredForm(*cell.column, Variant(int64_t{0}));
         if (!stored) {
           k.failure = "ORA-01449: column contains NULL values; cannot alter to NOT NULL";
           k.finding.error = *k.failure;
@@ -423,21 +443,21 @@ class Scan {
   }
 
   template <typename LabelOf>
-  void AddForeign(ForeignPlan& fk, bool parent, const std::vector<Pair>& pairs,
+  void AddForeign(ForeignPlan& fk, bool parent, const TableShape& shape,
                   const std::map<std::string, size_t>& position, const std::vector<Variant>& values,
                   LabelOf& labelOf) {
     if (fk.failure) return;
     std::string key;
     const std::vector<std::string>& columns = parent ? fk.parentColumns : fk.columns;
     for (size_t i = 0; i < columns.size(); ++i) {
-      const size_t at = position.at(columns[i]);
-      std::optional<std::string> stored = StoredForm(*pairs[at].dst, values[at]);
+      const Cell cell = CellOf(columns[i], shape, position, values);
+      std::optional<std::string> stored = StoredForm(*cell.column, *cell.value);
       if (!stored && parent && fk.parentKey) {
         // The parent's key was filled up before it was made.
         const auto c = std::find(fk.parentKey->columns.begin(), fk.parentKey->columns.end(), columns[i]);
         const std::string& fill = fk.parentKey->fillWith[c - fk.parentKey->columns.begin()];
-        if (fill == "' '") stored = StoredForm(*pairs[at].dst, Variant(" "));
-        if (fill == "0") stored = StoredForm(*pairs[at].dst, Variant(int64_t{0}));
+        if (fill == "' '") stored = StoredForm(*cell.column, Variant(" "));
+        if (fill == "0") stored = StoredForm(*cell.column, Variant(int64_t{0}));
       }
       // A child whose key has a NULL references nothing; a parent's NULL matches nothing.
       if (!stored) return;
