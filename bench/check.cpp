@@ -39,23 +39,40 @@ void WriteCatalogue(const std::string& dir) {
   Snapshot(dir + "MigrateTables.vtd", {Text("TableName")}, {{"tBench"}});
   const std::vector<std::vector<const char*>> columns = {
       {"anId", "number", "10", "0"},  {"acCode", "varchar2", "20", ""}, {"acName", "varchar2", "100", ""},
-      {"anQty", "number", "19", "6"}, {"anPrice", "float", "", ""},      {"adDate", "date", "", ""},
-      {"anFlag", "number", "5", "0"}, {"anBig", "number", "19", "0"},    {"acNote", "clob", "", ""},
+      {"anQty", "number", "19", "6"}, {"anPrice", "float", "", ""},     {"adDate", "date", "", ""},
+      {"anFlag", "number", "5", "0"}, {"anBig", "number", "19", "0"},   {"acNote", "clob", "", ""},
       {"abData", "blob", "", ""}};
   std::vector<Row> rows;
   for (size_t i = 0; i < columns.size(); ++i)
-    rows.push_back({"tBench", static_cast<int>(i + 1), columns[i][0], columns[i][1], columns[i][2], columns[i][3], "", ""});
+    rows.push_back({"tBench", static_cast<int>(i + 1), columns[i][0], columns[i][1], columns[i][2],
+                    columns[i][3], "", ""});
   Snapshot(dir + "MigrateTableStructures.vtd",
-           {Text("TableName"), {"ZapSt", FieldType::SmallInt}, Text("FieldName"), Text("ORADataType"), Text("ORASize"),
-            Text("ORADec"), Text("ORADefaultValue"), Text("Required")},
+           {Text("TableName"),
+            {"ZapSt", FieldType::SmallInt},
+            Text("FieldName"),
+            Text("ORADataType"),
+            Text("ORASize"),
+            Text("ORADec"),
+            Text("ORADefaultValue"),
+            Text("Required")},
            rows);
   Snapshot(dir + "MigrateTableIndexes.vtd",
-           {Text("TableName"), {"ZapSt", FieldType::SmallInt}, Text("FieldsName"), Text("IndexName"),
-            Text("ixPrimary"), Text("ixUnique")},
+           {Text("TableName"),
+            {"ZapSt", FieldType::SmallInt},
+            Text("FieldsName"),
+            Text("IndexName"),
+            Text("ixPrimary"),
+            Text("ixUnique")},
            {{"tBench", 1, "anId", "pkBench", "T", "T"}, {"tBench", 2, "acCode", "ixBenchCode", "", "T"}});
   Snapshot(dir + "MigrateTableRIs.vtd",
-           {Text("TableName"), Text("FieldName"), {"RefID", FieldType::Integer}, {"RefNo", FieldType::Integer},
-            Text("RefTable"), Text("RefField"), Text("RefCascadeUpdate"), Text("RefCascadeDelete")},
+           {Text("TableName"),
+            Text("FieldName"),
+            {"RefID", FieldType::Integer},
+            {"RefNo", FieldType::Integer},
+            Text("RefTable"),
+            Text("RefField"),
+            Text("RefCascadeUpdate"),
+            Text("RefCascadeDelete")},
            {});
 }
 
@@ -100,10 +117,11 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     const CheckResult result = ScanSource(ctx, options);
     double seconds = Since(started);
-    std::printf("check: %lld rows, %.2f s, %.0f rows/s\n", static_cast<long long>(result.RowsScanned()), seconds,
-                result.RowsScanned() / seconds);
+    std::printf("check: %lld rows, %.2f s, %.0f rows/s\n", static_cast<long long>(result.RowsScanned()),
+                seconds, result.RowsScanned() / seconds);
     std::printf("  (%lld refused, %d keys failing, %zu key runs spilled, peak memory %ld MB)\n",
-                static_cast<long long>(result.RowsRefused()), result.KeysFailing(), result.spilledRuns, MaxRssMb());
+                static_cast<long long>(result.RowsRefused()), result.KeysFailing(), result.spilledRuns,
+                MaxRssMb());
     std::fflush(stdout);
 
     ctx.orasORA.Open();
@@ -111,7 +129,8 @@ int main(int argc, char** argv) {
     CopyRowsStep(ctx);
     seconds = Since(started);
     const int64_t copied = ctx.account.Tables().empty() ? 0 : ctx.account.Tables().front().rowsRead;
-    std::printf("copy: %lld rows, %.2f s, %.0f rows/s\n", static_cast<long long>(copied), seconds, copied / seconds);
+    std::printf("copy: %lld rows, %.2f s, %.0f rows/s\n", static_cast<long long>(copied), seconds,
+                copied / seconds);
     ctx.mscSQL.Close();
     ctx.orasORA.Close();
     fs::remove_all(dir);

@@ -64,8 +64,8 @@ std::string Verdict(const CheckResult& r) {
 std::string SpaceLine(const SpaceFacts& s) {
   std::string line = "Estimated size in Oracle: " + MegaBytes(s.neededBytes);
   if (s.freeBytes)
-    line += (s.Fits() ? ", fits in " : ", does not fit in ") + MegaBytes(*s.freeBytes) + " free in tablespace " +
-            s.tablespace;
+    line += (s.Fits() ? ", fits in " : ", does not fit in ") + MegaBytes(*s.freeBytes) +
+            " free in tablespace " + s.tablespace;
   line += ". Database character set: " + s.charset + ".";
   return line;
 }
@@ -112,8 +112,9 @@ std::string CheckReportHtml(const CheckResult& r) {
   out += kStyle;
   out += "</style></head><body>\n<h1>Pre-flight check</h1>\n";
   out += fmt::format("<div class=\"verdict {}\">{}</div>\n", r.Clean() ? "ok" : "fail", HtmlText(Verdict(r)));
-  out += "<p>" + HtmlText(fmt::format("{} tables, {} rows scanned, {} values would change.", r.tables.size(),
-                                      r.RowsScanned(), r.ValuesChanged())) +
+  out += "<p>" +
+         HtmlText(fmt::format("{} tables, {} rows scanned, {} values would change.", r.tables.size(),
+                              r.RowsScanned(), r.ValuesChanged())) +
          "<br/>" + HtmlText(SpaceLine(r.space)) + "</p>\n";
   if (!r.space.note.empty()) out += "<p class=\"note\">" + HtmlText(r.space.note) + "</p>\n";
 
@@ -125,16 +126,22 @@ std::string CheckReportHtml(const CheckResult& r) {
   if (tables.empty()) out += "<p class=\"note\">No table has findings.</p>\n";
   for (const TableResult* t : tables) {
     out += "<h2>" + HtmlText(t->name) + "</h2>\n<p>" +
-           HtmlText(fmt::format("{} rows scanned, {} would be refused, {} values would change.", t->rowsScanned,
-                                t->rowsRefused, t->valuesChanged)) +
+           HtmlText(fmt::format("{} rows scanned, {} would be refused, {} values would change.",
+                                t->rowsScanned, t->rowsRefused, t->valuesChanged)) +
            "</p>\n<table><thead><tr><th>Finding</th><th>Column</th><th>Rows</th><th>Oracle error</th>"
            "<th>Examples</th></tr></thead><tbody>\n";
     for (const Finding& f : Ordered(*t)) {
-      const char* cls = Rank(f.kind) <= 1 ? "refuse" : Rank(f.kind) == 2 ? "fail" : Rank(f.kind) == 3 ? "change" : "";
+      const char* cls = Rank(f.kind) <= 1   ? "refuse"
+                        : Rank(f.kind) == 2 ? "fail"
+                        : Rank(f.kind) == 3 ? "change"
+                                            : "";
       std::string examples;
-      for (const std::string& e : f.examples) examples += (examples.empty() ? "" : "<br/>") + ("<code>" + HtmlText(e) + "</code>");
-      out += fmt::format("<tr class=\"{}\"><td>{}</td><td>{}</td><td class=\"n\">{}</td><td>{}</td><td class=\"ex\">{}</td></tr>\n",
-                         cls, HtmlText(FindingName(f.kind)), HtmlText(f.column), f.rows, HtmlText(f.error), examples);
+      for (const std::string& e : f.examples)
+        examples += (examples.empty() ? "" : "<br/>") + ("<code>" + HtmlText(e) + "</code>");
+      out += fmt::format(
+          "<tr class=\"{}\"><td>{}</td><td>{}</td><td class=\"n\">{}</td><td>{}</td><td "
+          "class=\"ex\">{}</td></tr>\n",
+          cls, HtmlText(FindingName(f.kind)), HtmlText(f.column), f.rows, HtmlText(f.error), examples);
     }
     out += "</tbody></table>\n";
   }
@@ -146,8 +153,8 @@ std::string CheckReportCsv(const CheckResult& r) {
   std::string out = "Table,Column,Finding,Rows,Oracle error,Examples\r\n";
   const auto line = [&out](const std::string& table, const std::string& column, const std::string& finding,
                            const std::string& rows, const std::string& error, const std::string& examples) {
-    out += CsvField(table) + "," + CsvField(column) + "," + CsvField(finding) + "," + rows + "," + CsvField(error) +
-           "," + CsvField(examples) + "\r\n";
+    out += CsvField(table) + "," + CsvField(column) + "," + CsvField(finding) + "," + rows + "," +
+           CsvField(error) + "," + CsvField(examples) + "\r\n";
   };
   for (const TableResult& t : r.tables) {
     line(t.name, "", "rows scanned", std::to_string(t.rowsScanned), "", "");
@@ -166,14 +173,16 @@ std::string CheckSummaryText(const CheckResult& r, const std::string& htmlPath) 
   std::string out = fmt::format(
       "Check: {} tables, {} rows scanned, {} rows would be refused, {} values would change, {} keys and {} "
       "foreign keys would fail\n",
-      r.tables.size(), r.RowsScanned(), r.RowsRefused(), r.ValuesChanged(), r.KeysFailing(), r.ForeignKeysFailing());
+      r.tables.size(), r.RowsScanned(), r.RowsRefused(), r.ValuesChanged(), r.KeysFailing(),
+      r.ForeignKeysFailing());
   for (const TableResult& t : r.tables) {
     if (!Fails(t)) continue;
     std::string what;
     for (const Finding& f : Ordered(t))
-      if (Rank(f.kind) <= 2) what += (what.empty() ? "" : ", ") + std::string(FindingName(f.kind)) + " " + std::to_string(f.rows);
-    out += fmt::format("  {}: {} rows would be refused, {} keys and {} foreign keys would fail ({})\n", t.name,
-                       t.rowsRefused, t.keysFailing, t.foreignKeysFailing, what);
+      if (Rank(f.kind) <= 2)
+        what += (what.empty() ? "" : ", ") + std::string(FindingName(f.kind)) + " " + std::to_string(f.rows);
+    out += fmt::format("  {}: {} rows would be refused, {} keys and {} foreign keys would fail ({})\n",
+                       t.name, t.rowsRefused, t.keysFailing, t.foreignKeysFailing, what);
   }
   if (!r.space.Fits())
     out += fmt::format("  no space: {} needed, {} free in tablespace {}\n", MegaBytes(r.space.neededBytes),

@@ -4,32 +4,46 @@ namespace kestrel {
 
 const char* FindingName(FindingKind kind) {
   switch (kind) {
-    case FindingKind::TooLong: return "too long";
-    case FindingKind::TooManyDigits: return "too many digits";
-    case FindingKind::InvalidDate: return "invalid date";
-    case FindingKind::LostCharacters: return "lost characters";
-    case FindingKind::Rounded: return "rounded";
-    case FindingKind::FractionsCut: return "fractions cut";
-    case FindingKind::Clamped: return "clamped";
-    case FindingKind::BlankKept: return "blank kept";
-    case FindingKind::DroppedColumn: return "dropped column";
-    case FindingKind::UnsetColumn: return "unset column";
-    case FindingKind::TableRefused: return "table refused";
-    case FindingKind::DuplicateKey: return "duplicate key";
-    case FindingKind::OrphanRows: return "orphan rows";
-    case FindingKind::NoSpace: return "no space";
+    case FindingKind::TooLong:
+      return "too long";
+    case FindingKind::TooManyDigits:
+      return "too many digits";
+    case FindingKind::InvalidDate:
+      return "invalid date";
+    case FindingKind::LostCharacters:
+      return "lost characters";
+    case FindingKind::Rounded:
+      return "rounded";
+    case FindingKind::FractionsCut:
+      return "fractions cut";
+    case FindingKind::Clamped:
+      return "clamped";
+    case FindingKind::BlankKept:
+      return "blank kept";
+    case FindingKind::DroppedColumn:
+      return "dropped column";
+    case FindingKind::UnsetColumn:
+      return "unset column";
+    case FindingKind::TableRefused:
+      return "table refused";
+    case FindingKind::DuplicateKey:
+      return "duplicate key";
+    case FindingKind::OrphanRows:
+      return "orphan rows";
+    case FindingKind::NoSpace:
+      return "no space";
   }
   return "";
 }
 
 bool RefusesRows(FindingKind kind) {
-  return kind == FindingKind::TooLong || kind == FindingKind::TooManyDigits || kind == FindingKind::InvalidDate ||
-         kind == FindingKind::TableRefused;
+  return kind == FindingKind::TooLong || kind == FindingKind::TooManyDigits ||
+         kind == FindingKind::InvalidDate || kind == FindingKind::TableRefused;
 }
 
 bool ChangesValues(FindingKind kind) {
-  return kind == FindingKind::LostCharacters || kind == FindingKind::Rounded || kind == FindingKind::FractionsCut ||
-         kind == FindingKind::Clamped || kind == FindingKind::BlankKept;
+  return kind == FindingKind::LostCharacters || kind == FindingKind::Rounded ||
+         kind == FindingKind::FractionsCut || kind == FindingKind::Clamped || kind == FindingKind::BlankKept;
 }
 
 int64_t TableResult::Weight() const {

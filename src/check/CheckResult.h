@@ -39,9 +39,9 @@ inline constexpr size_t kExampleValueChars = 100;
 
 struct Finding {
   FindingKind kind;
-  std::string column;  // the column, or the key's columns; "" for the whole table
-  std::string error;   // Oracle's error text, "" for a change
-  int64_t rows = 0;    // rows (or values, for changes) concerned
+  std::string column;                 // the column, or the key's columns; "" for the whole table
+  std::string error;                  // Oracle's error text, "" for a change
+  int64_t rows = 0;                   // rows (or values, for changes) concerned
   std::vector<std::string> examples;  // row labels: primary-key values, or "row <n>"
   void Add(const std::string& label) {
     ++rows;

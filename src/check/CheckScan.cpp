@@ -65,9 +65,9 @@ struct KeyPlan {
   std::string table;  // upper case
   std::string name;   // upper case, as created
   std::string fields;
-  std::vector<std::string> columns;    // as Oracle reads them: trimmed, upper case
-  std::vector<std::string> fillWith;   // primary key: the fill-up block's literal per column
-  std::vector<bool> caseInsensitive;   // unique index: NLSSORT(...,'NLS_SORT=BINARY_CI') entries
+  std::vector<std::string> columns;   // as Oracle reads them: trimmed, upper case
+  std::vector<std::string> fillWith;  // primary key: the fill-up block's literal per column
+  std::vector<bool> caseInsensitive;  // unique index: NLSSORT(...,'NLS_SORT=BINARY_CI') entries
   bool primary = false;
   std::unique_ptr<KeySorter> sorter;
   std::optional<std::string> failure;  // Oracle's error when the statement fails
@@ -135,9 +135,9 @@ class Scan {
       tables_.push_back(r.at("TableName"));
     std::map<std::string, std::vector<StructureRow>> structures;
     std::vector<std::string> order;
-    for (const Record& r : ReadSnapshot(ctx_, "MigrateTableStructures.vtd", "TableName;ZapSt",
-                                        {"TableName", "FieldName", "ORADataType", "ORASize", "ORADec",
-                                         "ORADefaultValue"})) {
+    for (const Record& r :
+         ReadSnapshot(ctx_, "MigrateTableStructures.vtd", "TableName;ZapSt",
+                      {"TableName", "FieldName", "ORADataType", "ORASize", "ORADec", "ORADefaultValue"})) {
       if (!structures.contains(r.at("TableName"))) order.push_back(r.at("TableName"));
       structures[r.at("TableName")].push_back(
           {r.at("FieldName"), r.at("ORADataType"), r.at("ORASize"), r.at("ORADec"), r.at("ORADefaultValue")});
@@ -165,9 +165,8 @@ class Scan {
       keys_.push_back(std::move(plan));
     }
 
-    const std::vector<Record> ris =
-        ReadSnapshot(ctx_, "MigrateTableRIs.vtd", "TableName;RefID;RefNo",
-                     {"TableName", "FieldName", "RefID", "RefTable", "RefField"});
+    const std::vector<Record> ris = ReadSnapshot(ctx_, "MigrateTableRIs.vtd", "TableName;RefID;RefNo",
+                                                 {"TableName", "FieldName", "RefID", "RefTable", "RefField"});
     for (size_t i = 0; i < ris.size();) {
       ForeignPlan fk;
       const std::string table = ris[i].at("TableName");
@@ -200,7 +199,8 @@ class Scan {
 
   // The statement of a key on `shape` fails before looking at rows: the table or a column is not
   // there.
-  static std::optional<std::string> MissingColumn(const TableShape* shape, const std::vector<std::string>& columns) {
+  static std::optional<std::string> MissingColumn(const TableShape* shape,
+                                                  const std::vector<std::string>& columns) {
     if (!shape || shape->refusal) return "ORA-00942: table or view does not exist";
     for (const std::string& c : columns)
       if (!shape->Find(c)) return "ORA-00904: \"" + c + "\": invalid identifier";
@@ -327,9 +327,10 @@ class Scan {
         if (IsKeptBlank(*p.src, value)) Change(t, FindingKind::BlankKept, p.dst->name, labelOf());
         const ValueVerdict verdict = JudgeValue(*p.dst, value, options_.charset, place);
         if (verdict.Refused()) {
-          FindingOf(t, verdict.finding == ValueFinding::TooLong         ? FindingKind::TooLong
-                       : verdict.finding == ValueFinding::TooManyDigits ? FindingKind::TooManyDigits
-                                                                        : FindingKind::InvalidDate,
+          FindingOf(t,
+                    verdict.finding == ValueFinding::TooLong         ? FindingKind::TooLong
+                    : verdict.finding == ValueFinding::TooManyDigits ? FindingKind::TooManyDigits
+                                                                     : FindingKind::InvalidDate,
                     p.dst->name, ErrorCode(verdict.error))
               .Add(labelOf());
           refused = true;
@@ -406,8 +407,8 @@ class Scan {
     const OracleColumn* column;
     const Variant* value;
   };
-  static Cell CellOf(const std::string& name, const TableShape& shape, const std::map<std::string, size_t>& position,
-                     const std::vector<Variant>& values) {
+  static Cell CellOf(const std::string& name, const TableShape& shape,
+                     const std::map<std::string, size_t>& position, const std::vector<Variant>& values) {
     static const Variant kNull;
     auto at = position.find(name);
     return {shape.Find(name), at == position.end() ? &kNull : &values[at->second]};
@@ -484,8 +485,8 @@ class Scan {
           k->finding.Add(r.label);
         });
         if (k->finding.rows > 0)
-          k->failure = k->primary ? "ORA-02437: cannot validate (" + UpperAscii(options_.schema) + "." + k->name +
-                                        ") - primary key violated"
+          k->failure = k->primary ? "ORA-02437: cannot validate (" + UpperAscii(options_.schema) + "." +
+                                        k->name + ") - primary key violated"
                                   : "ORA-01452: cannot CREATE UNIQUE INDEX; duplicate keys found";
       }
       k->sorter.reset();
@@ -508,8 +509,8 @@ class Scan {
         if (r.tag == kChildTag && !parentFound) fk.finding.Add(r.label);
       });
       if (fk.finding.rows > 0)
-        fk.failure =
-            "ORA-02298: cannot validate (" + UpperAscii(options_.schema) + "." + fk.name + ") - parent keys not found";
+        fk.failure = "ORA-02298: cannot validate (" + UpperAscii(options_.schema) + "." + fk.name +
+                     ") - parent keys not found";
     }
     fk.sorter.reset();
     if (!fk.failure) return;

@@ -40,9 +40,9 @@ SpaceFacts ReadOracleFacts(Context& ctx) {
   // The owner's default tablespace when the owner exists, else the one the Create step gives it.
   try {
     // The owner's name is a setting: it travels as a bind value, never inside the text.
-    const std::vector<Row> owner =
-        Rows(ctx, "select DEFAULT_TABLESPACE from DBA_USERS where USERNAME = " + ctx.orasORA.Conn().ParamMarker(0),
-             {Variant(UpperAscii(Trim(ctx.form.eORADatabaseName.Text())))});
+    const std::vector<Row> owner = Rows(
+        ctx, "select DEFAULT_TABLESPACE from DBA_USERS where USERNAME = " + ctx.orasORA.Conn().ParamMarker(0),
+        {Variant(UpperAscii(Trim(ctx.form.eORADatabaseName.Text())))});
     if (!owner.empty()) facts.tablespace = owner[0].at(0).AsString();
   } catch (const std::exception&) {
     // Not allowed to read DBA_USERS: the owner is taken as not there yet.

@@ -29,7 +29,8 @@ bool Get(std::FILE* f, std::string& s) {
   uint32_t n;
   if (std::fread(&n, sizeof n, 1, f) != 1) return false;
   s.resize(n);
-  if (n && std::fread(s.data(), 1, n, f) != n) throw std::runtime_error("The check's temporary file is cut short");
+  if (n && std::fread(s.data(), 1, n, f) != n)
+    throw std::runtime_error("The check's temporary file is cut short");
   return true;
 }
 
@@ -57,10 +58,13 @@ void KeySorter::Spill() {
   if (held_.empty()) return;
   std::sort(held_.begin(), held_.end(), Less);
   std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
-  if (!f) throw std::runtime_error(std::string("Cannot create the check's temporary file. ") + std::strerror(errno));
+  if (!f)
+    throw std::runtime_error(std::string("Cannot create the check's temporary file. ") +
+                             std::strerror(errno));
   for (const KeyRecord& r : held_) {
     Put(f.get(), r.key);
-    if (std::fputc(r.tag, f.get()) == EOF) throw std::runtime_error("Cannot write the check's temporary file");
+    if (std::fputc(r.tag, f.get()) == EOF)
+      throw std::runtime_error("Cannot write the check's temporary file");
     Put(f.get(), r.label);
   }
   if (std::fflush(f.get()) != 0)

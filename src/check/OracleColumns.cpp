@@ -14,17 +14,22 @@ namespace {
 // Oracle's reserved words: none may name a table or column unquoted.
 const std::set<std::string>& ReservedWords() {
   static const std::set<std::string> words = {
-      "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR", "CHECK",
-      "CLUSTER", "COLUMN", "COMMENT", "COMPRESS", "CONNECT", "CREATE", "CURRENT", "DATE", "DECIMAL", "DEFAULT",
-      "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM",
-      "GRANT", "GROUP", "HAVING", "IDENTIFIED", "IMMEDIATE", "IN", "INCREMENT", "INDEX", "INITIAL", "INSERT",
-      "INTEGER", "INTERSECT", "INTO", "IS", "LEVEL", "LIKE", "LOCK", "LONG", "MAXEXTENTS", "MINUS", "MLSLABEL",
-      "MODE", "MODIFY", "NOAUDIT", "NOCOMPRESS", "NOT", "NOWAIT", "NULL", "NUMBER", "OF", "OFFLINE", "ON",
-      "ONLINE", "OPTION", "OR", "ORDER", "PCTFREE", "PRIOR", "PRIVILEGES", "PUBLIC", "RAW", "RENAME",
-      "RESOURCE", "REVOKE", "ROW", "ROWID", "ROWNUM", "ROWS", "SELECT", "SESSION", "SET", "SHARE", "SIZE",
-      "SMALLINT", "START", "SUCCESSFUL", "SYNONYM", "SYSDATE", "TABLE", "THEN", "TO", "TRIGGER", "UID", "UNION",
-      "UNIQUE", "UPDATE", "USER", "VALIDATE", "VALUES", "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER", "WHERE",
-      "WITH"};
+      "ACCESS",    "ADD",      "ALL",        "ALTER",      "AND",      "ANY",        "AS",
+      "ASC",       "AUDIT",    "BETWEEN",    "BY",         "CHAR",     "CHECK",      "CLUSTER",
+      "COLUMN",    "COMMENT",  "COMPRESS",   "CONNECT",    "CREATE",   "CURRENT",    "DATE",
+      "DECIMAL",   "DEFAULT",  "DELETE",     "DESC",       "DISTINCT", "DROP",       "ELSE",
+      "EXCLUSIVE", "EXISTS",   "FILE",       "FLOAT",      "FOR",      "FROM",       "GRANT",
+      "GROUP",     "HAVING",   "IDENTIFIED", "IMMEDIATE",  "IN",       "INCREMENT",  "INDEX",
+      "INITIAL",   "INSERT",   "INTEGER",    "INTERSECT",  "INTO",     "IS",         "LEVEL",
+      "LIKE",      "LOCK",     "LONG",       "MAXEXTENTS", "MINUS",    "MLSLABEL",   "MODE",
+      "MODIFY",    "NOAUDIT",  "NOCOMPRESS", "NOT",        "NOWAIT",   "NULL",       "NUMBER",
+      "OF",        "OFFLINE",  "ON",         "ONLINE",     "OPTION",   "OR",         "ORDER",
+      "PCTFREE",   "PRIOR",    "PRIVILEGES", "PUBLIC",     "RAW",      "RENAME",     "RESOURCE",
+      "REVOKE",    "ROW",      "ROWID",      "ROWNUM",     "ROWS",     "SELECT",     "SESSION",
+      "SET",       "SHARE",    "SIZE",       "SMALLINT",   "START",    "SUCCESSFUL", "SYNONYM",
+      "SYSDATE",   "TABLE",    "THEN",       "TO",         "TRIGGER",  "UID",        "UNION",
+      "UNIQUE",    "UPDATE",   "USER",       "VALIDATE",   "VALUES",   "VARCHAR",    "VARCHAR2",
+      "VIEW",      "WHENEVER", "WHERE",      "WITH"};
   return words;
 }
 
@@ -55,9 +60,9 @@ std::optional<std::string> JudgeType(const std::string& clause, size_t i, Oracle
   const std::string type = UpperAscii(clause.substr(i, end - i));
   using K = OracleColumn::Kind;
   static const std::vector<std::pair<std::string, K>> kinds = {
-      {"VARCHAR2", K::VarChar2}, {"CHAR", K::Char},   {"RAW", K::Raw},   {"NUMBER", K::Number},
-      {"FLOAT", K::Float},       {"DATE", K::Date},   {"TIMESTAMP", K::Timestamp},
-      {"CLOB", K::Clob},         {"BLOB", K::Blob}};
+      {"VARCHAR2", K::VarChar2},   {"CHAR", K::Char},   {"RAW", K::Raw},
+      {"NUMBER", K::Number},       {"FLOAT", K::Float}, {"DATE", K::Date},
+      {"TIMESTAMP", K::Timestamp}, {"CLOB", K::Clob},   {"BLOB", K::Blob}};
   auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == type; });
   // The type table of Create Tables writes no other word; anything else stands where a type must.
   if (found == kinds.end()) return "ORA-00902: invalid datatype";
@@ -86,7 +91,8 @@ std::optional<std::string> JudgeType(const std::string& clause, size_t i, Oracle
     if (comma != std::string::npos) {
       const auto scale = WholeNumber(inside.substr(comma + 1), true);
       if (!scale) return "ORA-00907: missing right parenthesis";
-      if (*scale < -84 || *scale > 127) return "ORA-01728: numeric scale specifier is out of range (-84 to 127)";
+      if (*scale < -84 || *scale > 127)
+        return "ORA-01728: numeric scale specifier is out of range (-84 to 127)";
       column.scale = static_cast<int>(*scale);
     }
     return std::nullopt;
@@ -96,7 +102,8 @@ std::optional<std::string> JudgeType(const std::string& clause, size_t i, Oracle
   const auto size = WholeNumber(inside, false);
   if (!size) return "ORA-00907: missing right parenthesis";
   if (*size == 0) return "ORA-01723: zero-length columns are not allowed";
-  if (*size > (column.kind == K::VarChar2 ? 4000 : 2000)) return "ORA-00910: specified length too long for its datatype";
+  if (*size > (column.kind == K::VarChar2 ? 4000 : 2000))
+    return "ORA-00910: specified length too long for its datatype";
   column.size = static_cast<int>(*size);
   return std::nullopt;
 }

@@ -39,10 +39,12 @@ std::optional<Digits> ParseDigits(const std::string& raw) {
   size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
   int before = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before) d.digits += text[i];
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
+    d.digits += text[i];
   int after = 0;
   if (i < text.size() && text[i] == '.')
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after) d.digits += text[i];
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
+      d.digits += text[i];
   if (before + after == 0) return std::nullopt;
   int exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -119,8 +121,8 @@ bool InCalendarGap(const DateTime& t) {
 
 std::string SecondText(const DateTime& t) {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return buffer;
 }
 
@@ -176,9 +178,9 @@ bool IsNullForOracle(const Variant& v) {
 }
 
 std::string TooLarge(const ColumnPlace& place, const OracleColumn& column, size_t actual, int maximum) {
-  return "ORA-12899: value too large for column \"" + UpperAscii(place.schema) + "\".\"" + UpperAscii(place.table) +
-         "\".\"" + column.name + "\" (actual: " + std::to_string(actual) + ", maximum: " + std::to_string(maximum) +
-         ")";
+  return "ORA-12899: value too large for column \"" + UpperAscii(place.schema) + "\".\"" +
+         UpperAscii(place.table) + "\".\"" + column.name + "\" (actual: " + std::to_string(actual) +
+         ", maximum: " + std::to_string(maximum) + ")";
 }
 
 }  // namespace
@@ -190,10 +192,12 @@ bool DatabaseCharset::Unicode() const {
 
 std::string DatabaseCharset::IconvName() const {
   static const std::map<std::string, std::string> names = {
-      {"US7ASCII", "ASCII"},          {"WE8MSWIN1252", "CP1252"},    {"EE8MSWIN1250", "CP1250"},
-      {"CL8MSWIN1251", "CP1251"},     {"EL8MSWIN1253", "CP1253"},    {"TR8MSWIN1254", "CP1254"},
-      {"BLT8MSWIN1257", "CP1257"},    {"WE8ISO8859P1", "ISO-8859-1"}, {"EE8ISO8859P2", "ISO-8859-2"},
-      {"WE8ISO8859P15", "ISO-8859-15"}, {"CL8ISO8859P5", "ISO-8859-5"}, {"EL8ISO8859P7", "ISO-8859-7"}};
+      {"US7ASCII", "ASCII"},          {"WE8MSWIN1252", "CP1252"},
+      {"EE8MSWIN1250", "CP1250"},     {"CL8MSWIN1251", "CP1251"},
+      {"EL8MSWIN1253", "CP1253"},     {"TR8MSWIN1254", "CP1254"},
+      {"BLT8MSWIN1257", "CP1257"},    {"WE8ISO8859P1", "ISO-8859-1"},
+      {"EE8ISO8859P2", "ISO-8859-2"}, {"WE8ISO8859P15", "ISO-8859-15"},
+      {"CL8ISO8859P5", "ISO-8859-5"}, {"EL8ISO8859P7", "ISO-8859-7"}};
   auto found = names.find(UpperAscii(name));
   return found == names.end() ? std::string() : found->second;
 }
@@ -223,7 +227,8 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
       break;
     }
     case Kind::Raw:
-      if (value.kind() == Variant::Kind::Bytes && value.bytes().data.size() > static_cast<size_t>(column.size))
+      if (value.kind() == Variant::Kind::Bytes &&
+          value.bytes().data.size() > static_cast<size_t>(column.size))
         verdict = {ValueFinding::TooLong, TooLarge(place, column, value.bytes().data.size(), column.size)};
       break;
     case Kind::Number: {
@@ -232,7 +237,8 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
       const std::string before = d->digits;
       RoundDigits(*d, d->point + column.scale);
       if (!d->digits.empty() && d->point > column.precision - column.scale) {
-        verdict = {ValueFinding::TooManyDigits, "ORA-01438: value larger than specified precision allowed for this column"};
+        verdict = {ValueFinding::TooManyDigits,
+                   "ORA-01438: value larger than specified precision allowed for this column"};
       } else if (d->digits != before) {
         verdict.finding = ValueFinding::Rounded;
       }
@@ -248,8 +254,10 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
         if (t.nanosecond != 0) verdict.finding = ValueFinding::FractionsCut;
       } else if (t.nanosecond % 1000 != 0) {
         const bool carries = t.nanosecond >= 999999500;
-        if (carries && t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 && t.minute == 59 && t.second == 59)
-          verdict = {ValueFinding::InvalidDate, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+        if (carries && t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 && t.minute == 59 &&
+            t.second == 59)
+          verdict = {ValueFinding::InvalidDate,
+                     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
         else
           verdict.finding = ValueFinding::Rounded;
       }
@@ -296,7 +304,8 @@ std::optional<std::string> StoredForm(const OracleColumn& column, const Variant&
   }
 }
 
-int64_t StoredBytes(const OracleColumn& column, const Variant& value, const DatabaseCharset& charset, bool& lob) {
+int64_t StoredBytes(const OracleColumn& column, const Variant& value, const DatabaseCharset& charset,
+                    bool& lob) {
   lob = false;
   if (IsNullForOracle(value)) return 1;
   switch (column.kind) {
@@ -324,7 +333,8 @@ int64_t StoredBytes(const OracleColumn& column, const Variant& value, const Data
       lob = true;
       const std::string text = TextOf(value);
       // A multi-byte database keeps CLOB data in two bytes per character.
-      return charset.Unicode() ? 2 * static_cast<int64_t>(Utf8Length(text)) : static_cast<int64_t>(Utf8Length(text));
+      return charset.Unicode() ? 2 * static_cast<int64_t>(Utf8Length(text))
+                               : static_cast<int64_t>(Utf8Length(text));
     }
     case Kind::Blob:
       lob = true;

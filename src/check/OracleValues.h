@@ -49,6 +49,7 @@ std::optional<std::string> StoredForm(const OracleColumn& column, const Variant&
 
 // Bytes the value takes in the row (`lob` false) or as LOB data apart (`lob` true), in the
 // database character set.
-int64_t StoredBytes(const OracleColumn& column, const Variant& value, const DatabaseCharset& charset, bool& lob);
+int64_t StoredBytes(const OracleColumn& column, const Variant& value, const DatabaseCharset& charset,
+                    bool& lob);
 
 }  // namespace kestrel

@@ -50,41 +50,52 @@ class CheckAgreesWithSteps : public testing::Test {
 
   void WriteCatalogue() {
     t.WriteTablesSnapshot({"tA", "tK", "tP", "tC", "tBad"});
-    t.WriteSnapshot("MigrateTableStructures.vtd",
-                    {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldName", "ORADataType", "ORASize", "ORADec",
-                      "ORADefaultValue", "Required"},
-                     {{"tA", 1, "anId", "number", "9", "0", "", ""},
-                      {"tA", 2, "acCode", "varchar2", "10", "", "", ""},
-                      {"tA", 3, "acName", "varchar2", "5", "", "", ""},
-                      {"tA", 4, "anQty", "number", "5", "2", "", ""},
-                      {"tA", 5, "adDate", "date", "", "", "", ""},
-                      {"tA", 6, "adStamp", "timestamp", "", "", "", ""},
-                      {"tA", 7, "anCount", "number", "10", "0", "", ""},
-                      {"tA", 8, "acNote", "varchar2", "10", "", "", ""},
-                      {"tA", 9, "acUnset", "varchar2", "5", "", "", ""},
-                      {"tBad", 1, "acX", "nvarchar2", "10", "", "", ""},
-                      {"tC", 1, "anId", "number", "9", "0", "", ""},
-                      {"tC", 2, "acParent", "varchar2", "10", "", "", ""},
-                      {"tK", 1, "acKey", "varchar2", "10", "", "", ""},
-                      {"tP", 1, "acCode", "varchar2", "10", "", "", ""}}});
-    t.WriteSnapshot("MigrateTableIndexes.vtd",
-                    {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-                     {{"tA", 1, "anId", "pkA", "T", "T"},
-                      {"tA", 2, "acCode", "ixA", "", "T"},
-                      {"tA", 3, "acName,anQty", "ixAName", "", ""},
-                      {"tC", 1, "anId", "pkC", "T", "T"},
-                      {"tK", 1, "acKey", "pkK", "T", "T"},
-                      {"tP", 1, "acCode", "pkP", "T", "T"}}});
-    t.WriteSnapshot("MigrateTableRIs.vtd",
-                    {{"TableName", "FieldName", {"RefID", FieldType::Integer}, {"RefNo", FieldType::Integer},
-                      "RefTable", "RefField", "RefCascadeUpdate", "RefCascadeDelete"},
-                     {{"tC", "acParent", 1, 1, "tP", "acCode", "", "T"}}});
+    t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
+                                                    {"ZapSt", FieldType::SmallInt},
+                                                    "FieldName",
+                                                    "ORADataType",
+                                                    "ORASize",
+                                                    "ORADec",
+                                                    "ORADefaultValue",
+                                                    "Required"},
+                                                   {{"tA", 1, "anId", "number", "9", "0", "", ""},
+                                                    {"tA", 2, "acCode", "varchar2", "10", "", "", ""},
+                                                    {"tA", 3, "acName", "varchar2", "5", "", "", ""},
+                                                    {"tA", 4, "anQty", "number", "5", "2", "", ""},
+                                                    {"tA", 5, "adDate", "date", "", "", "", ""},
+                                                    {"tA", 6, "adStamp", "timestamp", "", "", "", ""},
+                                                    {"tA", 7, "anCount", "number", "10", "0", "", ""},
+                                                    {"tA", 8, "acNote", "varchar2", "10", "", "", ""},
+                                                    {"tA", 9, "acUnset", "varchar2", "5", "", "", ""},
+                                                    {"tBad", 1, "acX", "nvarchar2", "10", "", "", ""},
+                                                    {"tC", 1, "anId", "number", "9", "0", "", ""},
+                                                    {"tC", 2, "acParent", "varchar2", "10", "", "", ""},
+                                                    {"tK", 1, "acKey", "varchar2", "10", "", "", ""},
+                                                    {"tP", 1, "acCode", "varchar2", "10", "", "", ""}}});
+    t.WriteSnapshot(
+        "MigrateTableIndexes.vtd",
+        {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+         {{"tA", 1, "anId", "pkA", "T", "T"},
+          {"tA", 2, "acCode", "ixA", "", "T"},
+          {"tA", 3, "acName,anQty", "ixAName", "", ""},
+          {"tC", 1, "anId", "pkC", "T", "T"},
+          {"tK", 1, "acKey", "pkK", "T", "T"},
+          {"tP", 1, "acCode", "pkP", "T", "T"}}});
+    t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
+                                             "FieldName",
+                                             {"RefID", FieldType::Integer},
+                                             {"RefNo", FieldType::Integer},
+                                             "RefTable",
+                                             "RefField",
+                                             "RefCascadeUpdate",
+                                             "RefCascadeDelete"},
+                                            {{"tC", "acParent", 1, 1, "tP", "acCode", "", "T"}}});
   }
 
   void WriteSource() {
     const DateTime day{2024, 1, 1};
-    const auto a = [&](int id, const char* code, const char* name, const char* qty, DateTime date, DateTime stamp,
-                       int64_t count, const char* note) {
+    const auto a = [&](int id, const char* code, const char* name, const char* qty, DateTime date,
+                       DateTime stamp, int64_t count, const char* note) {
       return Row{id, code, name, Decimal{qty}, date, stamp, count, note, "extra"};
     };
     t.sqlServer.CreateTable(
@@ -98,15 +109,15 @@ class CheckAgreesWithSteps : public testing::Test {
                 {"acNote", FieldType::String, 10},
                 {"acExtra", FieldType::String, 10}},
                {a(1, "a1", "ok", "1.5", day, day, 5, "x"),
-                a(2, "a2", "toolong", "1", day, day, 5, "x"),                      // too long
-                a(3, "a3", "ok", "1234.5", day, day, 5, "x"),                      // too many digits
-                a(4, "a4", "ok", "1.555", day, day, 5, "x"),                       // rounded
-                a(5, "a5", "ok", "1", DateTime{1582, 10, 10}, day, 5, "x"),        // invalid date
-                a(6, "a6", "ok", "1", DateTime{2024, 1, 1, 10, 0, 0, 500000000},   // fractions cut
-                  DateTime{2024, 1, 1, 0, 0, 0, 123456789}, 5, "x"),               // rounded
-                a(7, "a7", "ok", "1", day, day, 1234567890, "x"),                  // clamped
-                a(8, "a8", "ok", "1", day, day, 5, "   "),                         // blank kept
-                a(9, "A1", "ok", "1", day, day, 5, "x")}});                        // equal to a1 ignoring case
+                a(2, "a2", "toolong", "1", day, day, 5, "x"),                     // too long
+                a(3, "a3", "ok", "1234.5", day, day, 5, "x"),                     // too many digits
+                a(4, "a4", "ok", "1.555", day, day, 5, "x"),                      // rounded
+                a(5, "a5", "ok", "1", DateTime{1582, 10, 10}, day, 5, "x"),       // invalid date
+                a(6, "a6", "ok", "1", DateTime{2024, 1, 1, 10, 0, 0, 500000000},  // fractions cut
+                  DateTime{2024, 1, 1, 0, 0, 0, 123456789}, 5, "x"),              // rounded
+                a(7, "a7", "ok", "1", day, day, 1234567890, "x"),                 // clamped
+                a(8, "a8", "ok", "1", day, day, 5, "   "),                        // blank kept
+                a(9, "A1", "ok", "1", day, day, 5, "x")}});                       // equal to a1 ignoring case
     // "K1 " loses its trailing blank on the way and meets "K1".
     t.sqlServer.CreateTable("tK", {{{"acKey", FieldType::String, 10}}, {{"K1 "}, {"K1"}, {"K2"}}});
     t.sqlServer.CreateTable("tP", {{{"acCode", FieldType::String, 10}}, {{"P1"}, {"P2"}}});

@@ -29,20 +29,34 @@ class CheckCommandTest : public testing::Test {
           "[Connect]\r\nConnectSQL=0\r\nConnectORA=0\r\nSQLServer=srcsrv\r\nSQLDatabase=TESSARON\r\n"
           "SQLUsername=sa\r\nSQLPassword=sapw\r\n[Create]\r\neORADatabaseName=sales\r\n");
     Snapshot("MigrateTables.vtd", {{"TableName"}, {{"tA"}}});
-    Snapshot("MigrateTableStructures.vtd",
-             {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldName", "ORADataType", "ORASize", "ORADec",
-               "ORADefaultValue", "Required"},
-              {{"tA", 1, "anId", "number", "9", "0", "", ""}, {"tA", 2, "acName", "varchar2", "5", "", "", ""}}});
-    Snapshot("MigrateTableIndexes.vtd",
-             {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-              {{"tA", 1, "anId", "pkA", "T", "T"}}});
-    Snapshot("MigrateTableRIs.vtd", {{"TableName", "FieldName", {"RefID", FieldType::Integer},
-                                      {"RefNo", FieldType::Integer}, "RefTable", "RefField", "RefCascadeUpdate",
+    Snapshot("MigrateTableStructures.vtd", {{"TableName",
+                                             {"ZapSt", FieldType::SmallInt},
+                                             "FieldName",
+                                             "ORADataType",
+                                             "ORASize",
+                                             "ORADec",
+                                             "ORADefaultValue",
+                                             "Required"},
+                                            {{"tA", 1, "anId", "number", "9", "0", "", ""},
+                                             {"tA", 2, "acName", "varchar2", "5", "", "", ""}}});
+    Snapshot(
+        "MigrateTableIndexes.vtd",
+        {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+         {{"tA", 1, "anId", "pkA", "T", "T"}}});
+    Snapshot("MigrateTableRIs.vtd", {{"TableName",
+                                      "FieldName",
+                                      {"RefID", FieldType::Integer},
+                                      {"RefNo", FieldType::Integer},
+                                      "RefTable",
+                                      "RefField",
+                                      "RefCascadeUpdate",
                                       "RefCascadeDelete"},
                                      {}});
   }
 
-  void Write(const std::string& name, const std::string& text) { WriteFileAtomically(dir.Path() + name, text); }
+  void Write(const std::string& name, const std::string& text) {
+    WriteFileAtomically(dir.Path() + name, text);
+  }
   void Snapshot(const std::string& name, const FakeTable& table) {
     WriteSnapshotFile(dir.Path() + name, table.Infos(), table.rows);
   }
@@ -88,8 +102,7 @@ TEST_F(CheckCommandTest, ASourceWithNoFindingsExitsZeroAndWritesItsReport) {
   ASSERT_EQ(::stat((dir.Path() + "MgrKestrelCheck_" + stamp + ".html").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // Read-only: the source saw queries only, and Oracle (not asked for) nothing.
-  for (const FakeCall& c : sqlServer.Calls())
-    EXPECT_TRUE(c.kind != FakeCall::Kind::Execute) << c.sql;
+  for (const FakeCall& c : sqlServer.Calls()) EXPECT_TRUE(c.kind != FakeCall::Kind::Execute) << c.sql;
   EXPECT_TRUE(oracle.Calls().empty());
 }
 
@@ -100,10 +113,13 @@ TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
             "Table,Column,Finding,Rows,Oracle error,Examples\r\n"
             "tA,,rows scanned,3,,\r\n"
             "tA,,rows refused,1,,\r\n"
-            "tA,ACNAME,too long,1,\"ORA-12899: value too large for column \"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\"\",2\r\n"
+            "tA,ACNAME,too long,1,\"ORA-12899: value too large for column "
+            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\"\",2\r\n"
             "tA,ACNAME,blank kept,1,,3\r\n");
   EXPECT_THAT(out.str(), HasSubstr("1 rows would be refused, 1 values would change"));
-  EXPECT_THAT(out.str(), HasSubstr("  tA: 1 rows would be refused, 0 keys and 0 foreign keys would fail (too long 1)\n"));
+  EXPECT_THAT(
+      out.str(),
+      HasSubstr("  tA: 1 rows would be refused, 0 keys and 0 foreign keys would fail (too long 1)\n"));
   EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), Not(HasSubstr("<&>")));
 }
 
@@ -153,7 +169,8 @@ TEST_F(CheckCommandTest, OracleNotReachedIsOneLine) {
   oracle.Unreachable("ORA-12545: Connect failed because target host or object does not exist");
   Source({{1, "one"}});
   EXPECT_EQ(Run(), 0);
-  EXPECT_THAT(out.str(), HasSubstr("Oracle not reached: character set taken as AL32UTF8, free space unknown\n"));
+  EXPECT_THAT(out.str(),
+              HasSubstr("Oracle not reached: character set taken as AL32UTF8, free space unknown\n"));
 }
 
 }  // namespace
@@ -170,8 +187,14 @@ TEST_F(CheckCommandTest, DataThatDoesNotFitItsTablespaceExitsOne) {
         "SQLUsername=sa\r\nSQLPassword=sapw\r\nORAHost=db1\r\nORAPort=1521\r\nORASID=XE\r\n"
         "ORAUsername=system\r\nORAPassword=manager\r\n[Create]\r\neORADatabaseName=sales\r\n");
   Snapshot("MigrateTableStructures.vtd",
-           {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldName", "ORADataType", "ORASize", "ORADec",
-             "ORADefaultValue", "Required"},
+           {{"TableName",
+             {"ZapSt", FieldType::SmallInt},
+             "FieldName",
+             "ORADataType",
+             "ORASize",
+             "ORADec",
+             "ORADefaultValue",
+             "Required"},
             {{"tA", 1, "anId", "number", "9", "0", "", ""}, {"tA", 2, "acName", "clob", "", "", "", ""}}});
   oracle.Sql("create table NLS_DATABASE_PARAMETERS (PARAMETER varchar(30), VALUE varchar(30))");
   oracle.Sql("insert into NLS_DATABASE_PARAMETERS values ('NLS_CHARACTERSET', 'EE8MSWIN1250')");
@@ -186,7 +209,8 @@ TEST_F(CheckCommandTest, DataThatDoesNotFitItsTablespaceExitsOne) {
   EXPECT_EQ(Run(), 1);
   EXPECT_THAT(out.str(), HasSubstr("  no space: "));
   EXPECT_THAT(out.str(), HasSubstr(" free in tablespace SALES_DATA\n"));
-  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".csv"), HasSubstr(",SALES_DATA,no space,,ORA-01653: unable to extend table,needed "));
+  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".csv"),
+              HasSubstr(",SALES_DATA,no space,,ORA-01653: unable to extend table,needed "));
   EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), HasSubstr("Database character set: EE8MSWIN1250."));
   EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), HasSubstr("does not fit in 1.0 MB free"));
   // Nothing but reads reached Oracle.

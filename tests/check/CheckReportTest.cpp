@@ -21,7 +21,8 @@ TEST(CheckReportHtml, IsWellFormedEscapedAndPutsTheVerdictAndTheWorstFirst) {
   r.tables = {mild, bad, TableResult{"tClean", 3, 0, 0, 0, 0, 0, 0, 0, {}}};
   const std::string html = CheckReportHtml(r);
 
-  xmlDocPtr doc = xmlReadMemory(html.data(), static_cast<int>(html.size()), "check.html", "UTF-8", XML_PARSE_NONET);
+  xmlDocPtr doc =
+      xmlReadMemory(html.data(), static_cast<int>(html.size()), "check.html", "UTF-8", XML_PARSE_NONET);
   ASSERT_NE(doc, nullptr) << html;
   xmlChar* text = xmlNodeGetContent(xmlDocGetRootElement(doc));
   const std::string content = reinterpret_cast<const char*>(text);

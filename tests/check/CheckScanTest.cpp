@@ -12,19 +12,30 @@ namespace {
 TEST(CheckScan, AKeyOverAnUnsetColumnFailsAsTheFillUpLeavesIt) {
   TestContext t;
   t.WriteTablesSnapshot({"tA", "tB"});
-  t.WriteSnapshot("MigrateTableStructures.vtd",
-                  {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldName", "ORADataType", "ORASize", "ORADec",
-                    "ORADefaultValue", "Required"},
-                   {{"tA", 1, "anId", "number", "9", "0", "", ""},
-                    {"tA", 2, "anUnset", "number", "9", "0", "", ""},
-                    {"tB", 1, "anId", "number", "9", "0", "", ""},
-                    {"tB", 2, "adUnset", "date", "", "", "", ""}}});
-  t.WriteSnapshot("MigrateTableIndexes.vtd",
-                  {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-                   {{"tA", 1, "anUnset", "pkA", "T", "T"}, {"tB", 1, "adUnset", "pkB", "T", "T"}}});
-  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName", "FieldName", {"RefID", FieldType::Integer},
-                                           {"RefNo", FieldType::Integer}, "RefTable", "RefField",
-                                           "RefCascadeUpdate", "RefCascadeDelete"},
+  t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
+                                                  {"ZapSt", FieldType::SmallInt},
+                                                  "FieldName",
+                                                  "ORADataType",
+                                                  "ORASize",
+                                                  "ORADec",
+                                                  "ORADefaultValue",
+                                                  "Required"},
+                                                 {{"tA", 1, "anId", "number", "9", "0", "", ""},
+                                                  {"tA", 2, "anUnset", "number", "9", "0", "", ""},
+                                                  {"tB", 1, "anId", "number", "9", "0", "", ""},
+                                                  {"tB", 2, "adUnset", "date", "", "", "", ""}}});
+  t.WriteSnapshot(
+      "MigrateTableIndexes.vtd",
+      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+       {{"tA", 1, "anUnset", "pkA", "T", "T"}, {"tB", 1, "adUnset", "pkB", "T", "T"}}});
+  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
+                                           "FieldName",
+                                           {"RefID", FieldType::Integer},
+                                           {"RefNo", FieldType::Integer},
+                                           "RefTable",
+                                           "RefField",
+                                           "RefCascadeUpdate",
+                                           "RefCascadeDelete"},
                                           {}});
   t.sqlServer.CreateTable("tA", {{{"anId", FieldType::Integer}}, {{1}, {2}}});
   t.sqlServer.CreateTable("tB", {{{"anId", FieldType::Integer}}, {{1}}});
@@ -38,8 +49,9 @@ TEST(CheckScan, AKeyOverAnUnsetColumnFailsAsTheFillUpLeavesIt) {
   for (const TableResult& table : r.tables)
     for (const Finding& f : table.findings)
       if (f.kind == FindingKind::DuplicateKey) errors.push_back(table.name + ": " + f.error);
-  EXPECT_EQ(errors, (std::vector<std::string>{"tA: ORA-02437: cannot validate (S.PKA) - primary key violated",
-                                              "tB: ORA-01449: column contains NULL values; cannot alter to NOT NULL"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "tA: ORA-02437: cannot validate (S.PKA) - primary key violated",
+                        "tB: ORA-01449: column contains NULL values; cannot alter to NOT NULL"}));
   EXPECT_TRUE(t.LogLines().size() > 0);
   for (const std::string& line : t.LogLines()) EXPECT_EQ(line.find("map::at"), std::string::npos) << line;
 }
@@ -54,21 +66,33 @@ namespace {
 TEST(CheckScan, ExampleRowsAreNamedByTheirKeyCutTo100Characters) {
   TestContext t;
   t.WriteTablesSnapshot({"tA"});
-  t.WriteSnapshot("MigrateTableStructures.vtd",
-                  {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldName", "ORADataType", "ORASize", "ORADec",
-                    "ORADefaultValue", "Required"},
-                   {{"tA", 1, "acKey", "varchar2", "200", "", "", ""}, {"tA", 2, "anNo", "number", "5", "0", "", ""}}});
-  t.WriteSnapshot("MigrateTableIndexes.vtd",
-                  {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-                   {{"tA", 1, "acKey,anNo", "pkA", "T", "T"}}});
-  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName", "FieldName", {"RefID", FieldType::Integer},
-                                           {"RefNo", FieldType::Integer}, "RefTable", "RefField",
-                                           "RefCascadeUpdate", "RefCascadeDelete"},
+  t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
+                                                  {"ZapSt", FieldType::SmallInt},
+                                                  "FieldName",
+                                                  "ORADataType",
+                                                  "ORASize",
+                                                  "ORADec",
+                                                  "ORADefaultValue",
+                                                  "Required"},
+                                                 {{"tA", 1, "acKey", "varchar2", "200", "", "", ""},
+                                                  {"tA", 2, "anNo", "number", "5", "0", "", ""}}});
+  t.WriteSnapshot(
+      "MigrateTableIndexes.vtd",
+      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+       {{"tA", 1, "acKey,anNo", "pkA", "T", "T"}}});
+  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
+                                           "FieldName",
+                                           {"RefID", FieldType::Integer},
+                                           {"RefNo", FieldType::Integer},
+                                           "RefTable",
+                                           "RefField",
+                                           "RefCascadeUpdate",
+                                           "RefCascadeDelete"},
                                           {}});
   std::string key;
   for (int i = 0; i < 150; ++i) key += "\xC4\x8D";  // 150 times č, two bytes each
-  t.sqlServer.CreateTable("tA", {{{"acKey", FieldType::String, 200}, {"anNo", FieldType::Integer}},
-                                 {{key, 7}, {key, 123456}}});
+  t.sqlServer.CreateTable(
+      "tA", {{{"acKey", FieldType::String, 200}, {"anNo", FieldType::Integer}}, {{key, 7}, {key, 123456}}});
   t.OpenSqlServer();
 
   CheckOptions options;

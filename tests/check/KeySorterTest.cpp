@@ -20,7 +20,8 @@ std::vector<std::vector<std::string>> Groups(KeySorter& s) {
 void Fill(KeySorter& s, int rows) {
   // Keys repeat every 7000 rows; children (tag 1) come before their parents (tag 0).
   for (int i = rows - 1; i >= 0; --i)
-    s.Add("key " + std::to_string(i % 7000), static_cast<uint8_t>(i < 7000 ? 0 : 1), "row " + std::to_string(i));
+    s.Add("key " + std::to_string(i % 7000), static_cast<uint8_t>(i < 7000 ? 0 : 1),
+          "row " + std::to_string(i));
 }
 
 TEST(KeySorter, SpillsBeyondItsLimitAndMergesAsInMemory) {

@@ -43,13 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         DdlCase{"CREATE TABLE T (A NVARCHAR3(10))", "ORA-00902: invalid datatype"},
         DdlCase{"CREATE TABLE T (A VARCHAR2())", "ORA-00907: missing right parenthesis"},
         DdlCase{"CREATE TABLE T (A NUMBER(10,))", "ORA-00907: missing right parenthesis"},
-        DdlCase{"CREATE TABLE T (A NUMBER(39,0))", "ORA-01727: numeric precision specifier is out of range (1 to 38)"},
-        DdlCase{"CREATE TABLE T (A NUMBER(10,128))", "ORA-01728: numeric scale specifier is out of range (-84 to 127)"},
+        DdlCase{"CREATE TABLE T (A NUMBER(39,0))",
+                "ORA-01727: numeric precision specifier is out of range (1 to 38)"},
+        DdlCase{"CREATE TABLE T (A NUMBER(10,128))",
+                "ORA-01728: numeric scale specifier is out of range (-84 to 127)"},
         DdlCase{"CREATE TABLE T (A VARCHAR2(4001))", "ORA-00910: specified length too long for its datatype"},
         DdlCase{"CREATE TABLE T (A CHAR(0))", "ORA-01723: zero-length columns are not allowed"},
         DdlCase{"CREATE TABLE T (DATE DATE)", "ORA-00904: \"DATE\": invalid identifier"},
         DdlCase{"CREATE TABLE T (1A NUMBER(5,0))", "ORA-00904: \"1A\": invalid identifier"},
-        DdlCase{"CREATE TABLE T (ACAVERYLONGCOLUMNNAMEOFTHIRTYONE NUMBER(5,0))", "ORA-00972: identifier is too long"},
+        DdlCase{"CREATE TABLE T (ACAVERYLONGCOLUMNNAMEOFTHIRTYONE NUMBER(5,0))",
+                "ORA-00972: identifier is too long"},
         DdlCase{"CREATE TABLE TABLE (A DATE)", "ORA-00903: invalid table name"}));
 
 class StandinKeys : public OciTest {
@@ -65,8 +68,7 @@ class StandinKeys : public OciTest {
     OciTest::TearDown();
   }
   void Rows(const std::string& table, const std::vector<Row>& rows) {
-    for (const Row& row : rows)
-      conn->Prepare("insert into " + table + " values (:1, :2)")->Execute(row);
+    for (const Row& row : rows) conn->Prepare("insert into " + table + " values (:1, :2)")->Execute(row);
   }
   std::unique_ptr<Connection> conn;
 };
@@ -78,7 +80,8 @@ TEST_F(StandinKeys, APrimaryKeyIsRefusedOverDuplicatesOrNullsAndHoldsForLaterRow
   EXPECT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE,ANNO)"), "");
   EXPECT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKQ PRIMARY KEY(ANNO)"),
             "ORA-02260: table can have only one primary key");
-  EXPECT_THAT(Outcome(*conn, "insert into TP values ('A', 1)"), testing::StartsWith("ORA-00001: unique constraint"));
+  EXPECT_THAT(Outcome(*conn, "insert into TP values ('A', 1)"),
+              testing::StartsWith("ORA-00001: unique constraint"));
   EXPECT_EQ(Outcome(*conn, "insert into TP values ('A', NULL)"),
             "ORA-01400: cannot insert NULL into (\"SCOTT\".\"TP\".\"ANNO\")");
 
@@ -99,7 +102,8 @@ TEST_F(StandinKeys, AUniqueIndexIsRefusedOverDuplicatesAsItsEntriesCompare) {
   EXPECT_EQ(Outcome(*conn, "CREATE UNIQUE INDEX IXCI ON TP (NLSSORT(ACCODE,'NLS_SORT=BINARY_CI'))"),
             "ORA-01452: cannot CREATE UNIQUE INDEX; duplicate keys found");
   EXPECT_EQ(Outcome(*conn, "CREATE INDEX IXCI ON TP (NLSSORT(ACCODE,'NLS_SORT=BINARY_CI'),ANNO)"), "");
-  EXPECT_EQ(Outcome(*conn, "CREATE INDEX IXCI ON TP (ANNO)"), "ORA-00955: name is already used by an existing object");
+  EXPECT_EQ(Outcome(*conn, "CREATE INDEX IXCI ON TP (ANNO)"),
+            "ORA-00955: name is already used by an existing object");
 
   conn->Execute("delete from TP where ACCODE = 'ABC'");
   EXPECT_EQ(Outcome(*conn, "CREATE UNIQUE INDEX IXU ON TP (NLSSORT(ACCODE,'NLS_SORT=BINARY_CI'))"), "");
@@ -131,7 +135,8 @@ TEST_F(StandinKeys, AForeignKeyIsRefusedOverOrphansAndHoldsForLaterRows) {
 
   conn->Execute("CREATE TABLE TD (ANID NUMBER(5,0), ACPARENT VARCHAR2(10))");
   conn->Execute("insert into TD values (1, 'P1')");
-  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TD ADD CONSTRAINT RTD_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"), "");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TD ADD CONSTRAINT RTD_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"),
+            "");
   EXPECT_EQ(Outcome(*conn, "delete from TP where ACCODE = 'P1'"),
             "ORA-02292: integrity constraint (SCOTT.RTD_1) violated - child record found");
 }

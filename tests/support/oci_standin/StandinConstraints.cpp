@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include <regex>
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
 
 #include "StandinObjects.h"
@@ -28,7 +28,8 @@ void NlsSort(sqlite3_context* ctx, int, sqlite3_value** args) {
     sqlite3_result_null(ctx);
     return;
   }
-  const std::string value(reinterpret_cast<const char*>(sqlite3_value_text(args[0])), sqlite3_value_bytes(args[0]));
+  const std::string value(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
+                          sqlite3_value_bytes(args[0]));
   const char* spec = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
   const std::string folded =
       spec && Upper(spec).find("BINARY_CI") != std::string::npos ? kestrel::FoldBinaryCi(value) : value;
@@ -38,10 +39,11 @@ void NlsSort(sqlite3_context* ctx, int, sqlite3_value** args) {
 void Prepare() {
   sqlite3_create_function(Db(), "NLSSORT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NlsSort, nullptr,
                           nullptr);
-  sqlite3_exec(Db(),
-               fmt::format("CREATE TABLE IF NOT EXISTS {} (NAME TEXT PRIMARY KEY, TBL TEXT, COLS TEXT)", kKeys)
-                   .c_str(),
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(
+      Db(),
+      fmt::format("CREATE TABLE IF NOT EXISTS {} (NAME TEXT PRIMARY KEY, TBL TEXT, COLS TEXT)", kKeys)
+          .c_str(),
+      nullptr, nullptr, nullptr);
 }
 
 std::string Schema() {
@@ -81,7 +83,8 @@ std::vector<std::string> TableColumns(const std::string& table) {
   std::vector<std::string> columns;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), ("PRAGMA table_info(" + Quoted(table) + ")").c_str(), -1, &q, nullptr);
-  while (q && sqlite3_step(q) == SQLITE_ROW) columns.push_back(Upper(reinterpret_cast<const char*>(sqlite3_column_text(q, 1))));
+  while (q && sqlite3_step(q) == SQLITE_ROW)
+    columns.push_back(Upper(reinterpret_cast<const char*>(sqlite3_column_text(q, 1))));
   sqlite3_finalize(q);
   return columns;
 }
@@ -101,7 +104,8 @@ bool Finds(const std::string& sql, sword& status, Error* error) {
   sqlite3_stmt* q = nullptr;
   status = OCI_SUCCESS;
   if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
-    status = Report(error, OCI_ERROR, 600, fmt::format("internal error code, arguments: [{}]", sqlite3_errmsg(Db())));
+    status = Report(error, OCI_ERROR, 600,
+                    fmt::format("internal error code, arguments: [{}]", sqlite3_errmsg(Db())));
     sqlite3_finalize(q);
     return false;
   }
@@ -148,8 +152,8 @@ bool NameTaken(const std::string& name) {
   return Finds(fmt::format("SELECT 1 FROM {} WHERE NAME = '{}'", kKeys, name), status, nullptr);
 }
 
-sword AddPrimaryKey(const std::string& table, const std::string& name, const std::vector<std::string>& columns,
-                    Error* error) {
+sword AddPrimaryKey(const std::string& table, const std::string& name,
+                    const std::vector<std::string>& columns, Error* error) {
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
   if (NameTaken(name)) return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
   sword s;
@@ -160,10 +164,13 @@ sword AddPrimaryKey(const std::string& table, const std::string& name, const std
                         Joined(columns, " OR ", [](const std::string& c) { return Quoted(c) + " IS NULL"; })),
             s, error))
     return Report(error, OCI_ERROR, 1449, "column contains NULL values; cannot alter to NOT NULL");
-  if (Finds(fmt::format("SELECT 1 FROM {} GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table), list), s, error))
-    return Report(error, OCI_ERROR, 2437, fmt::format("cannot validate ({}.{}) - primary key violated", Schema(), name));
+  if (Finds(fmt::format("SELECT 1 FROM {} GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table), list), s,
+            error))
+    return Report(error, OCI_ERROR, 2437,
+                  fmt::format("cannot validate ({}.{}) - primary key violated", Schema(), name));
   if (s != OCI_SUCCESS) return s;
-  if (sword r = Run(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(name), Quoted(table), list), error);
+  if (sword r =
+          Run(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(name), Quoted(table), list), error);
       r != OCI_SUCCESS)
     return r;
   for (const std::string& c : columns) {
@@ -171,16 +178,19 @@ sword AddPrimaryKey(const std::string& table, const std::string& name, const std
       const std::string sql = fmt::format(
           "CREATE TRIGGER {} AFTER {} ON {} WHEN NEW.{} IS NULL BEGIN SELECT RAISE(ABORT, 'ORA-01400: cannot "
           "insert NULL into (\"{}\".\"{}\".\"{}\")'); END",
-          Quoted("STANDIN_NN_" + name + "_" + c + "_" + event), event, Quoted(table), Quoted(c), Schema(), table, c);
+          Quoted("STANDIN_NN_" + name + "_" + c + "_" + event), event, Quoted(table), Quoted(c), Schema(),
+          table, c);
       if (sword r = Run(sql, error); r != OCI_SUCCESS) return r;
     }
   }
-  return Run(fmt::format("INSERT INTO {} VALUES ('{}', '{}', '{}')", kKeys, name, table, Joined(columns, ",", [](const std::string& c) { return c; })), error);
+  return Run(fmt::format("INSERT INTO {} VALUES ('{}', '{}', '{}')", kKeys, name, table,
+                         Joined(columns, ",", [](const std::string& c) { return c; })),
+             error);
 }
 
-sword AddForeignKey(const std::string& table, const std::string& name, const std::vector<std::string>& columns,
-                    const std::string& parent, const std::vector<std::string>& parentColumns, bool cascade,
-                    Error* error) {
+sword AddForeignKey(const std::string& table, const std::string& name,
+                    const std::vector<std::string>& columns, const std::string& parent,
+                    const std::vector<std::string>& parentColumns, bool cascade, Error* error) {
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
   if (sword s = CheckColumns(parent, parentColumns, error); s != OCI_SUCCESS) return s;
   if (columns.size() != parentColumns.size())
@@ -190,33 +200,40 @@ sword AddForeignKey(const std::string& table, const std::string& name, const std
   std::string keyColumns;
   {
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(Db(), fmt::format("SELECT COLS FROM {} WHERE upper(TBL) = ?1", kKeys).c_str(), -1, &q, nullptr);
+    sqlite3_prepare_v2(Db(), fmt::format("SELECT COLS FROM {} WHERE upper(TBL) = ?1", kKeys).c_str(), -1, &q,
+                       nullptr);
     sqlite3_bind_text(q, 1, parent.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(q) == SQLITE_ROW) keyColumns = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
     sqlite3_finalize(q);
   }
   const std::vector<std::string> key = ColumnList(keyColumns);
-  if (keyColumns.empty() || std::set(key.begin(), key.end()) != std::set(parentColumns.begin(), parentColumns.end()))
+  if (keyColumns.empty() ||
+      std::set(key.begin(), key.end()) != std::set(parentColumns.begin(), parentColumns.end()))
     return Report(error, OCI_ERROR, 2270, "no matching unique or primary key for this column-list");
 
   // A child row with a NULL in its key references nothing and is never checked.
   const auto orphan = [&](const std::string& row) {
     std::string match;
     for (size_t i = 0; i < columns.size(); ++i)
-      match += fmt::format("{}P.{} = {}.{}", i ? " AND " : "", Quoted(parentColumns[i]), row, Quoted(columns[i]));
-    return Joined(columns, " AND ", [&](const std::string& c) { return row + "." + Quoted(c) + " IS NOT NULL"; }) +
+      match +=
+          fmt::format("{}P.{} = {}.{}", i ? " AND " : "", Quoted(parentColumns[i]), row, Quoted(columns[i]));
+    return Joined(columns, " AND ",
+                  [&](const std::string& c) { return row + "." + Quoted(c) + " IS NOT NULL"; }) +
            fmt::format(" AND NOT EXISTS (SELECT 1 FROM {} P WHERE {})", Quoted(parent), match);
   };
   sword s;
   if (Finds(fmt::format("SELECT 1 FROM {} C WHERE {} LIMIT 1", Quoted(table), orphan("C")), s, error))
-    return Report(error, OCI_ERROR, 2298, fmt::format("cannot validate ({}.{}) - parent keys not found", Schema(), name));
+    return Report(error, OCI_ERROR, 2298,
+                  fmt::format("cannot validate ({}.{}) - parent keys not found", Schema(), name));
   if (s != OCI_SUCCESS) return s;
 
   for (const char* event : {"INSERT", "UPDATE"}) {
     const std::string sql = fmt::format(
         "CREATE TRIGGER {} AFTER {} ON {} WHEN EXISTS (SELECT 1 FROM {} X WHERE X.rowid = NEW.rowid AND {}) "
-        "BEGIN SELECT RAISE(ABORT, 'ORA-02291: integrity constraint ({}.{}) violated - parent key not found'); END",
-        Quoted("STANDIN_FK_" + name + "_" + event), event, Quoted(table), Quoted(table), orphan("X"), Schema(), name);
+        "BEGIN SELECT RAISE(ABORT, 'ORA-02291: integrity constraint ({}.{}) violated - parent key not "
+        "found'); END",
+        Quoted("STANDIN_FK_" + name + "_" + event), event, Quoted(table), Quoted(table), orphan("X"),
+        Schema(), name);
     if (sword r = Run(sql, error); r != OCI_SUCCESS) return r;
   }
   std::string children;
@@ -224,9 +241,10 @@ sword AddForeignKey(const std::string& table, const std::string& name, const std
     children += fmt::format("{}{} = OLD.{}", i ? " AND " : "", Quoted(columns[i]), Quoted(parentColumns[i]));
   const std::string onDelete =
       cascade ? fmt::format("DELETE FROM {} WHERE {};", Quoted(table), children)
-              : fmt::format("SELECT RAISE(ABORT, 'ORA-02292: integrity constraint ({}.{}) violated - child record "
-                            "found') WHERE EXISTS (SELECT 1 FROM {} WHERE {});",
-                            Schema(), name, Quoted(table), children);
+              : fmt::format(
+                    "SELECT RAISE(ABORT, 'ORA-02292: integrity constraint ({}.{}) violated - child record "
+                    "found') WHERE EXISTS (SELECT 1 FROM {} WHERE {});",
+                    Schema(), name, Quoted(table), children);
   if (sword r = Run(fmt::format("CREATE TRIGGER {} AFTER DELETE ON {} BEGIN {} END",
                                 Quoted("STANDIN_FK_" + name + "_DELETE"), Quoted(parent), onDelete),
                     error);
@@ -238,8 +256,8 @@ sword AddForeignKey(const std::string& table, const std::string& name, const std
 
 // One entry of an index's list: a column, or NLSSORT of one; the column comes back in `column`.
 bool IndexEntry(const std::string& entry, std::string& expression, std::string& column) {
-  static const std::regex nlssort(R"(^\s*NLSSORT\s*\(\s*("[^"]+"|[A-Z_][A-Z0-9_$#]*)\s*,\s*'([^']*)'\s*\)\s*$)",
-                                  std::regex::icase);
+  static const std::regex nlssort(
+      R"(^\s*NLSSORT\s*\(\s*("[^"]+"|[A-Z_][A-Z0-9_$#]*)\s*,\s*'([^']*)'\s*\)\s*$)", std::regex::icase);
   std::smatch m;
   if (std::regex_match(entry, m, nlssort)) {
     column = Unquote(m[1]);
@@ -260,10 +278,11 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   static const std::regex foreign(
       R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ADD\s+CONSTRAINT\s+(\S+)\s+FOREIGN\s+KEY\s*\(([^)]*)\)\s*REFERENCES\s+([^\s(]+)\s*\(([^)]*)\)(\s+ON\s+DELETE\s+CASCADE)?(\s+DEFERRABLE(\s+INITIALLY\s+(IMMEDIATE|DEFERRED))?)?\s*;?\s*$)",
       std::regex::icase);
-  static const std::regex index(R"(^\s*CREATE\s+(UNIQUE\s+)?INDEX\s+(\S+)\s+ON\s+([^\s(]+)\s*\(([\s\S]*)\)\s*;?\s*$)",
-                                std::regex::icase);
-  static const std::regex anyKey(R"(^\s*(ALTER\s+TABLE\s+\S+\s+ADD\s+CONSTRAINT|CREATE\s+(UNIQUE\s+)?INDEX)\b)",
-                                 std::regex::icase);
+  static const std::regex index(
+      R"(^\s*CREATE\s+(UNIQUE\s+)?INDEX\s+(\S+)\s+ON\s+([^\s(]+)\s*\(([\s\S]*)\)\s*;?\s*$)",
+      std::regex::icase);
+  static const std::regex anyKey(
+      R"(^\s*(ALTER\s+TABLE\s+\S+\s+ADD\s+CONSTRAINT|CREATE\s+(UNIQUE\s+)?INDEX)\b)", std::regex::icase);
   handled = std::regex_search(sql, anyKey);
   if (!handled) return OCI_SUCCESS;
   Prepare();
@@ -272,7 +291,8 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
     const std::string name = Unquote(m[2]);
     if (name.size() > 30) return Report(error, OCI_ERROR, 972, "identifier is too long");
     if (m.size() > 6 && m[4].matched)
-      return AddForeignKey(Unquote(m[1]), name, ColumnList(m[3]), Unquote(m[4]), ColumnList(m[5]), m[6].matched, error);
+      return AddForeignKey(Unquote(m[1]), name, ColumnList(m[3]), Unquote(m[4]), ColumnList(m[5]),
+                           m[6].matched, error);
     return AddPrimaryKey(Unquote(m[1]), name, ColumnList(m[3]), error);
   }
   if (!std::regex_match(sql, m, index)) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
@@ -289,7 +309,8 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
     if (c == ')') --depth;
     if (c == ',' && depth == 0) {
       std::string expression, column;
-      if (!IndexEntry(current, expression, column)) return Report(error, OCI_ERROR, 936, "missing expression");
+      if (!IndexEntry(current, expression, column))
+        return Report(error, OCI_ERROR, 936, "missing expression");
       expressions.push_back(expression);
       columns.push_back(column);
       current.clear();
@@ -301,15 +322,17 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   const std::string list2 = Joined(expressions, ",", [](const std::string& e) { return e; });
   if (unique) {
     // Rows whose entries are all NULL are not in the index.
-    const std::string allNull = Joined(expressions, " AND ", [](const std::string& e) { return e + " IS NULL"; });
+    const std::string allNull =
+        Joined(expressions, " AND ", [](const std::string& e) { return e + " IS NULL"; });
     sword s;
-    if (Finds(fmt::format("SELECT 1 FROM {} WHERE NOT ({}) GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table),
-                          allNull, list2),
+    if (Finds(fmt::format("SELECT 1 FROM {} WHERE NOT ({}) GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1",
+                          Quoted(table), allNull, list2),
               s, error))
       return Report(error, OCI_ERROR, 1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
     if (s != OCI_SUCCESS) return s;
   }
-  return Run(fmt::format("CREATE {}INDEX {} ON {} ({})", unique ? "UNIQUE " : "", Quoted(name), Quoted(table), list2),
+  return Run(fmt::format("CREATE {}INDEX {} ON {} ({})", unique ? "UNIQUE " : "", Quoted(name), Quoted(table),
+                         list2),
              error);
 }
 

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <set>
@@ -20,20 +20,22 @@ namespace {
 // unquoted.
 const std::set<std::string>& ReservedWords() {
   static const std::set<std::string> words = {
-      "ACCESS",    "ADD",       "ALL",        "ALTER",    "AND",       "ANY",      "AS",       "ASC",
-      "AUDIT",     "BETWEEN",   "BY",         "CHAR",     "CHECK",     "CLUSTER",  "COLUMN",   "COMMENT",
-      "COMPRESS",  "CONNECT",   "CREATE",     "CURRENT",  "DATE",      "DECIMAL",  "DEFAULT",  "DELETE",
-      "DESC",      "DISTINCT",  "DROP",       "ELSE",     "EXCLUSIVE", "EXISTS",   "FILE",     "FLOAT",
-      "FOR",       "FROM",      "GRANT",      "GROUP",    "HAVING",    "IDENTIFIED", "IMMEDIATE", "IN",
-      "INCREMENT", "INDEX",     "INITIAL",    "INSERT",   "INTEGER",   "INTERSECT", "INTO",    "IS",
-      "LEVEL",     "LIKE",      "LOCK",       "LONG",     "MAXEXTENTS", "MINUS",   "MLSLABEL", "MODE",
-      "MODIFY",    "NOAUDIT",   "NOCOMPRESS", "NOT",      "NOWAIT",    "NULL",     "NUMBER",   "OF",
-      "OFFLINE",   "ON",        "ONLINE",     "OPTION",   "OR",        "ORDER",    "PCTFREE",  "PRIOR",
-      "PRIVILEGES", "PUBLIC",   "RAW",        "RENAME",   "RESOURCE",  "REVOKE",   "ROW",      "ROWID",
-      "ROWNUM",    "ROWS",      "SELECT",     "SESSION",  "SET",       "SHARE",    "SIZE",     "SMALLINT",
-      "START",     "SUCCESSFUL", "SYNONYM",   "SYSDATE",  "TABLE",     "THEN",     "TO",       "TRIGGER",
-      "UID",       "UNION",     "UNIQUE",     "UPDATE",   "USER",      "VALIDATE", "VALUES",   "VARCHAR",
-      "VARCHAR2",  "VIEW",      "WHENEVER",   "WHERE",    "WITH"};
+      "ACCESS",    "ADD",      "ALL",        "ALTER",      "AND",      "ANY",        "AS",
+      "ASC",       "AUDIT",    "BETWEEN",    "BY",         "CHAR",     "CHECK",      "CLUSTER",
+      "COLUMN",    "COMMENT",  "COMPRESS",   "CONNECT",    "CREATE",   "CURRENT",    "DATE",
+      "DECIMAL",   "DEFAULT",  "DELETE",     "DESC",       "DISTINCT", "DROP",       "ELSE",
+      "EXCLUSIVE", "EXISTS",   "FILE",       "FLOAT",      "FOR",      "FROM",       "GRANT",
+      "GROUP",     "HAVING",   "IDENTIFIED", "IMMEDIATE",  "IN",       "INCREMENT",  "INDEX",
+      "INITIAL",   "INSERT",   "INTEGER",    "INTERSECT",  "INTO",     "IS",         "LEVEL",
+      "LIKE",      "LOCK",     "LONG",       "MAXEXTENTS", "MINUS",    "MLSLABEL",   "MODE",
+      "MODIFY",    "NOAUDIT",  "NOCOMPRESS", "NOT",        "NOWAIT",   "NULL",       "NUMBER",
+      "OF",        "OFFLINE",  "ON",         "ONLINE",     "OPTION",   "OR",         "ORDER",
+      "PCTFREE",   "PRIOR",    "PRIVILEGES", "PUBLIC",     "RAW",      "RENAME",     "RESOURCE",
+      "REVOKE",    "ROW",      "ROWID",      "ROWNUM",     "ROWS",     "SELECT",     "SESSION",
+      "SET",       "SHARE",    "SIZE",       "SMALLINT",   "START",    "SUCCESSFUL", "SYNONYM",
+      "SYSDATE",   "TABLE",    "THEN",       "TO",         "TRIGGER",  "UID",        "UNION",
+      "UNIQUE",    "UPDATE",   "USER",       "VALIDATE",   "VALUES",   "VARCHAR",    "VARCHAR2",
+      "VIEW",      "WHENEVER", "WHERE",      "WITH"};
   return words;
 }
 
@@ -91,12 +93,13 @@ std::optional<long> WholeNumber(const std::string& text, bool signedAllowed) {
 std::optional<Refusal> TypeRefusal(const std::string& item, size_t i) {
   while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i]))) ++i;
   size_t end = i;
-  while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_')) ++end;
+  while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_'))
+    ++end;
   const std::string type = Upper(item.substr(i, end - i));
   static const std::set<std::string> sized = {"VARCHAR2", "VARCHAR", "NVARCHAR2", "RAW"};
-  static const std::set<std::string> optionallySized = {"CHAR", "NCHAR", "NUMBER", "NUMERIC", "DECIMAL",
-                                                        "FLOAT", "TIMESTAMP"};
-  static const std::set<std::string> plain = {"DATE",    "CLOB", "NCLOB", "BLOB",          "LONG",
+  static const std::set<std::string> optionallySized = {"CHAR",    "NCHAR", "NUMBER",   "NUMERIC",
+                                                        "DECIMAL", "FLOAT", "TIMESTAMP"};
+  static const std::set<std::string> plain = {"DATE",    "CLOB", "NCLOB",    "BLOB",          "LONG",
                                               "INTEGER", "INT",  "SMALLINT", "BINARY_DOUBLE", "BINARY_FLOAT"};
   if (!sized.contains(type) && !optionallySized.contains(type) && !plain.contains(type))
     return Refusal{902, "invalid datatype"};
@@ -129,8 +132,13 @@ std::optional<Refusal> TypeRefusal(const std::string& item, size_t i) {
     if (inside.ends_with(unit)) inside.resize(inside.size() - 5);
   const auto size = WholeNumber(inside, false);
   if (!size) return Refusal{907, "missing right parenthesis"};
-  if (type == "FLOAT") return *size < 1 || *size > 126 ? std::optional(Refusal{1724, "floating point precision is out of range (1 to 126)"}) : std::nullopt;
-  if (type == "TIMESTAMP") return *size > 9 ? std::optional(Refusal{30088, "datetime/interval precision is out of range"}) : std::nullopt;
+  if (type == "FLOAT")
+    return *size < 1 || *size > 126
+               ? std::optional(Refusal{1724, "floating point precision is out of range (1 to 126)"})
+               : std::nullopt;
+  if (type == "TIMESTAMP")
+    return *size > 9 ? std::optional(Refusal{30088, "datetime/interval precision is out of range"})
+                     : std::nullopt;
   if (*size == 0) return Refusal{1723, "zero-length columns are not allowed"};
   const long limit = sized.contains(type) && type != "RAW" ? 4000 : 2000;
   if (*size > limit) return Refusal{910, "specified length too long for its datatype"};
@@ -173,10 +181,12 @@ sword CheckCreateTable(const std::string& sql, Error* error) {
   while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
   if (i >= sql.size() || sql[i] != '(') return Report(error, OCI_ERROR, 906, "missing left parenthesis");
   const size_t close = sql.find_last_of(')');
-  if (close == std::string::npos || close < i) return Report(error, OCI_ERROR, 907, "missing right parenthesis");
+  if (close == std::string::npos || close < i)
+    return Report(error, OCI_ERROR, 907, "missing right parenthesis");
   for (const std::string& item : Items(sql.substr(i + 1, close - i - 1))) {
     const std::string first = Upper(Trim(item)).substr(0, Trim(item).find_first_of(" \t\r\n("));
-    if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" || first == "FOREIGN")
+    if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" ||
+        first == "FOREIGN")
       continue;
     size_t k = 0;
     const std::string column = TakeName(item, k, quoted);
