@@ -117,6 +117,13 @@ std::string CheckReportHtml(const CheckResult& r) {
                               r.RowsScanned(), r.ValuesChanged())) +
          "<br/>" + HtmlText(SpaceLine(r.space)) + "</p>\n";
   if (!r.space.note.empty()) out += "<p class=\"note\">" + HtmlText(r.space.note) + "</p>\n";
+  // Which keys and foreign keys would fail, right under the verdict.
+  std::string failing;
+  for (const TableResult& t : r.tables)
+    for (const Finding& f : t.findings)
+      if (f.kind == FindingKind::DuplicateKey || f.kind == FindingKind::OrphanRows)
+        failing += "<li>" + HtmlText(t.name + ": " + f.column + ": " + f.error) + "</li>";
+  if (!failing.empty()) out += "<ul>" + failing + "</ul>\n";
 
   std::vector<const TableResult*> tables;
   for (const TableResult& t : r.tables)

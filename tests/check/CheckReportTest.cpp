@@ -32,12 +32,15 @@ TEST(CheckReportHtml, IsWellFormedEscapedAndPutsTheVerdictAndTheWorstFirst) {
   EXPECT_THAT(html, testing::Not(testing::HasSubstr("<script>")));
   EXPECT_THAT(html, testing::Not(testing::HasSubstr(" src=")));
   const size_t verdict = content.find("1 row would be refused; 1 key and 0 foreign keys would fail.");
-  const size_t worst = content.find(kHostile);
-  const size_t mildAt = content.find("tMild");
+  EXPECT_NE(content.find(kHostile), std::string::npos);  // as text, escaped in the markup
+  const size_t worst = content.find("5 rows scanned, 1 would be refused");
+  const size_t mildAt = content.find("10 rows scanned, 0 would be refused");
   EXPECT_NE(verdict, std::string::npos);
   EXPECT_LT(verdict, worst);
   EXPECT_LT(worst, mildAt);
   EXPECT_EQ(content.find("tClean"), std::string::npos);  // no findings, no section
+  // The failing key is named under the verdict.
+  EXPECT_LT(content.find("PK (ACX): ORA-02437: cannot validate"), worst);
 }
 
 }  // namespace
