@@ -32,6 +32,8 @@ void LogConnectionFailure(Context& ctx, const std::string& line) {
   ctx.FLog.CountFailure();
 }
 
+}  // namespace
+
 void ConnectSqlServer(Context& ctx) {
   const Form& f = ctx.form;
   MSConnection& c = ctx.mscSQL;
@@ -63,8 +65,6 @@ void ConnectOracle(Context& ctx) {
                                   f.eORAUsername.Text() + ",Password:" + kMaskedPassword + ")");
   }
 }
-
-}  // namespace
 
 void ConnectStep(Context& ctx) {
   ctx.mscSQL.Close();

@@ -13,16 +13,14 @@ namespace {
 
 // How one source column reaches its target column.
 struct ColumnCopy {
-  enum class Rule { Value, Clamp, PlSql };
   Field* src;
   Field* dst;
-  Rule rule;
+  CopyRule rule;
 };
 
 // The pairs of columns of one table, by the source's column order; a column missing on either
 // side is left out, and named in the table's account.
 std::vector<ColumnCopy> MatchColumns(CopySession& s, const std::string& table, TableAccount& account) {
-  const bool sqliStep = SameTextAscii(table, "tRX_SQLiStep");
   std::vector<ColumnCopy> pairs;
   for (int i = 0; i < s.target.FieldCount(); ++i) {
     const std::string& name = s.target.Fields(i).FieldName();
@@ -35,39 +33,16 @@ std::vector<ColumnCopy> MatchColumns(CopySession& s, const std::string& table, T
     Field* dst = s.target.FindField(name);
     if (dst == nullptr) account.sourceOnlyColumns.push_back(name);
     if (src == nullptr || dst == nullptr) continue;
-    ColumnCopy::Rule rule = ColumnCopy::Rule::Value;
-    if (src->DataType() == FieldType::Integer) {
-      rule = ColumnCopy::Rule::Clamp;
-    } else if (src->DataType() == FieldType::Memo && sqliStep && SameTextAscii(name, "acSQLExp")) {
-      rule = ColumnCopy::Rule::PlSql;
-    }
-    pairs.push_back({src, dst, rule});
+    pairs.push_back({src, dst, CopyRuleFor(table, *src)});
   }
   return pairs;
 }
 
-void SetColumn(CopySession& s, const ColumnCopy& c, TableAccount& account) {
-  switch (c.rule) {
-    case ColumnCopy::Rule::Clamp: {
-      // NULL reads as 0 here and so falls through to the plain copy below.
-      const int64_t v = c.src->AsInteger();
-      if (v != ClampToNineDigits(v)) {
-        c.dst->SetAsInteger(ClampToNineDigits(v));
-        ++account.valuesClamped;
-        return;
-      }
-      break;
-    }
-    case ColumnCopy::Rule::PlSql:
-      if (KeyTakesPlSql(s.source.FieldByName("acKey").AsString())) {
-        c.dst->SetAsString("PL/SQL");
-        return;
-      }
-      break;
-    case ColumnCopy::Rule::Value:
-      break;
-  }
-  c.dst->SetAsVariant(c.src->AsVariant());
+void SetColumn(CopySession& s, const ColumnCopy& c, Variant& scratch, TableAccount& account) {
+  ValueChange change;
+  const Variant& value = CopiedValue(c.rule, *c.src, s.source, scratch, change);
+  if (change == ValueChange::Clamped) ++account.valuesClamped;
+  c.dst->SetAsVariant(value);
 }
 
 // A row dropped before its post must leave a trace, and be counted, like a failed post.
@@ -103,13 +78,14 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
   out.TableRows(count);
 
   const std::vector<ColumnCopy> columns = MatchColumns(s, table, account);
+  Variant scratch;
   while (!src.Eof()) {
     const std::string* column = nullptr;
     try {
       dst.Insert();
       for (const ColumnCopy& c : columns) {
         column = &c.src->FieldName();
-        SetColumn(s, c, account);
+        SetColumn(s, c, scratch, account);
       }
       column = nullptr;
       dst.Post();

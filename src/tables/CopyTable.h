@@ -12,6 +12,7 @@
 #include "db/OraSession.h"
 #include "shell/RunAccount.h"
 #include "shell/RunLog.h"
+#include "tables/CopyValues.h"
 
 namespace kestrel {
 
@@ -55,20 +56,6 @@ bool CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, co
 // Oracle's count of the committed table against the rows read minus the rows refused; a
 // difference, or a count that fails, is an error entry (and clears FScriptOK).
 void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account);
-
-// Blank-only values of the source keep one blank while a copy runs: trimmed to "" they would
-// reach Oracle as NULL. Other users of the query keep the full trimming.
-class KeepOneBlank {
- public:
-  explicit KeepOneBlank(MSQuery& q) : q_(q), was_(q.TrimKeepsOneBlank) { q_.TrimKeepsOneBlank = true; }
-  ~KeepOneBlank() { q_.TrimKeepsOneBlank = was_; }
-  KeepOneBlank(const KeepOneBlank&) = delete;
-  KeepOneBlank& operator=(const KeepOneBlank&) = delete;
-
- private:
-  MSQuery& q_;
-  bool was_;
-};
 
 // Rows go to Oracle in arrays while a copy runs; other steps post one row at a time.
 class ArrayPostingOn {
