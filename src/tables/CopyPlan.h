@@ -13,9 +13,9 @@ namespace kestrel {
 class MSConnection;
 
 struct PlannedTable {
-  std::string name;     // as the table snapshot writes it
-  int64_t rows = 0;     // the source's record count (tRX_SysNo: the rows generated; 0 when unknown)
-  size_t order = 0;     // position in the table snapshot
+  std::string name;              // as the table snapshot writes it
+  int64_t rows = 0;              // the source's record count (tRX_SysNo: the rows generated; 0 when unknown)
+  size_t order = 0;              // position in the table snapshot
   std::vector<CopyRange> parts;  // key ranges that together hold every row once; empty: copied whole
 };
 

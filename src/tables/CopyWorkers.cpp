@@ -150,7 +150,9 @@ class Worker : public CopyOutlet {
     target_.BatchBytes = ctx_.orasqQuery.BatchBytes;
   }
 
-  void Start() { thread_ = std::thread([this] { Run(); }); }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
   void Join() {
     if (thread_.joinable()) thread_.join();
   }

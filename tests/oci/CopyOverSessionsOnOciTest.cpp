@@ -67,7 +67,8 @@ class CopyOverSessionsTest : public testing::Test {
 };
 
 TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWithWholeEntries) {
-  const std::map<std::string, int> sizes = {{"tA", 130}, {"tB", 7}, {"tC", 64}, {"tD", 0}, {"tE", 41}, {"tF", 300}};
+  const std::map<std::string, int> sizes = {{"tA", 130}, {"tB", 7},  {"tC", 64},
+                                            {"tD", 0},   {"tE", 41}, {"tF", 300}};
   MakeTable("tA", 130, {17});
   MakeTable("tB", 7);
   MakeTable("tC", 64, {3, 60});
@@ -76,16 +77,16 @@ TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWith
   MakeTable("tF", 300);
   backend.Setup("create table tRX_SysNo (anNo NUMBER(9))");
   t.WriteTablesSnapshot({"tA", "tB", "tC", "tD", "tE", "tF", "tRX_SysNo"});
-  t.WriteSnapshot("MigrateTableIndexes.vtd",
-                  {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-                   {{"tF", 1, "anId", "PK_tF", "T", "T"}}});
+  t.WriteSnapshot(
+      "MigrateTableIndexes.vtd",
+      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+       {{"tF", 1, "anId", "PK_tF", "T", "T"}}});
 
   std::multiset<std::string> consoleLines;
   t.ctx.OnTableCopied = [&](const std::string& table, long long, double) { consoleLines.insert(table); };
   CopyRowsStep(t.ctx);
 
-  EXPECT_EQ(consoleLines,
-            (std::multiset<std::string>{"tA", "tB", "tC", "tD", "tE", "tF", "tRX_SysNo"}));
+  EXPECT_EQ(consoleLines, (std::multiset<std::string>{"tA", "tB", "tC", "tD", "tE", "tF", "tRX_SysNo"}));
   EXPECT_EQ(t.ctx.sb.pb.Position, t.ctx.sb.pb.Max);
   const auto accounts = Accounts();
   ASSERT_EQ(accounts.size(), 7u);
@@ -108,7 +109,8 @@ TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWith
     queries.insert(e.statement);
     EXPECT_THAT(e.message, HasSubstr("ORA-01400")) << e.statement;
   }
-  EXPECT_EQ(queries, (std::multiset<std::string>{"select T.*,T.RowID from tA T\r\n", "select T.*,T.RowID from tC T\r\n",
+  EXPECT_EQ(queries, (std::multiset<std::string>{"select T.*,T.RowID from tA T\r\n",
+                                                 "select T.*,T.RowID from tC T\r\n",
                                                  "select T.*,T.RowID from tC T\r\n"}));
   EXPECT_EQ(t.ctx.FLog.Failures(), 3);
   EXPECT_TRUE(t.ctx.form.cbMigrateTablesCopyRowsDone.Checked());

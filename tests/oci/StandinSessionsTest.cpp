@@ -32,7 +32,9 @@ class StandinSessionsTest : public testing::Test {
   void Insert(Connection& c, int id, const std::string& by) {
     c.Prepare("insert into tS (anId, acBy) values (:1, :2)")->Execute({Variant(int64_t{id}), Variant(by)});
   }
-  std::vector<std::vector<std::string>> Rows() { return RowsAsText(backend.Rows("select anId, acBy from tS order by anId")); }
+  std::vector<std::vector<std::string>> Rows() {
+    return RowsAsText(backend.Rows("select anId, acBy from tS order by anId"));
+  }
 
   OciStandinBackend backend;
   std::unique_ptr<Connection> a, b;
@@ -84,9 +86,13 @@ TEST_F(StandinSessionsTest, SessionsOnSeveralThreadsEachCommitTheirOwnRows) {
       c.SetAutoCommit(false);
       auto insert = c.Prepare("insert into tS (anId, acBy) values (:1, :2)");
       std::vector<Row> rows;
-      for (int k = 0; k < 200; ++k) rows.push_back({Variant(int64_t{i * 1000 + k}), Variant("t" + std::to_string(i))});
+      for (int k = 0; k < 200; ++k)
+        rows.push_back({Variant(int64_t{i * 1000 + k}), Variant("t" + std::to_string(i))});
       insert->ExecuteBatch(rows);
-      if (i % 2 == 0) c.Commit(); else c.Rollback();
+      if (i % 2 == 0)
+        c.Commit();
+      else
+        c.Rollback();
     });
   }
   for (std::thread& t : threads) t.join();

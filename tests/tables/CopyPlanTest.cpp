@@ -23,10 +23,11 @@ class CopyPlanTest : public testing::Test {
 
   // The index snapshot with one primary key per entry of `keys` (table, "col,col").
   void WriteKeys(const std::vector<std::pair<std::string, std::string>>& keys) {
-    FakeTable snapshot{{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary",
-                        "ixUnique"},
-                       {}};
-    for (const auto& [table, fields] : keys) snapshot.rows.push_back({table, 1, fields, "PK_" + table, "T", "T"});
+    FakeTable snapshot{
+        {"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+        {}};
+    for (const auto& [table, fields] : keys)
+      snapshot.rows.push_back({table, 1, fields, "PK_" + table, "T", "T"});
     snapshot.rows.push_back({"tOther", 1, "anX", "IX_tOther", "F", "F"});
     t.WriteSnapshot("MigrateTableIndexes.vtd", snapshot);
   }
@@ -37,7 +38,9 @@ class CopyPlanTest : public testing::Test {
 
   // The anId of every row the range's source query reads.
   std::vector<int64_t> IdsOf(const std::string& table, const CopyRange& range) {
-    auto rs = t.ctx.mscSQL.Conn().Prepare("select anId from " + table + " where " + range.where)->Query(range.params);
+    auto rs = t.ctx.mscSQL.Conn()
+                  .Prepare("select anId from " + table + " where " + range.where)
+                  ->Query(range.params);
     std::vector<int64_t> ids;
     for (Row row; rs->Next(row);) ids.push_back(row[0].AsInteger());
     return ids;
@@ -56,7 +59,8 @@ TEST_F(CopyPlanTest, TablesGoOutLargestFirstEqualCountsInSnapshotOrderAndSysNoBy
   t.sqlServer.CreateTable("tSmall", Rows(3));
   t.sqlServer.CreateTable("tBig", Rows(40000));
   t.sqlServer.CreateTable("tMid", Rows(3));
-  const std::vector<PlannedTable> plan = Plan({"tSmall", "tMissing", "tRX_SysNo", "tBig", "tMid"}, 4, 1000000);
+  const std::vector<PlannedTable> plan =
+      Plan({"tSmall", "tMissing", "tRX_SysNo", "tBig", "tMid"}, 4, 1000000);
   std::vector<std::pair<std::string, int64_t>> order;
   for (const PlannedTable& p : plan) order.emplace_back(p.name, p.rows);
   EXPECT_EQ(order, (std::vector<std::pair<std::string, int64_t>>{
@@ -101,7 +105,8 @@ TEST_F(CopyPlanTest, ATableWithoutAKeyOrWithANullInItsKeyIsCopiedWhole) {
   t.sqlServer.CreateTable("tNoKey", Rows(300));
   t.sqlServer.CreateTable("tSmall", Rows(5));
   WriteKeys({{"tNullKey", "anId"}});
-  for (const PlannedTable& p : Plan({"tNullKey", "tNoKey", "tSmall"}, 4)) EXPECT_TRUE(p.parts.empty()) << p.name;
+  for (const PlannedTable& p : Plan({"tNullKey", "tNoKey", "tSmall"}, 4))
+    EXPECT_TRUE(p.parts.empty()) << p.name;
 }
 
 TEST(CopySessionsSetting, ReadFromMigrateWithItsDefaultAndOutOfRangeValuesRefusedNamingTheKey) {

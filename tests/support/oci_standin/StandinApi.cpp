@@ -415,7 +415,8 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   const sword status = Execute(svc, stmt, error, iters, mode);
   stmt->dmlErrors = static_cast<ub4>(error->batch.size());
   // The server's own time for the rows written, which sessions spend side by side.
-  if (stmt->stmtType == OCI_STMT_INSERT || stmt->stmtType == OCI_STMT_UPDATE || stmt->stmtType == OCI_STMT_DELETE)
+  if (stmt->stmtType == OCI_STMT_INSERT || stmt->stmtType == OCI_STMT_UPDATE ||
+      stmt->stmtType == OCI_STMT_DELETE)
     WaitUnlocked(lock, MicrosFromEnvironment("KESTREL_STANDIN_ROW_US") * stmt->rowCount);
   // A query's execute brings the first prefetched rows along.
   stmt->prefetchedUpTo = stmt->stmtType == OCI_STMT_SELECT ? stmt->prefetchRows : 0;

@@ -25,7 +25,6 @@ std::string Trim(const std::string& s) {
 
 namespace {
 
-
 std::vector<std::string> Words(const std::string& upper, size_t count) {
   std::vector<std::string> words;
   size_t i = 0;
@@ -360,8 +359,8 @@ Value ValueOf(sqlite3_value* v) {
   if (out.kind == SQLITE_INTEGER) out.integer = sqlite3_value_int64(v);
   if (out.kind == SQLITE_FLOAT) out.real = sqlite3_value_double(v);
   if (out.kind == SQLITE_TEXT || out.kind == SQLITE_BLOB) {
-    const void* data = out.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
-                                               : sqlite3_value_blob(v);
+    const void* data =
+        out.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
     out.text.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_value_bytes(v)));
   }
   return out;
@@ -392,8 +391,8 @@ void PreUpdate(void*, sqlite3* db, int op, const char* schema, const char* table
   if (!svc || std::strcmp(schema, "main") != 0) return;
   std::vector<Undo>& log = svc->undo;
   // A column rule's own update of the row just inserted: undoing the insert removes it anyway.
-  if (op == SQLITE_UPDATE && !log.empty() && log.back().op == SQLITE_INSERT && log.back().newRowid == before &&
-      log.back().table == table)
+  if (op == SQLITE_UPDATE && !log.empty() && log.back().op == SQLITE_INSERT &&
+      log.back().newRowid == before && log.back().table == table)
     return;
   Undo u;
   u.op = op;
@@ -416,7 +415,8 @@ std::vector<std::string> ColumnNames(const std::string& table) {
   sqlite3_stmt* q = nullptr;
   const std::string sql = "PRAGMA table_info(\"" + table + "\")";
   if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr) == SQLITE_OK)
-    while (sqlite3_step(q) == SQLITE_ROW) names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+    while (sqlite3_step(q) == SQLITE_ROW)
+      names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
   sqlite3_finalize(q);
   return names;
 }
@@ -424,7 +424,8 @@ std::vector<std::string> ColumnNames(const std::string& table) {
 // Takes one change back; a table dropped since is passed over.
 void UndoChange(const Undo& u) {
   std::string sql;
-  const std::vector<std::string> names = u.op == SQLITE_INSERT ? std::vector<std::string>{} : ColumnNames(u.table);
+  const std::vector<std::string> names =
+      u.op == SQLITE_INSERT ? std::vector<std::string>{} : ColumnNames(u.table);
   if (u.op == SQLITE_INSERT) {
     sql = "DELETE FROM \"" + u.table + "\" WHERE rowid = ?1";
   } else if (u.op == SQLITE_DELETE) {
@@ -445,7 +446,8 @@ void UndoChange(const Undo& u) {
     return;
   }
   sqlite3_bind_int64(q, 1, u.op == SQLITE_INSERT ? u.newRowid : u.rowid);
-  for (size_t i = 0; i < names.size() && i < u.old.size(); ++i) BindValue(q, static_cast<int>(i) + 2, u.old[i]);
+  for (size_t i = 0; i < names.size() && i < u.old.size(); ++i)
+    BindValue(q, static_cast<int>(i) + 2, u.old[i]);
   if (u.op == SQLITE_UPDATE) sqlite3_bind_int64(q, static_cast<int>(names.size()) + 2, u.newRowid);
   sqlite3_step(q);
   sqlite3_finalize(q);
@@ -497,7 +499,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   const std::string sql = Trim(stmt->sql);
   const std::string upper = Upper(sql);
-  if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos && --g.cutCountdown == 0) {
+  if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos &&
+      --g.cutCountdown == 0) {
     // As Oracle's own clean-up does for a session that is gone: its transaction is rolled back.
     g.cutFragment.clear();
     Rollback(svc, error);

@@ -8,11 +8,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <mutex>
-
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
