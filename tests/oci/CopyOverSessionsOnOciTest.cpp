@@ -117,6 +117,37 @@ TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWith
   EXPECT_EQ(t.LogLines().back(), kSeparatorLine);
 }
 
+// A table above its fair share with a composite primary key goes out in key ranges to several
+// sessions: every row arrives once, its count check and account come once, after all parts.
+TEST_F(CopyOverSessionsTest, ALargeTableCopiedInPartsHoldsEveryRowOnce) {
+  FakeTable big{{{"anA", FieldType::Integer}, {"anB", FieldType::Integer}, {"anId", FieldType::Integer}}, {}};
+  int id = 0;
+  for (int b = 1; b <= 50; ++b) big.rows.push_back({1, b, ++id});
+  for (int i = 0; i < 250; ++i) big.rows.push_back({2, 1, ++id});  // a range between equal bounds
+  for (int b = 1; b <= 100; ++b) big.rows.push_back({3, b, ++id});
+  t.sqlServer.CreateTable("tBig", big);
+  backend.Setup("create table tBig (anA NUMBER(9), anB NUMBER(9), anId NUMBER(9))");
+  MakeTable("tSmall", 20);
+  t.WriteTablesSnapshot({"tSmall", "tBig"});
+  t.WriteSnapshot(
+      "MigrateTableIndexes.vtd",
+      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+       {{"tBig", 1, "anA,anB", "PK_tBig", "T", "T"}}});
+  backend.Setup("insert into tBig values (9, 9, 9999)");  // old contents, deleted once
+
+  CopyRowsStep(t.ctx);
+
+  const auto accounts = Accounts();
+  ASSERT_EQ(accounts.size(), 2u);
+  const TableAccount& a = *accounts.at("tBig");
+  EXPECT_EQ(a.rowsRead, 400);
+  EXPECT_EQ(a.oracleRows, 400);
+  EXPECT_EQ(a.Result(), TableAccount::Outcome::Complete) << a.tableError;
+  EXPECT_EQ(OracleCount("tBig"), 400);
+  EXPECT_EQ(DistinctIds("tBig"), 400);
+  EXPECT_TRUE(t.ErrorEntries().empty());
+}
+
 // The same copy with a session cut in the middle of tC: tC is stopped with the server's error,
 // and every other table ends as in the run without the fault.
 TEST_F(CopyOverSessionsTest, AWorkerWhoseSessionIsCutStopsItsTableAndTheOthersComplete) {
