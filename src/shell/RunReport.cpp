@@ -15,8 +15,16 @@ constexpr std::string_view kLogSuffix = ".log";
 constexpr std::string_view kReportPrefix = "MgrKestrelReport_";
 
 // A field as RFC 4180 wants it: quoted, with its quotes doubled, when it holds a comma, a quote,
-// a line break or a leading or trailing blank.
-std::string CsvField(std::string_view text) {
+// a line break or a leading or trailing blank. A text a spreadsheet would take for a formula
+// (beginning with "=", "+", "-", "@", a tab or a carriage return: a table name or a message that
+// quotes refused data) gets a leading apostrophe, so it is shown and never run.
+std::string CsvField(std::string_view raw) {
+  std::string defused;
+  if (!raw.empty() && std::string_view("=+-@\t\r").find(raw.front()) != std::string_view::npos) {
+    defused = "'" + std::string(raw);
+    raw = defused;
+  }
+  const std::string_view text = raw;
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
   if (!quote) return std::string(text);
@@ -110,11 +118,16 @@ RunFacts FactsOf(const RunLog& log) {
   return {log.Steps(), log.Failures()};
 }
 
+void AddFinishBanner(RunFacts& facts, const std::tm& now) {
+  facts.steps.push_back(StepRecord{kFinishBannerLabel, now, now, true, std::chrono::steady_clock::now(), 0});
+}
+
 ReportFiles WriteRunReport(const RunFacts& log, const RunAccount& account, const std::string& errorLogPath,
-                           int exitStatus) {
+                           int exitStatus, const std::string& stoppedBy) {
   const ReportFiles files = ReportPathsFor(errorLogPath);
   RunOutcome outcome;
   outcome.exitStatus = exitStatus;
+  outcome.stoppedBy = stoppedBy;
   outcome.errorLogName = errorLogPath.substr(errorLogPath.find_last_of('/') + 1);
   // Owner-only like the error-log file: messages may quote the data that was refused.
   WriteFileAtomically(files.html, RunReportHtml(log, account, outcome), 0600);

@@ -42,10 +42,19 @@ Drivers MakeDrivers(const kestrel::Config& config) {
           kestrel::MakeOciDriver(config.oracleClientLibrary)};
 }
 
+// Before the window can stop a run (the settings load, a message box about them), a stop signal
+// ends the program at once: there is nothing to write yet.
+std::unique_ptr<kestrel::SignalWatch> WatchStopSignals() {
+  return std::make_unique<kestrel::SignalWatch>([](int signal) {
+    std::fflush(nullptr);
+    ::_exit(kestrel::StopExitStatus(signal));
+  });
+}
+
 // SIGINT, SIGTERM and SIGHUP: the run stops at its next boundary; when the window's thread does
 // not get there in time, the run is finished from the signal's thread and the process ends there.
-std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
-  return std::make_unique<kestrel::SignalWatch>([&fMain](int signal) {
+void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain) {
+  watch.Route([&fMain](int signal) {
     fMain.ctx().stop.Request(signal);
     QMetaObject::invokeMethod(
         &fMain, [&fMain] { fMain.StopBySignal(); }, Qt::QueuedConnection);
@@ -62,6 +71,7 @@ std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
 int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask and the watch takes them.
   kestrel::BlockStopSignals();
+  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals();
   kestrel::ChooseOffscreenWithoutDisplay(ArgumentsOf(argc, argv));
 
   QApplication app(argc, argv);
@@ -90,7 +100,7 @@ int main(int argc, char** argv) {
   Drivers drivers = MakeDrivers(fMain.ctx().config);
   fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
 
-  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals(fMain);
+  RouteStopSignals(*stopWatch, fMain);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     fMain.move(screen->availableGeometry().center() - fMain.rect().center());
   fMain.show();
