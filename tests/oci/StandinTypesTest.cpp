@@ -105,7 +105,9 @@ TEST_P(StandinDefaults, AColumnKeepsItsTypeAndItsDefault) {
   auto rs = conn->Prepare("select c from tType")->Query();
   ASSERT_EQ(rs->Columns().size(), 1u);
   EXPECT_EQ(rs->Columns()[0].type, c.described) << FieldTypeName(rs->Columns()[0].type);
-  if (c.size > 0) EXPECT_EQ(rs->Columns()[0].size, c.size);
+  if (c.size > 0) {
+    EXPECT_EQ(rs->Columns()[0].size, c.size);
+  }
   Row row;
   ASSERT_TRUE(rs->Next(row));
   EXPECT_THAT(row.at(0).IsNull() ? std::string() : row.at(0).AsString(), testing::MatchesRegex(c.stored));
@@ -123,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StandinDefaults,
     testing::Values(DefaultCase{"NUMBER(9)", "", FieldType::Integer, 0, ""},
                     DefaultCase{"NUMBER(9)", "7", FieldType::Integer, 0, "7"},
+                    DefaultCase{"NUMBER", "", FieldType::Decimal, 0, ""},
+                    DefaultCase{"NUMBER", "0", FieldType::Decimal, 0, "0"},
                     DefaultCase{"NUMERIC(5,2)", "", FieldType::Decimal, 0, ""},
                     DefaultCase{"NUMERIC(5,2)", "1.5", FieldType::Decimal, 0, "1.5"},
                     DefaultCase{"DECIMAL(12,4)", "0", FieldType::Decimal, 0, "0"},
@@ -136,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DefaultCase{"DATE", "", FieldType::DateTime, 0, ""},
                     DefaultCase{"DATE", "SYSDATE", FieldType::DateTime, 0, kNow},
                     DefaultCase{"TIMESTAMP(3)", "", FieldType::DateTime, 0, ""},
-                    DefaultCase{"TIMESTAMP(3)", "SYSTIMESTAMP", FieldType::DateTime, 0, kNow}));
+                    DefaultCase{"TIMESTAMP(3)", "SYSTIMESTAMP", FieldType::DateTime, 0, kNow},
+                    DefaultCase{"TIMESTAMP", "SYSTIMESTAMP", FieldType::DateTime, 0, kNow}));
 
 }  // namespace
 }  // namespace kestrel::test
