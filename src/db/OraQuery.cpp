@@ -412,8 +412,8 @@ const Variant* OraQuery::PostErrorValue(const std::string& column) const {
 }
 
 // A value the driver could not bind is named by its table and column.
-void OraQuery::ReportPostError(const DatabaseError& error, const std::vector<size_t>& columns, const Row& values,
-                               DataAction& action) {
+void OraQuery::ReportPostError(const DatabaseError& error, const std::vector<size_t>& columns,
+                               const Row& values, DataAction& action) {
   Impl& d = *impl_;
   d.errorCols = &columns;
   d.errorRow = &values;

@@ -21,7 +21,8 @@ std::string RefusedRowLine(const std::vector<std::string>& key,
     const Variant* value = valueOf(column);
     if (value == nullptr) continue;
     if (!parts.empty()) parts += ", ";
-    parts += column + "=" + (value->IsNull() ? std::string("NULL") : CutChars(value->AsString(), kRowValueChars));
+    parts +=
+        column + "=" + (value->IsNull() ? std::string("NULL") : CutChars(value->AsString(), kRowValueChars));
   }
   return parts.empty() ? std::string() : "Row: " + parts;
 }

@@ -139,8 +139,8 @@ std::string NamesList(const std::vector<std::string>& names) {
 void Outcome(std::string& out, const RunFacts& log, const RunOutcome& outcome) {
   const bool ok = outcome.exitStatus == 0 && log.failures == 0 && outcome.stoppedBy.empty();
   const std::string errors = fmt::format("{} error{}", log.failures, log.failures == 1 ? "" : "s");
-  const std::string verdict = !outcome.stoppedBy.empty() ? "<strong>Stopped by " + Html(outcome.stoppedBy) +
-                                                               "</strong>, " + errors
+  const std::string verdict = !outcome.stoppedBy.empty()
+                                  ? "<strong>Stopped by " + Html(outcome.stoppedBy) + "</strong>, " + errors
                               : ok ? std::string("<strong>Finished without errors</strong>")
                                    : "<strong>Finished with " + errors + "</strong>";
   out += fmt::format("<p class=\"verdict {}\">{}, exit status {}.", ok ? "ok" : "fail", verdict,

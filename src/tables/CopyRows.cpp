@@ -111,7 +111,8 @@ std::vector<std::string> SourceColumns(Context& ctx) {
   return names;
 }
 
-void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& account, const RowKeys& keys) {
+void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& account,
+               const RowKeys& keys) {
   MSQuery& src = ctx.msqQuery;
   OraQuery& dst = ctx.orasqQuery;
   src.SetSQL(CopySourceQuery(table));
@@ -151,7 +152,8 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
 }
 
 // The source is not read; the row counter stays 0 for this table.
-void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccount& account, const RowKeys& keys) {
+void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccount& account,
+                   const RowKeys& keys) {
   OraQuery& dst = ctx.orasqQuery;
   account.generated = true;
   account.rowKey = keys.For(table, {"anNo"});

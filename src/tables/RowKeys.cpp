@@ -38,10 +38,12 @@ RowKeys RowKeys::Read(const std::string& path) {
   return out;
 }
 
-std::vector<std::string> RowKeys::For(const std::string& table, const std::vector<std::string>& columns) const {
+std::vector<std::string> RowKeys::For(const std::string& table,
+                                      const std::vector<std::string>& columns) const {
   const auto it = keys_.find(UpperAscii(table));
   if (it != keys_.end() && !it->second.empty()) return it->second;
-  return std::vector<std::string>(columns.begin(), columns.begin() + std::min(columns.size(), kColumnsWithoutKey));
+  return std::vector<std::string>(columns.begin(),
+                                  columns.begin() + std::min(columns.size(), kColumnsWithoutKey));
 }
 
 }  // namespace kestrel

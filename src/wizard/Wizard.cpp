@@ -149,7 +149,8 @@ bool Wizard::FormClose() {
   // The report last, so that its exit status is the one the program ends with.
   if (errorLog) {
     try {
-      const ReportFiles report = WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
+      const ReportFiles report =
+          WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
       if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
     } catch (const std::exception& e) {
       recordNotWritten_ = true;

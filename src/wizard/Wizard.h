@@ -148,7 +148,7 @@ class Wizard {
   std::unique_ptr<IniFile> FIni;
   int busy_ = 0;
   bool runStopped_ = false;
-  std::string stopError_;  // the error that stopped the unattended run
+  std::string stopError_;   // the error that stopped the unattended run
   bool stopEnded_ = false;  // EndByStop has run
   size_t loggedLines_ = 0;  // run-log lines when lastErrorLog_ was written
   bool recordNotWritten_ = false;

@@ -78,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"TIMESTAMP", Variant(DateTime{1753, 1, 1, 0, 0, 0, 123456789}),
                  "1753-01-01 00:00:00.123457"}));
 
-
 // Every type word the stand-in holds to its type, with and without a DEFAULT clause: the clause
 // must neither change the column's type nor be lost.
 struct DefaultCase {

@@ -257,7 +257,8 @@ class VectorResultSet : public ResultSet {
 // A result that breaks off: after `rows` rows the next fetch fails.
 class BreakingResultSet : public ResultSet {
  public:
-  BreakingResultSet(std::unique_ptr<ResultSet> inner, int rows, DatabaseError error, std::function<void()> first)
+  BreakingResultSet(std::unique_ptr<ResultSet> inner, int rows, DatabaseError error,
+                    std::function<void()> first)
       : inner_(std::move(inner)), left_(rows), error_(std::move(error)), first_(std::move(first)) {}
   const std::vector<ColumnInfo>& Columns() const override { return inner_->Columns(); }
   bool Next(Row& row) override {
@@ -524,7 +525,6 @@ class FakeStatement : public Statement {
   std::string sql_;
 };
 
-
 class FakeConnection : public Connection {
  public:
   explicit FakeConnection(FakeServer& server) : server_(server), alive_(server.alive_) {
@@ -643,7 +643,8 @@ std::unique_ptr<ResultSet> FakeStatement::Query(const std::vector<Variant>& para
   std::unique_ptr<ResultSet> rs = conn_.Run(sql_, params, true, nullptr);
   for (const auto& f : conn_.Server().impl().fetchFaults)
     if (ContainsText(sql_, f.part))
-      return std::make_unique<BreakingResultSet>(std::move(rs), f.rows, DatabaseError(f.message, f.code), f.first);
+      return std::make_unique<BreakingResultSet>(std::move(rs), f.rows, DatabaseError(f.message, f.code),
+                                                 f.first);
   return rs;
 }
 

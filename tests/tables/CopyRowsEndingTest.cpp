@@ -51,9 +51,11 @@ TEST_P(CopyRowsStopTest, StoppedTableShowsTheStopAndCountsTheRowsRefusedInItsLas
   t.sqlServer.CreateTable("tA", rows);
   t.sqlServer.CreateTable("tB", rows);
   t.oracle.Sql("create table tA (anNo integer); create table tB (anNo integer)");
-  t.oracle.FailIf([](const std::string& sql, const std::vector<Variant>& p) {
-    return sql.starts_with("insert into tA") && p.size() == 1 && p[0].AsString() == "3";
-  }, kTooLarge, 12899);
+  t.oracle.FailIf(
+      [](const std::string& sql, const std::vector<Variant>& p) {
+        return sql.starts_with("insert into tA") && p.size() == 1 && p[0].AsString() == "3";
+      },
+      kTooLarge, 12899);
   if (c.fault == Fault::Signal) t.ui.onPump = [&] { t.ctx.stop.Request(SIGTERM); };  // after 5 rows
   // The source breaks off while the signal arrives: what the call reports no longer counts.
   if (c.fault == Fault::ErrorAfterSignal)
@@ -80,11 +82,11 @@ TEST_P(CopyRowsStopTest, StoppedTableShowsTheStopAndCountsTheRowsRefusedInItsLas
   EXPECT_FALSE(t.ctx.orasORA.InTransaction());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, CopyRowsStopTest,
-    ::testing::Values(StopCase{Fault::None, 12, 11, TableAccount::Outcome::Refused},
-                      StopCase{Fault::Signal, 5, 4, TableAccount::Outcome::Stopped},
-                      StopCase{Fault::ErrorAfterSignal, 7, 6, TableAccount::Outcome::Stopped}));
+INSTANTIATE_TEST_SUITE_P(Stops, CopyRowsStopTest,
+                         ::testing::Values(StopCase{Fault::None, 12, 11, TableAccount::Outcome::Refused},
+                                           StopCase{Fault::Signal, 5, 4, TableAccount::Outcome::Stopped},
+                                           StopCase{Fault::ErrorAfterSignal, 7, 6,
+                                                    TableAccount::Outcome::Stopped}));
 
 class CopyRowsEndingTest : public ::testing::Test {
  protected:
@@ -157,7 +159,7 @@ TEST_F(CopyRowsEndingTest, ArrayThatFailsAsAWholeIsSettledByOraclesCount) {
   EXPECT_THAT(b.tableError, HasSubstr("10 rows"));
   // Each failed array is one error entry, not one per row.
   EXPECT_THAT(t.ErrorEntries(), Contains(LoggedError{"select T.*,T.RowID from tA T\r\n",
-                                                      "ORA-03113: end-of-file on communication channel"}));
+                                                     "ORA-03113: end-of-file on communication channel"}));
   EXPECT_EQ(t.ctx.FLog.Failures(), 3);  // two arrays and tB's count
 }
 
@@ -186,12 +188,13 @@ TEST_P(RefusedRowNameTest, RefusedRowIsNamedByItsKeyAfterOraclesMessage) {
                                   {"acCode", FieldType::String, 10},
                                   {"acName", FieldType::String, 10}},
                                  {{longText, 2023, "A", "ok"}, {longText, 2024, "B", "bad"}}});
-  t.oracle.Sql("create table tA (acNote varchar(200), anYear integer, acCode varchar(10), acName varchar(10))");
+  t.oracle.Sql(
+      "create table tA (acNote varchar(200), anYear integer, acCode varchar(10), acName varchar(10))");
   t.oracle.FailWhenParam(Variant("bad"), kTooLarge, 12899);
   t.WriteTablesSnapshot({"tA"});
-  FakeTable indexes{{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary",
-                     "ixUnique"},
-                    {{"tOther", 1, "acX", "PK_tOther", "T", "T"}, {"TA", 2, "acCode", "IX_tA", "F", "F"}}};
+  FakeTable indexes{
+      {"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+      {{"tOther", 1, "acX", "PK_tOther", "T", "T"}, {"TA", 2, "acCode", "IX_tA", "F", "F"}}};
   if (GetParam().keyed) indexes.rows.push_back({"TA", 1, "anYear,acCode", "PK_tA", "T", "T"});
   t.WriteSnapshot("MigrateTableIndexes.vtd", indexes);
   CopyRowsStep(t.ctx);
@@ -205,10 +208,10 @@ TEST_P(RefusedRowNameTest, RefusedRowIsNamedByItsKeyAfterOraclesMessage) {
   EXPECT_EQ(t.ctx.account.Tables().at(0).rowsRefused, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, RefusedRowNameTest,
-    ::testing::Values(RowNameCase{true, "Row: anYear=2024, acCode=B"},
-                      RowNameCase{false, "Row: acNote=" + std::string(100, 'x') + ", anYear=2024, acCode=B"}));
+INSTANTIATE_TEST_SUITE_P(Keys, RefusedRowNameTest,
+                         ::testing::Values(RowNameCase{true, "Row: anYear=2024, acCode=B"},
+                                           RowNameCase{false, "Row: acNote=" + std::string(100, 'x') +
+                                                                  ", anYear=2024, acCode=B"}));
 
 }  // namespace
 }  // namespace kestrel

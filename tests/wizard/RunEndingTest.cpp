@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <future>
 #include <optional>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "db/FileIO.h"
 #include "programmability/SupportObjects.h"
@@ -220,8 +220,9 @@ TEST_F(RunEndingTest, SignalThreadReportShowsEveryTableAsItBeganOrEnded) {
   t.sqlServer.CreateTable("tB", {{"anNo"}, {{1}, {2}, {3}}});
   t.sqlServer.CreateTable("tC", {{"anNo"}, {{1}, {2}}});
   t.sqlServer.CreateTable("tD", big);
-  t.oracle.Sql("create table tA (anNo integer); create table tB (anNo integer); "
-               "create table tC (anNo integer); create table tD (anNo integer)");
+  t.oracle.Sql(
+      "create table tA (anNo integer); create table tB (anNo integer); "
+      "create table tC (anNo integer); create table tD (anNo integer)");
   t.WriteTablesSnapshot({"tA", "tB", "tC", "tD"});
   SettingsWith("MigrateTablesCopyRows");
   w.FormCreate({}, Exe(), console);

@@ -295,7 +295,8 @@ std::vector<std::string> SplitList(const std::string& list) {
 std::string SqliteDefaults(const std::string& rest) {
   static const std::regex sysdate(R"(\bDEFAULT\s+SYSDATE\b)", std::regex::icase);
   static const std::regex systimestamp(R"(\bDEFAULT\s+SYSTIMESTAMP\b)", std::regex::icase);
-  std::string out = std::regex_replace(rest, sysdate, "DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now','localtime'))");
+  std::string out =
+      std::regex_replace(rest, sysdate, "DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now','localtime'))");
   return std::regex_replace(out, systimestamp, "DEFAULT (strftime('%Y-%m-%d %H:%M:%f','now','localtime'))");
 }
 
@@ -344,7 +345,8 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
     return item;
   }
   rules.push_back(r);
-  return item.substr(0, m.position(2)) + sqliteType + SqliteDefaults(item.substr(m.position(0) + m.length(0)));
+  return item.substr(0, m.position(2)) + sqliteType +
+         SqliteDefaults(item.substr(m.position(0) + m.length(0)));
 }
 
 }  // namespace
