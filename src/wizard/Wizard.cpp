@@ -168,15 +168,16 @@ bool Wizard::FormClose() {
 std::optional<std::string> Wizard::WriteErrorLogOnce() {
   // A retried close (the one before was abandoned after the file was written) finds the run log as
   // it was written: the file stands, with its one finish banner.
-  if (!lastErrorLog_.empty() && ctx_.FLog.Lines().size() == loggedLines_) return lastErrorLog_;
-  std::optional<std::string> path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
-  if (!path) return std::nullopt;
-  lastErrorLog_ = *path;
-  loggedLines_ = ctx_.FLog.Lines().size();
+  if (lastErrorLog_.empty() || ctx_.FLog.Lines().size() != loggedLines_) {
+    std::optional<std::string> path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
+    if (!path) return std::nullopt;
+    lastErrorLog_ = *path;
+    loggedLines_ = ctx_.FLog.Lines().size();
+  }
   // The error-log file holds the record now: no journal may claim a crash, nor start again
   // before this close is abandoned.
   journal_.Retire();
-  return path;
+  return lastErrorLog_;
 }
 
 void Wizard::bProcessClick() {
