@@ -67,7 +67,10 @@ void ConsoleProgress::Repainted() {
   const double elapsed = Seconds(tableStart_, now);
   if (sb_.pb.Position != pbPosition_) {
     tableDone_ = true;
-    TableCopied(table_, std::atoll(sb_.PanelCount.c_str()), elapsed);
+    long long rows = std::atoll(sb_.PanelCount.c_str());
+    if (account_ != nullptr && !account_->Tables().empty() && account_->Tables().back().name == table_)
+      rows = account_->Tables().back().rowsRead;
+    TableCopied(table_, rows, elapsed);
     return;
   }
   // Only rows done since the last line, and not the full bar that comes just before the table's

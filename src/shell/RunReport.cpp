@@ -97,11 +97,16 @@ RunFacts FactsOf(const RunLog& log) {
   return {log.Steps(), log.Failures()};
 }
 
+void AddFinishBanner(RunFacts& facts, const std::tm& now) {
+  facts.steps.push_back(StepRecord{kFinishBannerLabel, now, now, true, std::chrono::steady_clock::now(), 0});
+}
+
 ReportFiles WriteRunReport(const RunFacts& log, const RunAccount& account, const std::string& errorLogPath,
-                           int exitStatus) {
+                           int exitStatus, const std::string& stoppedBy) {
   const ReportFiles files = ReportPathsFor(errorLogPath);
   RunOutcome outcome;
   outcome.exitStatus = exitStatus;
+  outcome.stoppedBy = stoppedBy;
   outcome.errorLogName = errorLogPath.substr(errorLogPath.find_last_of('/') + 1);
   // Owner-only like the error-log file: messages may quote the data that was refused.
   WriteFileAtomically(files.html, RunReportHtml(log, account, outcome), 0600);

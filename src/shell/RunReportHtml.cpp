@@ -14,8 +14,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr const char* kStartBannerLabel = "Kestrel Process";
-constexpr const char* kFinishBannerLabel = "Kestrel";
 constexpr size_t kChartTables = 20;
 
 constexpr const char* kStyle = R"css(
@@ -113,10 +111,13 @@ std::string NamesList(const std::vector<std::string>& names) {
 }
 
 void Outcome(std::string& out, const RunFacts& log, const RunOutcome& outcome) {
-  const bool ok = outcome.exitStatus == 0 && log.failures == 0;
-  out += fmt::format("<p class=\"verdict {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
-                     ok ? "Finished without errors"
-                        : fmt::format("Finished with {} error{}", log.failures, log.failures == 1 ? "" : "s"),
+  const bool ok = outcome.exitStatus == 0 && log.failures == 0 && outcome.stoppedBy.empty();
+  const std::string errors = fmt::format("{} error{}", log.failures, log.failures == 1 ? "" : "s");
+  const std::string verdict = !outcome.stoppedBy.empty()
+                                  ? "<strong>Stopped by " + Html(outcome.stoppedBy) + "</strong>, " + errors
+                              : ok ? std::string("<strong>Finished without errors</strong>")
+                                   : "<strong>Finished with " + errors + "</strong>";
+  out += fmt::format("<p class=\"verdict {}\">{}, exit status {}.", ok ? "ok" : "fail", verdict,
                      outcome.exitStatus);
   if (!ok && !outcome.errorLogName.empty())
     out += " Every failed statement is in " + Html(outcome.errorLogName) + ".";

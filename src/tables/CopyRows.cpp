@@ -1,18 +1,23 @@
 #include "tables/CopyRows.h"
 
 #include <chrono>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "shell/Context.h"
 #include "shell/Progress.h"
 #include "tables/CopyTable.h"
 #include "tables/CopyWorkers.h"
+#include "tables/RowKeys.h"
 
 namespace kestrel {
 
 namespace {
 constexpr const char* kLabel = "Copy Rows";
 constexpr const char* kSnapshot = "MigrateTables.vtd";
+// Names the rows that Oracle refuses by their primary keys.
+constexpr const char* kIndexSnapshot = "MigrateTableIndexes.vtd";
 
 // The step's own session reports straight to the window: run log, FScriptOK, status bar.
 class WindowOutlet : public CopyOutlet {
@@ -33,26 +38,34 @@ class WindowOutlet : public CopyOutlet {
   Context& ctx_;
 };
 
-// One table on the step's own session: its table part, the commit, the closing of both queries,
-// and the check of Oracle's count, all in the table's account.
-void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::string& table, int& rows) {
+// One table on the step's own session: its table part with the commit, the closing of both
+// queries, and the check of Oracle's count, all in the table's account. A stop, or a commit that
+// failed, leaves afterwards.
+void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
+                  const RowKeys& keys) {
   const auto started = std::chrono::steady_clock::now();
   TableAccount& account = ctx.account.BeginTable(table);
-  const bool targetOpened = CopyTablePart(s, out, table, nullptr, true, rows, account);
-  ctx.sb.PanelCount = std::to_string(rows);
-  ctx.ui.Repaint(UiPart::StatusBar);
-  ctx.sb.pbDet.Position = ctx.sb.pbDet.Max;
-  ctx.ui.Repaint(UiPart::PbDet);
+  const TableEnd end = CopyTablePart(s, out, table, nullptr, true, rows, account, keys);
+  // A stopped run shows nothing more: a repaint would only meet the stop again.
+  if (!end.stop) {
+    ctx.sb.PanelCount = std::to_string(rows);
+    ctx.ui.Repaint(UiPart::StatusBar);
+    ctx.sb.pbDet.Position = ctx.sb.pbDet.Max;
+    ctx.ui.Repaint(UiPart::PbDet);
+  }
   s.source.Close();
   s.target.Close();
-  if (targetOpened) VerifyTable(s, out, account);
+  if (end.targetOpened && s.ora.Connected()) VerifyTable(s, out, account);
+  account.Settle(account.oracleRows);  // rows no count could settle stop the table
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
+  if (end.stop) throw *end.stop;
+  if (end.commitError) std::rethrow_exception(end.commitError);
 }
 
-// Today's copy: every table in the snapshot's order on orasORA and mscSQL.
-void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables) {
-  CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.msqQuery};
+// The copy on one session: every table in the snapshot's order on orasORA and mscSQL.
+void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys) {
+  CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.msqQuery, ctx.stop};
   WindowOutlet out(ctx);
   KeepOneBlank keepOneBlank(ctx.msqQuery);
   ArrayPostingOn arrays(ctx.orasqQuery);
@@ -63,7 +76,7 @@ void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables) {
   for (const std::string& table : tables) {
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
-    CopyOneTable(ctx, s, out, table, rows);
+    CopyOneTable(ctx, s, out, table, rows, keys);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);
   }
@@ -88,11 +101,12 @@ void CopyRowsStep(Context& ctx) {
   std::vector<std::string> tables;
   for (; !vt.Eof(); vt.Next()) tables.push_back(vt.FieldByName("TableName").AsString());
   ctx.CloseSnapshot();
+  const RowKeys keys = RowKeys::Read(ctx.ExeDir + kIndexSnapshot);
 
   if (ctx.config.copySessions <= 1) {
-    CopyOnOwnSession(ctx, tables);
-  } else {
-    if (!CopyOverSessions(ctx, tables)) CopyOnOwnSession(ctx, tables);
+    CopyOnOwnSession(ctx, tables, keys);
+  } else if (!CopyOverSessions(ctx, tables, keys)) {
+    CopyOnOwnSession(ctx, tables, keys);
   }
 
   ctx.sb.pb.Position = ctx.sb.pb.Max;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/TextUtil.h"
+#include "shell/RefusedRow.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {
@@ -45,21 +46,33 @@ void SetColumn(CopySession& s, const ColumnCopy& c, Variant& scratch, TableAccou
   c.dst->SetAsVariant(value);
 }
 
-// A row dropped before its post must leave a trace, and be counted, like a failed post.
+// A row dropped before its post must leave a trace, and be counted, like a failed post; it is
+// named by the source's values.
 void LogRowError(CopySession& s, CopyOutlet& out, const std::string& table, const std::string& column,
                  const std::exception& e, TableAccount& account) {
   std::string text;
   for (const std::string& line : SplitLines(s.target.SQL())) text += line + "\r\n";
   const std::string message = RowAssignErrorMessage(table, column, e.what());
+  const std::string row = RefusedRowLine(account.rowKey, [&s](const std::string& name) -> const Variant* {
+    const Field* f = s.source.FindField(name);
+    return f != nullptr ? &f->AsVariant() : nullptr;
+  });
   out.Log([&](RunLog& log, bool& scriptOK) {
     scriptOK = false;
-    log.ErrorEntry(text, message);
+    log.ErrorEntry(text, message, row);
   });
   account.Refuse(message);
 }
 
+// The source's column names, in its order.
+std::vector<std::string> SourceColumns(CopySession& s) {
+  std::vector<std::string> names;
+  for (int i = 0; i < s.source.FieldCount(); ++i) names.push_back(s.source.Fields(i).FieldName());
+  return names;
+}
+
 void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range, int& rows,
-                TableAccount& account) {
+                TableAccount& account, const RowKeys& keys) {
   MSQuery& src = s.source;
   OraQuery& dst = s.target;
   if (range != nullptr) {
@@ -78,6 +91,7 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
   out.TableRows(count);
 
   const std::vector<ColumnCopy> columns = MatchColumns(s, table, account);
+  account.rowKey = keys.For(table, SourceColumns(s));
   Variant scratch;
   while (!src.Eof()) {
     const std::string* column = nullptr;
@@ -104,28 +118,51 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
 }
 
 // The source is not read; the row counter stays 0 for this table.
-void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
-                   TableAccount& account) {
+void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, int& rows, TableAccount& account,
+                   const RowKeys& keys) {
   OraQuery& dst = s.target;
   account.generated = true;
+  account.rowKey = keys.For(table, {"anNo"});
   dst.SetSQL(CopyTargetQuery(table));
   dst.Open();
   rows = 0;
   out.TableRows(kSysNoRows);
+  // A number counts once it is posted: a stop at a progress point leaves the last one unposted.
   for (int k = 1; k <= kSysNoRows; ++k) {
     dst.Append();  // posts the row before it
+    account.rowsRead = k - 1;
     dst.FieldByName("anNo").SetAsInteger(k);
-    ++account.rowsRead;
     if (k % kSysNoProgressStep == 0) out.RowProgress(k);
   }
   dst.Post();
+  account.rowsRead = kSysNoRows;
   dst.Close();
+}
+
+// The table handler's bookkeeping for an error: one line in the run log, counted, and the reason
+// the table stopped. Rows posted before the error are accounted for first. An error that a stop
+// signal caused (the interrupted call reporting afterwards) no longer counts: the table stopped
+// by the signal.
+void NoteTableError(CopySession& s, CopyOutlet& out, TableAccount& account, const std::string& message,
+                    TableEnd& end) {
+  s.ora.FlushPending();
+  if (s.stop.Requested()) {
+    end.stop = RunStopped{s.stop.Signal()};
+    account.tableError = "Stopped by signal " + SignalName(s.stop.Signal());
+    return;
+  }
+  out.Log([&](RunLog& log, bool&) {
+    log.LogLine(message);
+    log.CountFailure();
+  });
+  if (account.tableError.empty()) account.tableError = message;
 }
 
 }  // namespace
 
-bool CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
-                   bool withDelete, int& rows, TableAccount& account) {
+TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
+                       bool withDelete, int& rows, TableAccount& account, const RowKeys& keys) {
+  TableEnd end;
   try {
     s.ora.StartTransaction();
     if (withDelete) {
@@ -133,22 +170,28 @@ bool CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, co
       s.script.Execute();
     }
     if (SameTextAscii(table, "tRX_SysNo")) {
-      GenerateSysNo(s, out, table, rows, account);
+      GenerateSysNo(s, out, table, rows, account, keys);
     } else {
-      CopyRowsOf(s, out, table, range, rows, account);
+      CopyRowsOf(s, out, table, range, rows, account, keys);
     }
+  } catch (const RunStopped& stop) {
+    // The rows posted so far (and those refused in the array sent now) belong to this table.
+    end.stop = stop;
+    s.ora.FlushPending();
+    account.tableError = "Stopped by signal " + SignalName(stop.signal);
   } catch (const std::exception& e) {
-    s.ora.FlushPending();  // the rows posted before the error are accounted for first
-    out.Log([&](RunLog& log, bool&) {
-      log.LogLine(e.what());
-      log.CountFailure();
-    });
-    if (account.tableError.empty()) account.tableError = e.what();
+    NoteTableError(s, out, account, e.what(), end);
   }
   // Rows can only have reached Oracle once the target was open.
-  const bool targetOpened = account.rowsRead > 0 || s.target.Active();
-  if (s.ora.InTransaction()) s.ora.Commit();  // also after an error: what was posted stays
-  return targetOpened;
+  end.targetOpened = account.rowsRead > 0 || s.target.Active();
+  // Also after an error or a stop: what was posted stays. A commit that fails stops the table.
+  try {
+    if (s.ora.InTransaction()) s.ora.Commit();
+  } catch (const std::exception& e) {
+    NoteTableError(s, out, account, e.what(), end);
+    if (!end.stop) end.commitError = std::current_exception();
+  }
+  return end;
 }
 
 void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account) {
@@ -165,8 +208,11 @@ void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account) {
       scriptOK = false;
       log.ErrorEntry(sql, e.what());
     });
+    account.Settle(std::nullopt);
     return;
   }
+  // Rows of an array that failed as a whole: Oracle's count tells how many of them went in.
+  account.Settle(account.oracleRows);
   if (account.Mismatch()) {
     out.Log([&](RunLog& log, bool& scriptOK) {
       scriptOK = false;

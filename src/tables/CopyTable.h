@@ -2,7 +2,9 @@
 // One table's copy, as one session does it: the same code serves the step's own session and every
 // worker of a copy over several sessions.
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "db/OraSession.h"
 #include "shell/RunAccount.h"
 #include "shell/RunLog.h"
+#include "shell/RunStop.h"
 #include "tables/CopyValues.h"
+#include "tables/RowKeys.h"
 
 namespace kestrel {
 
@@ -23,6 +27,7 @@ struct CopySession {
   OraScript& script;
   OraQuery& target;
   MSQuery& source;
+  const StopRequest& stop;  // the run's: an error a stop caused counts as the stop
 };
 
 // Where a copy reports: the run log with FScriptOK, and the progress of its rows. With one session
@@ -44,17 +49,25 @@ struct CopyRange {
   std::vector<Variant> params;  // their values, in order
 };
 
+// Where a table part ended: normally, by an error of its own, or by a stop of the whole run.
+struct TableEnd {
+  bool targetOpened = false;  // rows may have reached Oracle
+  std::optional<RunStopped> stop;
+  std::exception_ptr commitError;  // the commit failed: the table is stopped, the error leaves after
+};
+
 // The table part of `table` on `s`: a transaction; the delete when `withDelete`; then the
 // generated numbers of tRX_SysNo, or the source rows (of `range` when given) posted in the
-// target. An error is caught: its message is logged as one line and kept in account.tableError,
-// and what was posted is sent first. Then the commit, also after an error. `rows` is the step's row
-// counter (reset once the queries are open). Returns whether rows may have reached Oracle (the
-// target was opened). RunStopped passes through without the commit. The queries stay open.
-bool CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
-                   bool withDelete, int& rows, TableAccount& account);
+// target, refused rows named by their `keys`. An error is caught: its message is logged as one
+// line and kept in account.tableError (a stop, or an error a stop caused, marks the table stopped
+// instead), and what was posted is sent first. Then the commit, also after an error or a stop.
+// `rows` is the step's row counter (reset once the queries are open). The queries stay open.
+TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
+                       bool withDelete, int& rows, TableAccount& account, const RowKeys& keys);
 
 // Oracle's count of the committed table against the rows read minus the rows refused; a
-// difference, or a count that fails, is an error entry (and clears FScriptOK).
+// difference, or a count that fails, is an error entry (and clears FScriptOK). Rows of arrays that
+// failed whole are settled by the count.
 void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account);
 
 // Rows go to Oracle in arrays while a copy runs; other steps post one row at a time.

@@ -12,9 +12,11 @@
 
 #include "db/OraSessionStatements.h"
 #include "shell/Context.h"
+#include "shell/RefusedRow.h"
 #include "tables/CopyPlan.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyTable.h"
+#include "db/TextUtil.h"
 
 namespace kestrel {
 
@@ -48,6 +50,9 @@ void Merge(TableAccount& into, const TableAccount& part) {
   into.rowsRead += part.rowsRead;
   if (into.firstRefusal.empty()) into.firstRefusal = part.firstRefusal;
   into.rowsRefused += part.rowsRefused;
+  if (into.unsettledError.empty()) into.unsettledError = part.unsettledError;
+  into.rowsUnsettled += part.rowsUnsettled;
+  if (into.rowKey.empty()) into.rowKey = part.rowKey;
   into.valuesClamped += part.valuesClamped;
   if (into.sourceOnlyColumns.empty()) into.sourceOnlyColumns = part.sourceOnlyColumns;
   if (into.targetOnlyColumns.empty()) into.targetOnlyColumns = part.targetOnlyColumns;
@@ -116,7 +121,7 @@ struct Shared {
 
 class Worker : public CopyOutlet {
  public:
-  explicit Worker(Shared& shared) : shared_(shared), ctx_(shared.ctx) {}
+  Worker(Shared& shared, const RowKeys& keys) : shared_(shared), ctx_(shared.ctx), keys_(keys) {}
   ~Worker() override {
     if (thread_.joinable()) thread_.join();
   }
@@ -183,13 +188,36 @@ class Worker : public CopyOutlet {
       action = DataAction::Abort;
       if (lost_) return;  // rows kept back on a session that is gone: the table is stopped already
       if (SessionGone(e)) throw SessionLost{e.what()};
+      std::string row;
+      if (current_ != nullptr)
+        row = RefusedRowLine(current_->rowKey, [&ds](const std::string& column) {
+          return static_cast<OraQuery&>(ds).PostErrorValue(column);
+        });
       {
         std::lock_guard lock(shared_.mutex);
-        ctx_.orasqQueryPostError(ds, e, action);
+        ctx_.FScriptOK = false;
+        ctx_.FLog.ErrorEntry(QueryText(), e.what(), row);
       }
       if (current_ != nullptr) current_->Refuse(e.what());
     };
+    target_.OnArrayError = [this](DataSet&, const DatabaseError& e, size_t rows) {
+      if (lost_) return;
+      if (SessionGone(e)) throw SessionLost{e.what()};
+      {
+        std::lock_guard lock(shared_.mutex);
+        ctx_.FScriptOK = false;
+        ctx_.FLog.ErrorEntry(QueryText(), e.what());
+      }
+      if (current_ != nullptr) current_->Unsettle(static_cast<int64_t>(rows), e.what());
+    };
     source_.AfterScroll = [this] { ctx_.stop.Check(); };
+  }
+
+  // The target's query text as one line whose own lines each end with a line break.
+  std::string QueryText() const {
+    std::string text;
+    for (const std::string& line : SplitLines(target_.SQL())) text += line + "\r\n";
+    return text;
   }
 
   void Run() {
@@ -225,7 +253,7 @@ class Worker : public CopyOutlet {
     TableState& t = shared_.tables[item.table];
     const PlannedTable& plan = *t.plan;
     const CopyRange* range = item.part >= 0 ? &plan.parts[static_cast<size_t>(item.part)] : nullptr;
-    CopySession s{ora_, script_, target_, source_};
+    CopySession s{ora_, script_, target_, source_, ctx_.stop};
     TableAccount account;
     account.name = plan.name;
     current_ = &account;
@@ -234,7 +262,6 @@ class Worker : public CopyOutlet {
     shownRows_ = 0;
     std::optional<std::string> gone;
     std::optional<int> stopped;
-    bool opened = false;
     bool deleting = range != nullptr && ClaimDelete(t);
     try {
       if (deleting) {
@@ -245,16 +272,22 @@ class Worker : public CopyOutlet {
         deleting = false;
         DeleteDone(t);
       }
-      opened = CopyTablePart(s, *this, plan.name, range, range == nullptr, rows, account);
+      const TableEnd end = CopyTablePart(s, *this, plan.name, range, range == nullptr, rows, account, keys_);
+      if (end.stop) stopped = end.stop->signal;
+      if (end.commitError) {
+        lost_ = true;  // logged as the table's error already; the session is no use
+        stopped.reset();
+      }
       source_.Close();
       target_.Close();
-      if (range == nullptr && opened) VerifyTable(s, *this, account);
+      if (range == nullptr && end.targetOpened && !lost_ && !stopped) VerifyTable(s, *this, account);
+      if (range == nullptr) account.Settle(account.oracleRows);
     } catch (const SessionLost& e) {
       gone = e.message;
     } catch (const RunStopped& e) {
       stopped = e.signal;
     } catch (const std::exception& e) {
-      // Past the table handler: the commit or the count failed, so the session is no use.
+      // Past the table handler: the count failed, so the session is no use.
       gone = e.what();
     }
     if (deleting) DeleteDone(t);
@@ -284,8 +317,8 @@ class Worker : public CopyOutlet {
     // tRX_SysNo shows its numbers as progress while its row counter stays 0.
     if (rows > shownRows_) shared_.rowsDone += rows - shownRows_;
     account.seconds = SecondsSince(started);
-    Finish(t, item, account, rows, s, !gone && !stopped);
-    return !gone && !stopped;
+    Finish(t, item, account, rows, s, !gone && !stopped && !lost_);
+    return !gone && !stopped && !lost_;
   }
 
   // The account of a whole table is published; a part's is merged, and the last part checks
@@ -304,6 +337,7 @@ class Worker : public CopyOutlet {
     lock.unlock();
     // Every part is committed by now.
     if (sessionUsable && t.account.tableError.empty()) VerifyTable(s, *this, t.account);
+    t.account.Settle(t.account.oracleRows);
     lock.lock();
     t.account.seconds = SecondsSince(t.start);
     shared_.PublishLocked(t, t.account, t.rows, t.account.seconds);
@@ -311,6 +345,7 @@ class Worker : public CopyOutlet {
 
   Shared& shared_;
   Context& ctx_;
+  const RowKeys& keys_;
   MSConnection sql_;
   MSQuery source_{sql_};
   OraSession ora_;
@@ -332,7 +367,7 @@ std::string UnderWay(const Shared& shared) {
 
 }  // namespace
 
-bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables) {
+bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys) {
   if (tables.empty() || !ctx.mscSQL.Connected() || !ctx.orasORA.Connected()) return false;
   const int sessions = ctx.config.copySessions;
   const std::vector<PlannedTable> plan =
@@ -341,7 +376,7 @@ bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables) {
   Shared shared(ctx);
   std::vector<std::unique_ptr<Worker>> workers;
   for (int i = 0; i < sessions; ++i) {
-    auto worker = std::make_unique<Worker>(shared);
+    auto worker = std::make_unique<Worker>(shared, keys);
     try {
       worker->Open();
       workers.push_back(std::move(worker));

@@ -7,8 +7,9 @@
 namespace kestrel {
 
 class Context;
+class RowKeys;
 
-// Copies `tables` (the table snapshot's order) over ctx.config.copySessions workers, each with
+// Copies `tables` (the table snapshot's order; refused rows named by `keys`) over ctx.config.copySessions workers, each with
 // its own SQL Server connection and Oracle session, opened with the values of the window's own
 // (the Oracle session runs the session statements and takes the Create page's schema owner as
 // its current schema). Tables go out largest first by the source's record count; a large table
@@ -25,6 +26,6 @@ class Context;
 // Returns false, having copied nothing, when there is nothing to share out (no table, or the
 // window's own connections are closed) or no worker could be opened (each failure is logged):
 // the caller then copies on the step's own session.
-bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables);
+bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys);
 
 }  // namespace kestrel
