@@ -14,6 +14,7 @@
 
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
+#include "shell/CommandLine.h"
 #include "shell/DerivationSettings.h"
 #include "shell/Headless.h"
 #include "shell/Machine.h"
@@ -44,14 +45,16 @@ Drivers MakeDrivers(const kestrel::Config& config) {
 
 // SIGINT, SIGTERM and SIGHUP: the run stops at its next boundary; when the window's thread does
 // not get there in time, the run is finished from the signal's thread and the process ends there.
-std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
-  return std::make_unique<kestrel::SignalWatch>([&fMain](int signal) {
+std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain,
+                                                       kestrel::PrivateRuntimeFolder& runtime) {
+  return std::make_unique<kestrel::SignalWatch>([&fMain, &runtime](int signal) {
     fMain.ctx().stop.Request(signal);
     QMetaObject::invokeMethod(
         &fMain, [&fMain] { fMain.StopBySignal(); }, Qt::QueuedConnection);
     if (std::optional<int> status = fMain.wizard().AwaitStop(signal, kStopGrace)) {
       std::cout.flush();
       std::fflush(nullptr);
+      runtime.Remove();
       ::_exit(*status);
     }
   });
@@ -62,14 +65,30 @@ std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
 int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask and the watch takes them.
   kestrel::BlockStopSignals();
-  kestrel::ChooseOffscreenWithoutDisplay(ArgumentsOf(argc, argv));
+  // As bytes: a path that is not UTF-8 still names the file the user gave.
+  const std::vector<std::string> args = ArgumentsOf(argc, argv);
+  kestrel::CommandLine commandLine;
+  try {
+    commandLine = kestrel::ParseCommandLine(args);
+  } catch (const kestrel::UsageError& e) {
+    std::cerr << "MgrKestrel: " << e.what() << "\n" << kestrel::UsageLine() << std::endl;
+    return 2;
+  }
+  if (commandLine.help) {
+    std::cout << kestrel::UsageLine() << std::endl;
+    return 0;
+  }
+  kestrel::ChooseOffscreenWithoutDisplay(commandLine);
+  if (!kestrel::DisplayNamed()) {
+    std::cerr << "MgrKestrel: no display to show the window on: set DISPLAY, or run unattended with /A"
+              << std::endl;
+    return 2;
+  }
+  kestrel::PrivateRuntimeFolder runtime;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("MgrKestrel");
 
-  std::vector<std::string> args;
-  const QStringList arguments = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
   std::string exePath = kestrel::ExecutablePath();
   if (exePath.empty()) exePath = QCoreApplication::applicationFilePath().toStdString();
 
@@ -90,7 +109,7 @@ int main(int argc, char** argv) {
   Drivers drivers = MakeDrivers(fMain.ctx().config);
   fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
 
-  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals(fMain);
+  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals(fMain, runtime);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     fMain.move(screen->availableGeometry().center() - fMain.rect().center());
   fMain.show();
