@@ -227,6 +227,10 @@ struct SettingsCase {
   std::string firstErrorLine;  // after "Error: Settings file <path>"; "" for a run that is accepted
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class UnattendedSettingsTest : public ProgramTest, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(UnattendedSettingsTest, RefusedFilesStopTheRunBeforeItDoesAnything) {
@@ -320,6 +324,10 @@ struct SwitchCase {
   std::string out;  // the whole of standard output
   std::string err;  // the whole of standard error
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const std::string kUsage = "MgrKestrel [/A] [/VTD] [/INI=<settings file>]\n";
 
