@@ -329,7 +329,7 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/INI=<settings file>]\n";
+const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/INI=<settings file>]\n";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 

@@ -48,7 +48,16 @@ TEST(CommandLineRefusalTest, AnythingElseIsRefusedNamingTheArgument) {
 TEST(CommandLineRefusalTest, HelpInItsThreeFormsAndTheUsageLine) {
   for (const char* arg : {"/?", "-h", "-H", "--help"}) EXPECT_TRUE(ParseCommandLine({arg}).help) << arg;
   EXPECT_FALSE(ParseCommandLine({"/A"}).help);
-  EXPECT_EQ(UsageLine(), "MgrKestrel [/A] [/VTD] [/INI=<settings file>]");
+  EXPECT_EQ(UsageLine(), "MgrKestrel [/A] [/VTD] [/CHECK] [/INI=<settings file>]");
+}
+
+TEST(CommandLineCheckTest, CheckInAnyLetterCaseBesideTheOtherSwitches) {
+  const CommandLine cl = ParseCommandLine({"/check", "/VTD", "/INI=/srv/k/m.ini"});
+  EXPECT_TRUE(cl.check);
+  EXPECT_TRUE(cl.makeSnapshots);
+  EXPECT_EQ(cl.iniFileName, "/srv/k/m.ini");
+  EXPECT_FALSE(ParseCommandLine({"/A"}).check);
+  EXPECT_THROW(ParseCommandLine({"/CHECKS"}), UsageError);
 }
 
 TEST(DefaultIniPathTest, ReplacesOrAppendsTheExtension) {
