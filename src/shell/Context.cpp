@@ -76,8 +76,20 @@ void Context::RunScriptFile(const std::string& name) {
   orasScript.Execute();
 }
 
+namespace {
+// What a person can do about a snapshot file that is missing, damaged or out of date.
+constexpr const char* kWriteSnapshotsAgain =
+    "; write the snapshot files again from the catalogue: MgrKestrel /VTD (or a click on Mirotek)";
+}  // namespace
+
 void Context::LoadSnapshot(const std::string& name) {
-  vtMetaData.LoadFromFile(ExeDir + name);
+  try {
+    vtMetaData.LoadFromFile(ExeDir + name);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(e.what() + std::string(kWriteSnapshotsAgain));
+  }
+  // A step that looks for a column the file lacks names the file, the column and the remedy.
+  vtMetaData.Origin += kWriteSnapshotsAgain;
 }
 
 void Context::OpenSnapshot(const std::string& name, const std::string& indexFieldNames) {

@@ -56,7 +56,10 @@ class Wizard {
 
   // Reads the command line (arguments after the program path) and the settings file, and puts the
   // stored values into the form. exePath: full path of the running executable. An unattended run
-  // tells its progress on `console` (standard output by default).
+  // tells its progress on `console` (standard output by default). An unattended run whose settings
+  // file breaks RequireUnattendedSettings does nothing at its first paint but tell why (run log,
+  // standard error), close and end with kExitRunStopped, leaving the file as it was; the window
+  // shows an error box here when an existing file cannot be read. Throws UsageError.
   void FormCreate(const std::vector<std::string>& args, const std::string& exePath,
                   std::ostream& console = std::cout);
   // First-paint actions ("/VTD", then "/A" ending in Ui::CloseWindow); acts once. Errors leave
@@ -146,6 +149,7 @@ class Wizard {
   Context& ctx_;
   std::string lastErrorLog_;
   std::unique_ptr<IniFile> FIni;
+  std::string settingsRefusal_;  // why the unattended run may not start; "" when it may
   int busy_ = 0;
   bool runStopped_ = false;
   std::string stopError_;   // the error that stopped the unattended run

@@ -77,7 +77,7 @@ class TestContext {
   void OpenSqlServer(const std::string& database = "TESSARON", const std::string& user = "sa",
                      const std::string& password = "sa");
 
-  const std::vector<std::string>& LogLines() const { return ctx.FLog.Lines(); }
+  std::vector<std::string> LogLines() const { return ctx.FLog.Lines(); }
   // The error entries of the run log, in order (a refused row's "Row: " line is left out).
   std::vector<LoggedError> ErrorEntries() const;
 };

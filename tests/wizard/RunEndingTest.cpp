@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <csignal>
 #include <filesystem>
 #include <future>
@@ -123,9 +125,11 @@ TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTh
 }
 
 TEST_F(RunEndingTest, CloseThatCannotWriteTheSettingsWhereNobodyWatchesStillEndsWithThree) {
-  SettingsWith("");
+  // A name so long that the temporary file beside it cannot be named: read, but never written.
+  const std::string ini = t.PathOf(std::string(250, 'k') + ".ini");
+  std::ofstream(ini) << kEveryBoxCleared;
   t.ui.headless = true;
-  w.FormCreate({"/A", "/INI=" + t.ExeDir()}, Exe(), console);  // a folder: no key can be written
+  w.FormCreate({"/A", "/INI=" + ini}, Exe(), console);
   w.FormPaint();
   ASSERT_TRUE(t.ui.closed);
   EXPECT_TRUE(w.FormClose());  // not abandoned: nobody would close it again
