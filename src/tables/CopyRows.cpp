@@ -8,6 +8,7 @@
 #include "shell/Context.h"
 #include "shell/Progress.h"
 #include "tables/CopyRules.h"
+#include "tables/TableResume.h"
 
 namespace kestrel {
 
@@ -101,6 +102,7 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
   dst.Open();
 
   const int count = src.RecordCount();
+  account.sourceRows = count;
   const int step = CopyProgressStep(count);
   rows = 0;
   ctx.sb.pbDet.Reset(0, count);
@@ -164,7 +166,12 @@ void VerifyTable(Context& ctx, TableAccount& account) {
     ctx.FLog.ErrorEntry(sql, e.what());
     return;
   }
-  if (account.Mismatch()) {
+  if (account.SourceShort()) {
+    ctx.FScriptOK = false;
+    ctx.FLog.ErrorEntry(CopySourceQuery(account.name),
+                        SourceShortMessage(account.name, *account.sourceRows, account.rowsRead));
+  }
+  if (*account.oracleRows != account.RowsWritten()) {
     ctx.FScriptOK = false;
     ctx.FLog.ErrorEntry(
         sql, CountMismatchMessage(account.name, account.rowsRead, account.rowsRefused, *account.oracleRows));
@@ -216,6 +223,7 @@ void CopyOneTable(Context& ctx, const std::string& table, int& rows) {
   if (targetOpened) VerifyTable(ctx, account);
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
+  RecordCopy(ctx, account);
 }
 
 }  // namespace
@@ -242,6 +250,7 @@ void CopyRowsStep(Context& ctx) {
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");
   ctx.sb.pb.Reset(0, vt.RecordCount());
+  LogTablesDoneEarlier(ctx, kLabel, "copy");
 
   // Reset only once a table's queries are open, so a table that fails earlier shows the count
   // of the table before it.
@@ -250,7 +259,7 @@ void CopyRowsStep(Context& ctx) {
     const std::string table = vt.FieldByName("TableName").AsString();
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
-    CopyOneTable(ctx, table, rows);
+    if (!CopiedEarlier(ctx, table)) CopyOneTable(ctx, table, rows);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);
     vt.Next();

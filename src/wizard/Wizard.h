@@ -108,6 +108,7 @@ class Wizard {
   bool FMakeSnapshots = false;
   bool FAutoRun = false;
   std::string FIniFileName;
+  bool resume = false;  // "/RESUME"
 
   // The path of the last error-log file written, "" when none was.
   const std::string& LastErrorLogFile() const { return lastErrorLog_; }
@@ -140,6 +141,8 @@ class Wizard {
   int busy_ = 0;
   bool runStopped_ = false;
   bool recordNotWritten_ = false;
+  bool progressBegun_ = false;  // the progress file is started or taken up
+  bool nothingLeft_ = false;    // the resumed run had finished: no page does anything
   RunJournal journal_;
   std::unique_ptr<ConsoleProgress> console_;
 

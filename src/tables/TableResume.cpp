@@ -1,0 +1,59 @@
+#include "tables/TableResume.h"
+
+#include <set>
+
+#include "shell/Context.h"
+#include "tables/CopyRules.h"
+
+namespace kestrel {
+
+void LogTablesDoneEarlier(Context& ctx, const std::string& step, const std::string& verb) {
+  if (!ctx.resume.Resumed()) return;
+  VirtualTable& vt = ctx.vtMetaData;
+  std::set<std::string> tables;
+  int done = 0;
+  for (; !vt.Eof(); vt.Next()) {
+    const std::string table = vt.FieldByName("TableName").AsString();
+    if (tables.insert(table).second && ctx.resume.TableCopied(table)) ++done;
+  }
+  vt.First();
+  ctx.FLog.LogLine(step + ": " + std::to_string(done) + " tables done earlier, " +
+                   std::to_string(tables.size() - done) + " to " + verb);
+}
+
+bool CopiedEarlier(Context& ctx, const std::string& table) {
+  if (!ctx.resume.Resumed()) return false;
+  const std::optional<CopiedTable> recorded = ctx.resume.TableCopied(table);
+  if (!recorded) return false;
+  int64_t now = -1;
+  std::string why;
+  try {
+    OraQuery count(ctx.orasORA);
+    count.ReadOnly = true;
+    count.SetSQL(CopyCountQuery(table));
+    count.Open();
+    now = count.Fields(0).AsInteger();
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  if (now == recorded->oracleRows) {
+    TableAccount& account = ctx.account.BeginTable(table);
+    account.doneEarlier = true;
+    account.rowsRead = recorded->rowsRead;
+    account.oracleRows = recorded->oracleRows;
+    ctx.account.EndTable();
+    return true;
+  }
+  ctx.resume.ForgetCopied(table);
+  ctx.FLog.LogLine("Table " + table + ": copied again, " +
+                   (why.empty() ? std::to_string(now) + " rows in Oracle, " + std::to_string(recorded->oracleRows) +
+                                      " recorded by the run of " + ctx.resume.Stamp()
+                                : "its rows in Oracle cannot be counted: " + why));
+  return false;
+}
+
+void RecordCopy(Context& ctx, const TableAccount& account) {
+  if (account.Whole()) ctx.resume.RecordCopied(account.name, {account.rowsRead, *account.oracleRows});
+}
+
+}  // namespace kestrel
