@@ -3,6 +3,7 @@
 #include <set>
 
 #include "shell/Context.h"
+#include "db/TextUtil.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {
@@ -21,6 +22,17 @@ void LogTablesDoneEarlier(Context& ctx, const std::string& step, const std::stri
                    std::to_string(tables.size() - done) + " to " + verb);
 }
 
+namespace {
+// Oracle's count of the table's rows; throws the database's error.
+int64_t OracleCount(Context& ctx, const std::string& table) {
+  OraQuery count(ctx.orasORA);
+  count.ReadOnly = true;
+  count.SetSQL(CopyCountQuery(table));
+  count.Open();
+  return count.Fields(0).AsInteger();
+}
+}  // namespace
+
 bool CopiedEarlier(Context& ctx, const std::string& table) {
   if (!ctx.resume.Resumed()) return false;
   const std::optional<CopiedTable> recorded = ctx.resume.TableCopied(table);
@@ -28,11 +40,7 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
   int64_t now = -1;
   std::string why;
   try {
-    OraQuery count(ctx.orasORA);
-    count.ReadOnly = true;
-    count.SetSQL(CopyCountQuery(table));
-    count.Open();
-    now = count.Fields(0).AsInteger();
+    now = OracleCount(ctx, table);
   } catch (const std::exception& e) {
     why = e.what();
   }
@@ -50,6 +58,17 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
                                       " recorded by the run of " + ctx.resume.Stamp()
                                 : "its rows in Oracle cannot be counted: " + why));
   return false;
+}
+
+void RecountCopied(Context& ctx, const std::string& table) {
+  for (const auto& [name, counts] : ctx.resume.Progress().copiedTables) {
+    if (!SameTextAscii(name, table)) continue;
+    // A copy of the name: the record it names is replaced below.
+    const std::string recorded = name;
+    const CopiedTable now{counts.rowsRead, OracleCount(ctx, recorded)};
+    ctx.resume.RecordCopied(recorded, now);
+    return;
+  }
 }
 
 void RecordCopy(Context& ctx, const TableAccount& account) {

@@ -20,4 +20,9 @@ bool CopiedEarlier(Context& ctx, const std::string& table);
 // Records a table that was copied whole (TableAccount::Whole).
 void RecordCopy(Context& ctx, const TableAccount& account);
 
+// After a later step changed the rows of a table that was copied whole (ORA InterActives writes
+// tRX_SQLiStep), its recorded Oracle count becomes the count now, so that a resume does not take
+// the step's work for a change by someone else. Letter case of the name is ignored.
+void RecountCopied(Context& ctx, const std::string& table);
+
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include "programmability/OraObjects.h"
 #include "programmability/SupportObjects.h"
 #include "shell/ContentHash.h"
+#include "tables/TableResume.h"
 
 namespace kestrel {
 
@@ -19,6 +20,7 @@ struct StepEntry {
   const char* label;  // as the run log names the step
   CheckBox* done;
   Unit unit;
+  const char* changesTable = nullptr;  // a copied table whose rows the step changes
 };
 
 std::vector<StepEntry> Steps(Form& f) {
@@ -31,7 +33,7 @@ std::vector<StepEntry> Steps(Form& f) {
        Unit::Statements},
       {&f.cbMigrateProgramSQLObjects, "ORA Objects", &f.cbMigrateProgramSQLObjectsDone, Unit::Statements},
       // Its rows are posted in one transaction: after a stop, all of it runs again.
-      {&f.cbMigrateProgramSQLis, "ORA InterActives", &f.cbMigrateProgramSQLiDone, Unit::Whole},
+      {&f.cbMigrateProgramSQLis, "ORA InterActives", &f.cbMigrateProgramSQLiDone, Unit::Whole, "tRX_SQLiStep"},
       {&f.cbMigrateValidation, "Validation", &f.cbMigrateValidationDone, Unit::Whole},
       {&f.cbMigrateTessaronIni, "Tessaron.ini", &f.cbMigrateTessaronIniDone, Unit::Whole},
       {&f.cbFinishTessaronExe, "Client launch", &f.cbFinishTessaronExeDone, Unit::Whole},
@@ -121,6 +123,7 @@ void RunStep(Context& ctx, const CheckBox& box, void (*step)(Context&)) {
       }
       step(ctx);
     }
+    if (e.changesTable) RecountCopied(ctx, e.changesTable);
     resume.StepFinished(e.label, ctx.FLog.Failures() - failures);
     return;
   }
