@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "OciStandin.h"
@@ -58,7 +59,8 @@ struct Ended {
 };
 
 class ResumeTest : public ::testing::Test {
- protected:
+
+ public:
   ResumeTest() {
     WriteCatalogue();
     WriteFileAtomically(Path("MgrKestrel.ini"), kSettings);
@@ -304,6 +306,122 @@ TEST_F(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
       EXPECT_TRUE(RunProgress::FromJson(Progress()).finished || resumed.status == 1);
     }
   }
+}
+
+// What a resume refuses: nothing in Oracle or in the progress file is touched, the reason is on
+// standard error and in the run log, and the exit status is 2.
+TEST_F(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(ResumeTest&)> spoil;
+    const char* message;
+  };
+  const std::string stamp = kTestTimestamp;
+  const std::vector<Case> cases = {
+      {"no progress file", [](ResumeTest& t) { fs::remove(t.Path("MgrKestrel.progress")); },
+       "Cannot resume: there is no progress file"},
+      {"a changed snapshot",
+       [](ResumeTest& t) {
+         t.Snapshot("MigrateTables.vtd", {{"TableName"}, {{"tParent"}, {"tChild"}, {"tRX_SQLiStep"}}});
+       },
+       "Cannot resume: the table snapshot MigrateTables.vtd changed since the run of 05.06.2024 07:08:09"},
+      {"a changed script",
+       [](ResumeTest& t) { WriteFileAtomically(t.Path("MigrateSupportObjects5Trg.sql"), "create table x (a number);"); },
+       "Cannot resume: the script MigrateSupportObjects5Trg.sql changed since the run of"},
+      {"another Oracle host",
+       [](ResumeTest& t) {
+         std::string ini = ReadWholeFile(t.Path("MgrKestrel.ini"));
+         ini.replace(ini.find("ORAHost=db1"), 11, "ORAHost=db2");
+         WriteFileAtomically(t.Path("MgrKestrel.ini"), ini);
+       },
+       "Cannot resume: the Oracle host changed since the run of"},
+      {"a progress write cut short (no rename)",
+       [](ResumeTest& t) {
+         const std::string text = t.Progress();
+         WriteFileAtomically(t.Path("MgrKestrel.progress"), text.substr(0, text.size() / 2));
+       },
+       "is not a progress file of this program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    WriteCatalogue();
+    WriteFileAtomically(Path("MgrKestrel.ini"), kSettings);
+    ASSERT_TRUE(Run({{"/A"}, 40}).killed);
+    c.spoil(*this);
+    const std::vector<std::string> before = Database();
+    const std::string progress = fs::exists(Path("MgrKestrel.progress")) ? Progress() : "";
+    const Ended refused = Run({{"/A", "/RESUME"}});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr(c.message));
+    EXPECT_THAT(RunLog(), HasSubstr(c.message));
+    EXPECT_EQ(refused.roundTrips, 0) << "no Oracle call";
+    EXPECT_EQ(Differences(Database(), before), "");
+    EXPECT_EQ(fs::exists(Path("MgrKestrel.progress")) ? Progress() : "", progress);
+  }
+}
+
+TEST_F(ResumeTest, ProgressFileIsOwnerOnlyAndALeftOverWriteBesideItIsHarmless) {
+  ASSERT_TRUE(Run({{"/A"}, 60}).killed);
+  EXPECT_EQ(fs::status(Path("MgrKestrel.progress")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  // A write killed before its rename leaves its temporary file; the progress file is the old one.
+  WriteFileAtomically(Path("MgrKestrel.progress.tmp-Ab12Cd"), Progress().substr(0, 40));
+  const Ended resumed = Run({{"/A", "/RESUME"}});
+  EXPECT_EQ(resumed.status, 0) << resumed.err << RunLog();
+  EXPECT_THAT(RunLog(), HasSubstr("\r\nResumed from the run of 05.06.2024 07:08:09\r\n"));
+}
+
+TEST_F(ResumeTest, ATableWhoseOracleCountChangedIsCopiedAgainAndTheRestReportedDoneEarlier) {
+  const Ended whole = Run({});
+  ASSERT_EQ(whole.status, 0) << RunLog();
+  const std::vector<std::string> expected = Database();
+  Clear();
+  // Stopped after Copy Rows, then someone deletes a row of tBig.
+  ASSERT_TRUE(Run({{"/A"}, whole.roundTrips - 8}).killed);
+  ASSERT_TRUE(RunProgress::FromJson(Progress()).copiedTables.contains("tBig"));
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(Path("oracle.db").c_str(), &db);
+    sqlite3_exec(db, "DELETE FROM TBIG WHERE ANID = 7", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  const Ended resumed = Run({{"/A", "/RESUME"}});
+  EXPECT_EQ(resumed.status, 0) << resumed.err << RunLog();
+  const std::string log = RunLog();
+  EXPECT_THAT(log, HasSubstr("\r\nCopy Rows: 4 tables done earlier, 0 to copy\r\n"));
+  EXPECT_THAT(log, HasSubstr("\r\nTable tBig: copied again, 299 rows in Oracle, 300 recorded by the run of "
+                             "05.06.2024 07:08:09\r\n"));
+  EXPECT_THAT(log, HasSubstr("\r\nCreate Tables: 4 tables done earlier, 0 to create\r\n"));
+  EXPECT_EQ(Differences(Database(), expected), "");
+  const std::string csv = ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
+  EXPECT_THAT(csv, HasSubstr("tParent,done earlier,3,"));
+  EXPECT_THAT(csv, HasSubstr("tBig,ok,300,"));
+
+  // Everything is recorded now: a further resume does nothing at all.
+  const Ended again = Run({{"/A", "/RESUME"}});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.roundTrips, 0);
+  EXPECT_THAT(RunLog(), HasSubstr("\r\nNothing left to do: the run of 05.06.2024 07:08:09 finished\r\n"));
+}
+
+TEST_F(ResumeTest, ASourceThatEndsItsResultEarlyIsCaughtByItsOwnCount) {
+  Launch launch;
+  launch.sourceEndsEarly = true;
+  const Ended run = Run(launch);
+  EXPECT_EQ(run.status, 1);
+  const std::string log = RunLog();
+  EXPECT_THAT(log, HasSubstr("\r\nTable tBig: 300 rows in SQL Server, but 299 read\r\n"));
+  const RunProgress progress = RunProgress::FromJson(Progress());
+  EXPECT_FALSE(progress.copiedTables.contains("tBig"));
+  EXPECT_TRUE(progress.copiedTables.contains("tChild"));
+  EXPECT_FALSE(progress.finished);
+  const std::string csv = ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
+  EXPECT_THAT(csv, HasSubstr("tBig,mismatch,299,"));
+  // A resume with a source that now answers whole copies that table alone.
+  const Ended resumed = Run({{"/A", "/RESUME"}});
+  EXPECT_EQ(resumed.status, 0) << RunLog();
+  EXPECT_THAT(RunLog(), HasSubstr("\r\nCopy Rows: 3 tables done earlier, 1 to copy\r\n"));
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"/INI="}, false, false, ""}, Case{{"/INIX=/p"}, false, false, ""},
         Case{{"/INI=" + std::string(1000, 'p') + "cut"}, false, false, std::string(1000, 'p')}));
 
+TEST(ResumeSwitchTest, IsTakenInAnyLetterCaseAndOnlyWhole) {
+  EXPECT_TRUE(ParseCommandLine({"/A", "/resume"}).resume);
+  EXPECT_TRUE(ParseCommandLine({"/RESUME"}).resume);
+  EXPECT_FALSE(ParseCommandLine({"/RESUMEX", "-RESUME", "/A"}).resume);
+}
+
 TEST(DefaultIniPathTest, ReplacesOrAppendsTheExtension) {
   EXPECT_EQ(DefaultIniPath("/opt/kestrel/MgrKestrel"), "/opt/kestrel/MgrKestrel.ini");
   EXPECT_EQ(DefaultIniPath("/opt/kestrel/MgrKestrel.exe"), "/opt/kestrel/MgrKestrel.ini");
