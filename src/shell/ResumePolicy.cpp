@@ -41,8 +41,8 @@ void ResumePolicy::Resume(const std::string& path, const Fingerprint& fingerprin
   try {
     recorded = RunProgress::FromJson(ReadWholeFile(path));
   } catch (const ProgressFileError& e) {
-    throw ResumeRefused("Cannot resume: \"" + path + "\" is not a progress file of this program (" + e.what() +
-                        ")");
+    throw ResumeRefused("Cannot resume: \"" + path + "\" is not a progress file of this program (" +
+                        e.what() + ")");
   } catch (const std::exception& e) {
     throw ResumeRefused(std::string("Cannot resume: ") + e.what());
   }

@@ -55,7 +55,9 @@ class ResumePolicy {
   void StepFinished(const std::string& step, int failures);
 
   // --- Tables ---
-  bool TableCreated(const std::string& table) const { return keeping_ && progress_.createdTables.contains(table); }
+  bool TableCreated(const std::string& table) const {
+    return keeping_ && progress_.createdTables.contains(table);
+  }
   void RecordCreated(const std::string& table);
   // The recorded counts of a table copied whole before, or nothing.
   std::optional<CopiedTable> TableCopied(const std::string& table) const;

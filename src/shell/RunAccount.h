@@ -43,7 +43,8 @@ struct TableAccount {
   // The table counts as done for a resume: copied, committed and verified, with no refused row.
   // Every check of a table's content must be able to make this false.
   bool Whole() const {
-    return tableError.empty() && verifyError.empty() && rowsRefused == 0 && oracleRows.has_value() && !Mismatch();
+    return tableError.empty() && verifyError.empty() && rowsRefused == 0 && oracleRows.has_value() &&
+           !Mismatch();
   }
   Outcome Result() const;
   // Rows read per second; 0 when no time was measured.

@@ -32,7 +32,8 @@ RunProgress RunProgress::FromJson(const std::string& text) {
   RunProgress p;
   try {
     const json j = json::parse(text);
-    if (!j.is_object() || j.value("format", "") != kFormat) throw ProgressFileError("it has no \"format\": \"" + std::string(kFormat) + "\"");
+    if (!j.is_object() || j.value("format", "") != kFormat)
+      throw ProgressFileError("it has no \"format\": \"" + std::string(kFormat) + "\"");
     if (j.at("version").get<int>() != kVersion)
       throw ProgressFileError("it has version " + j.at("version").dump() + "; this program reads version " +
                               std::to_string(kVersion));

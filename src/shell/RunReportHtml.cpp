@@ -232,9 +232,10 @@ void Tables(std::string& out, const RunAccount& account) {
       "<th class=\"n\">Rows/s</th><th>Notes</th></tr></thead>\n<tbody>\n";
   for (const TableAccount* t : account.WorstFirst()) {
     const TableAccount::Outcome o = t->Result();
-    const std::string outcomeHtml = o == TableAccount::Outcome::Complete || o == TableAccount::Outcome::DoneEarlier
-                                        ? std::string(OutcomeText(o))
-                                        : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
+    const std::string outcomeHtml =
+        o == TableAccount::Outcome::Complete || o == TableAccount::Outcome::DoneEarlier
+            ? std::string(OutcomeText(o))
+            : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
     out += fmt::format("<tr class=\"{}\">", RowClass(o)) + Cell("Table", Html(t->name), "name") +
            Cell("Outcome", outcomeHtml, "outcome") + Cell("Read", Count(t->rowsRead)) +
            Cell("Written", Count(t->RowsWritten())) + Cell("Refused", Count(t->rowsRefused)) +

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "shell/Context.h"
 #include "db/TextUtil.h"
+#include "shell/Context.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {
@@ -54,9 +54,10 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
   }
   ctx.resume.ForgetCopied(table);
   ctx.FLog.LogLine("Table " + table + ": copied again, " +
-                   (why.empty() ? std::to_string(now) + " rows in Oracle, " + std::to_string(recorded->oracleRows) +
-                                      " recorded by the run of " + ctx.resume.Stamp()
-                                : "its rows in Oracle cannot be counted: " + why));
+                   (why.empty()
+                        ? std::to_string(now) + " rows in Oracle, " + std::to_string(recorded->oracleRows) +
+                              " recorded by the run of " + ctx.resume.Stamp()
+                        : "its rows in Oracle cannot be counted: " + why));
   return false;
 }
 

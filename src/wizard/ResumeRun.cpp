@@ -27,13 +27,15 @@ std::vector<StepEntry> Steps(Form& f) {
   return {
       {&f.cbMigrateTablesCreateTables, "Create Tables", &f.cbMigrateTablesCreateTablesDone, Unit::Tables},
       {&f.cbMigrateTablesCopyRows, "Copy Rows", &f.cbMigrateTablesCopyRowsDone, Unit::Tables},
-      {&f.cbMigrateTablesCreateIndexes, "Create Indexes", &f.cbMigrateTablesCreateIndexesDone, Unit::Statements},
+      {&f.cbMigrateTablesCreateIndexes, "Create Indexes", &f.cbMigrateTablesCreateIndexesDone,
+       Unit::Statements},
       {&f.cbMigrateTablesCreateRIs, "Create RIs", &f.cbMigrateTablesCreateRIsDone, Unit::Statements},
       {&f.cbMigrateProgramSupportObjects, "Supporting Objects", &f.cbMigrateProgramSupportObjectsDone,
        Unit::Statements},
       {&f.cbMigrateProgramSQLObjects, "ORA Objects", &f.cbMigrateProgramSQLObjectsDone, Unit::Statements},
       // Its rows are posted in one transaction: after a stop, all of it runs again.
-      {&f.cbMigrateProgramSQLis, "ORA InterActives", &f.cbMigrateProgramSQLiDone, Unit::Whole, "tRX_SQLiStep"},
+      {&f.cbMigrateProgramSQLis, "ORA InterActives", &f.cbMigrateProgramSQLiDone, Unit::Whole,
+       "tRX_SQLiStep"},
       {&f.cbMigrateValidation, "Validation", &f.cbMigrateValidationDone, Unit::Whole},
       {&f.cbMigrateTessaronIni, "Tessaron.ini", &f.cbMigrateTessaronIniDone, Unit::Whole},
       {&f.cbFinishTessaronExe, "Client launch", &f.cbFinishTessaronExeDone, Unit::Whole},
@@ -60,12 +62,9 @@ std::string FileFingerprint(const std::string& path) {
 Fingerprint RunFingerprint(const Context& ctx) {
   const Form& f = ctx.form;
   Fingerprint fp = {
-      {"the SQL Server server", f.eSQLServer.Text()},
-      {"the SQL Server database", f.eSQLDatabase.Text()},
-      {"the Oracle host", f.eORAHost.Text()},
-      {"the Oracle port", f.eORAPort.Text()},
-      {"the Oracle SID", f.eORASID.Text()},
-      {"the schema owner", f.eORADatabaseName.Text()},
+      {"the SQL Server server", f.eSQLServer.Text()}, {"the SQL Server database", f.eSQLDatabase.Text()},
+      {"the Oracle host", f.eORAHost.Text()},         {"the Oracle port", f.eORAPort.Text()},
+      {"the Oracle SID", f.eORASID.Text()},           {"the schema owner", f.eORADatabaseName.Text()},
   };
   const std::pair<const char*, const char*> files[] = {
       {"the table snapshot", "MigrateTables.vtd"},
@@ -90,7 +89,8 @@ Fingerprint RunFingerprint(const Context& ctx) {
 ProgressStart BeginProgress(Context& ctx, const std::string& settingsPath, bool resume) {
   const std::string path = ProgressFilePath(settingsPath);
   if (!resume) {
-    ctx.resume.Start(path, Timestamp(ctx.FLog.Steps().empty() ? ctx.FLog.Now() : ctx.FLog.Steps().front().start),
+    ctx.resume.Start(path,
+                     Timestamp(ctx.FLog.Steps().empty() ? ctx.FLog.Now() : ctx.FLog.Steps().front().start),
                      RunFingerprint(ctx));
     return ProgressStart::Started;
   }

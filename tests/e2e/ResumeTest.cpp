@@ -3,10 +3,10 @@
 // The kill test ends the child with SIGKILL after a chosen number of Oracle calls, resumes, and
 // holds the database against that of a run that was never stopped.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +59,6 @@ struct Ended {
 };
 
 class ResumeTest : public ::testing::Test {
-
  public:
   ResumeTest() {
     WriteCatalogue();
@@ -74,7 +73,9 @@ class ResumeTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir.Path() + name; }
   std::string Progress() const { return ReadWholeFile(Path("MgrKestrel.progress")); }
 
-  void Snapshot(const std::string& name, const FakeTable& t) { WriteSnapshotFile(Path(name), t.Infos(), t.rows); }
+  void Snapshot(const std::string& name, const FakeTable& t) {
+    WriteSnapshotFile(Path(name), t.Infos(), t.rows);
+  }
 
   void WriteCatalogue() {
     Snapshot("MigrateTables.vtd", {{"TableName"}, {{"tParent"}, {"tChild"}, {"tBig"}, {"tRX_SQLiStep"}}});
@@ -96,16 +97,23 @@ class ResumeTest : public ::testing::Test {
     for (const char* c : {"acKey", "anNo", "acView", "acSetOf", "acDescr", "acSQLExp", "acSQLExport2"}) {
       const std::string col = c;
       const bool clob = col.starts_with("acSQL");
-      structures.rows.push_back({"tRX_SQLiStep", z++, col, clob ? "clob" : col == "anNo" ? "number" : "varchar2",
-                                 clob ? "" : col == "anNo" ? "5" : "255", col == "anNo" ? "0" : "", "", ""});
+      structures.rows.push_back({"tRX_SQLiStep", z++, col,
+                                 clob            ? "clob"
+                                 : col == "anNo" ? "number"
+                                                 : "varchar2",
+                                 clob            ? ""
+                                 : col == "anNo" ? "5"
+                                                 : "255",
+                                 col == "anNo" ? "0" : "", "", ""});
     }
     Snapshot("MigrateTableStructures.vtd", structures);
-    Snapshot("MigrateTableIndexes.vtd",
-             {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-              {{"tParent", 1, "acCode", "pkParent", "T", "T"},
-               {"tChild", 1, "anNo", "pkChild", "T", "T"},
-               {"tChild", 2, "acParent", "ixChildParent", "", ""},
-               {"tBig", 1, "anId", "pkBig", "T", "T"}}});
+    Snapshot(
+        "MigrateTableIndexes.vtd",
+        {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+         {{"tParent", 1, "acCode", "pkParent", "T", "T"},
+          {"tChild", 1, "anNo", "pkChild", "T", "T"},
+          {"tChild", 2, "acParent", "ixChildParent", "", ""},
+          {"tBig", 1, "anId", "pkBig", "T", "T"}}});
     Snapshot("MigrateTableRIs.vtd", {{"TableName",
                                       "FieldName",
                                       {"RefID", FieldType::Integer},
@@ -119,20 +127,22 @@ class ResumeTest : public ::testing::Test {
                                  {{"pZE_FillDashTables", "P",
                                    "create or replace procedure pZE_FillDashTables is\r\nbegin\r\n"
                                    "  null;\r\nend;\r\n/\r\n"}}});
-    Snapshot("MigrateSQLInterActives.vtd", {{{"Kljuc", FieldType::FixedChar, 7},
-                                             {"Poz", FieldType::SmallInt},
-                                             {"Pregled", FieldType::FixedChar, 1},
-                                             {"Vrsta", FieldType::FixedChar, 1},
-                                             {"Opis", FieldType::String, 255},
-                                             {"acORAExp", FieldType::Memo},
-                                             {"acORAExport2", FieldType::Memo}},
-                                            {{"ABC", 1, "V", "S", "new", "select 1 from dual", Variant()},
-                                             {"NEW", 2, "V", "S", "added", "select 2 from dual", Variant()}}});
+    Snapshot("MigrateSQLInterActives.vtd",
+             {{{"Kljuc", FieldType::FixedChar, 7},
+               {"Poz", FieldType::SmallInt},
+               {"Pregled", FieldType::FixedChar, 1},
+               {"Vrsta", FieldType::FixedChar, 1},
+               {"Opis", FieldType::String, 255},
+               {"acORAExp", FieldType::Memo},
+               {"acORAExport2", FieldType::Memo}},
+              {{"ABC", 1, "V", "S", "new", "select 1 from dual", Variant()},
+               {"NEW", 2, "V", "S", "added", "select 2 from dual", Variant()}}});
     const char* scripts[][2] = {
         {"MigrateSupportObjects0Emu.sql", "create table tEmu0 (a number);\r\n"},
         {"MigrateSupportObjects1Typ.sql", "create table tTyp1 (a number);\r\n"},
         {"MigrateSupportObjects2Seq.sql", ""},
-        {"MigrateSupportObjects3Emu.sql", "create table tEmu3 (a number);\r\ncreate index ixEmu3 on tEmu3 (a);\r\n"},
+        {"MigrateSupportObjects3Emu.sql",
+         "create table tEmu3 (a number);\r\ncreate index ixEmu3 on tEmu3 (a);\r\n"},
         {"MigrateSupportObjects4Tmp.sql", ""},
         {"MigrateSupportObjects5Trg.sql", "create table tTrg5 (a number);\r\n"},
         {"MigrateSupportObjects6Tmp.sql", "create table tTmp6 (a number);\r\n"},
@@ -326,7 +336,9 @@ TEST_F(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
        },
        "Cannot resume: the table snapshot MigrateTables.vtd changed since the run of 05.06.2024 07:08:09"},
       {"a changed script",
-       [](ResumeTest& t) { WriteFileAtomically(t.Path("MigrateSupportObjects5Trg.sql"), "create table x (a number);"); },
+       [](ResumeTest& t) {
+         WriteFileAtomically(t.Path("MigrateSupportObjects5Trg.sql"), "create table x (a number);");
+       },
        "Cannot resume: the script MigrateSupportObjects5Trg.sql changed since the run of"},
       {"another Oracle host",
        [](ResumeTest& t) {

@@ -60,8 +60,9 @@ TEST(RunProgressTest, FirstChangeNamesWhatDiffers) {
   EXPECT_EQ(FirstChange(old, old), "");
   EXPECT_EQ(FirstChange(old, {{"the Oracle host", "db1"}, {"the script a.sql", "2"}}), "the script a.sql");
   EXPECT_EQ(FirstChange(old, {{"the Oracle host", "db1"}}), "the script a.sql");
-  EXPECT_EQ(FirstChange(old, {{"the Oracle host", "db1"}, {"the script a.sql", "1"}, {"the script b.sql", "1"}}),
-            "the script b.sql");
+  EXPECT_EQ(
+      FirstChange(old, {{"the Oracle host", "db1"}, {"the script a.sql", "1"}, {"the script b.sql", "1"}}),
+      "the script b.sql");
 }
 
 }  // namespace

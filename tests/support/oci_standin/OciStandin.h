@@ -28,9 +28,9 @@
 // uncommitted work is gone.
 // PL/SQL is not run, except the one block that drops a table when it exists (DECLARE ... EXECUTE
 // IMMEDIATE 'DROP TABLE <name>' ... END;), which drops it: other anonymous blocks, ALTER SESSION
-// and SET CONSTRAINTS succeed without effect; a CREATE of a procedure, function, package, trigger or type body compiles when its text ends
-// in "END;" or "END name;", and otherwise succeeds with information ORA-24344, as Oracle does for
-// a unit with compilation errors.
+// and SET CONSTRAINTS succeed without effect; a CREATE of a procedure, function, package, trigger or type
+// body compiles when its text ends in "END;" or "END name;", and otherwise succeeds with information
+// ORA-24344, as Oracle does for a unit with compilation errors.
 //
 // Use: link the test program with kestrel_oci_standin and give its absolute path
 // (KESTREL_OCI_STANDIN_PATH) to MakeOciDriver; the driver's dlopen then finds this same copy.

@@ -55,13 +55,14 @@ sqlite3* Db() {
     const bool made = sqlite3_step(q) == SQLITE_ROW;
     sqlite3_finalize(q);
     if (!made)
-      sqlite3_exec(g.db,
-                   "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
-                   "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
-                   "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
-                   "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');"
-                   "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
-                   nullptr, nullptr, nullptr);
+      sqlite3_exec(
+          g.db,
+          "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
+          "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
+          "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
+          "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');"
+          "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
+          nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
   }
   return g.db;

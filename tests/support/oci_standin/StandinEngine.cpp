@@ -359,8 +359,8 @@ bool CompilesClean(const std::string& upper) {
 
 bool TableExists(const std::string& name) {
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1, &q,
-                     nullptr);
+  sqlite3_prepare_v2(Db(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                     -1, &q, nullptr);
   sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
   const bool found = sqlite3_step(q) == SQLITE_ROW;
   sqlite3_finalize(q);
@@ -493,7 +493,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
         R"(^ALTER\s+TABLE\s+([A-Z0-9_$#]+)\s+ADD\s+CONSTRAINT\s+([A-Z0-9_$#]+))");
     std::smatch m;
     if (std::regex_search(upper, m, index)) return AddToDictionary("INDEX", m[1], m[2], upper, error);
-    if (std::regex_search(upper, m, constraint)) return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
+    if (std::regex_search(upper, m, constraint))
+      return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
     if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") return DropTable(w[2], error);
   }
   std::string translated = Translate(sql);

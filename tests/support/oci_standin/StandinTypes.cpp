@@ -411,8 +411,8 @@ sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>
     assignments += fmt::format("\"{0}\" = ORA_STORE(NEW.\"{0}\", {1})", r.column, Rules().size());
     const std::string keep = fmt::format(
         "INSERT OR REPLACE INTO STANDIN_COLUMN_RULES VALUES ({}, '{}', '{}', {}, {}, {}, {}, {}, {}, {})",
-        Rules().size(), r.table, r.column, static_cast<int>(r.kind), r.length, r.charSemantics ? 1 : 0, r.precision,
-        r.scale, r.hasScale ? 1 : 0, r.fraction);
+        Rules().size(), r.table, r.column, static_cast<int>(r.kind), r.length, r.charSemantics ? 1 : 0,
+        r.precision, r.scale, r.hasScale ? 1 : 0, r.fraction);
     sqlite3_exec(Db(), keep.c_str(), nullptr, nullptr, nullptr);
     Rules().push_back(r);
   }
