@@ -102,7 +102,6 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
   dst.Open();
 
   const int count = src.RecordCount();
-  account.sourceRows = count;
   const int step = CopyProgressStep(count);
   rows = 0;
   ctx.sb.pbDet.Reset(0, count);
@@ -130,6 +129,8 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
     if (rows % step == 0) ShowRowProgress(ctx, rows);
     src.Next();
   }
+  // Held against the rows read only when the result ended without an error.
+  account.sourceRows = count;
 }
 
 // The source is not read; the row counter stays 0 for this table.
