@@ -201,6 +201,20 @@ TEST_F(ProgramTest, ErrorLogFileThatCannotBeWrittenEndsWithThreeAndPrintsTheRunL
   EXPECT_THAT(ReadWholeFile(Path("MgrKestrel.ini")), HasSubstr("FinishTessaronExe=0"));
 }
 
+TEST_F(ProgramTest, ResumeWithoutAProgressFileIsRefusedWithTwoAndTouchesNothing) {
+  Settings(kNothingChecked);
+  const Outcome o = Run({"/A", "/RESUME"}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_THAT(o.err, HasSubstr("Error: Cannot resume: there is no progress file \"" + Path("MgrKestrel.progress")));
+  EXPECT_FALSE(fs::exists(Path("MgrKestrel.progress")));
+  // The same settings without /RESUME: a run that finishes, recorded as finished, and then a resume
+  // that has nothing left to do.
+  ASSERT_EQ(Run({"/A"}).status, 0);
+  const Outcome again = Run({"/A", "/resume"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("Nothing left to do: the run of "));
+}
+
 struct StopCase {
   int signal;
   const char* name;
