@@ -12,12 +12,32 @@
 namespace kestrel {
 
 namespace {
-bool ChangesData(const std::string& sql) {
-  const std::string t = Trim(sql);
-  for (const char* verb : {"insert", "update", "delete", "merge"})
-    if (StartsWithTextAscii(t, verb) && t.size() > std::strlen(verb) &&
-        std::isspace(static_cast<unsigned char>(t[std::strlen(verb)])))
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether `lower` holds `word` as a whole word, at its start only when `atStart`.
+bool HasWord(const std::string& lower, const std::string& word, bool atStart) {
+  for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !IsWordChar(lower[at - 1])) && (end == lower.size() || !IsWordChar(lower[end])))
       return true;
+    if (atStart) return false;
+  }
+  return false;
+}
+
+// A statement whose work a stop undoes until the next commit: INSERT, UPDATE, DELETE or MERGE, or
+// an anonymous block that runs one (the blocks that fill key columns before a primary key).
+bool ChangesData(const std::string& sql) {
+  const std::string lower = LowerAscii(Trim(sql));
+  static const char* const kVerbs[] = {"insert", "update", "delete", "merge"};
+  for (const char* verb : kVerbs)
+    if (lower.starts_with(verb) && HasWord(lower.substr(0, std::strlen(verb) + 1), verb, true)) return true;
+  if (!HasWord(lower.substr(0, 8), "begin", true) && !HasWord(lower.substr(0, 8), "declare", true))
+    return false;
+  for (const char* verb : kVerbs)
+    if (HasWord(lower, verb, false)) return true;
   return false;
 }
 }  // namespace

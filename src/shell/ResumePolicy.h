@@ -41,8 +41,8 @@ class ResumePolicy {
   void BeginStatements(const std::string& step, bool byText = false);
   void EndStatements() { step_.clear(); }
   // Before each statement: true when it succeeded before and is to be left out. Changes of data
-  // (INSERT, UPDATE, DELETE, MERGE) are never left out: they are undone by a stop before their
-  // commit, so they are neither recorded nor skipped.
+  // (INSERT, UPDATE, DELETE, MERGE, and anonymous blocks that run one) are never left out: a stop
+  // undoes them until their commit, so they are neither recorded nor skipped.
   bool SkipStatement(const std::string& sql);
   // After a statement that succeeded.
   void StatementSucceeded(const std::string& sql);

@@ -205,7 +205,8 @@ TEST_F(ProgramTest, ResumeWithoutAProgressFileIsRefusedWithTwoAndTouchesNothing)
   Settings(kNothingChecked);
   const Outcome o = Run({"/A", "/RESUME"}, {"QT_QPA_PLATFORM=offscreen"});
   EXPECT_EQ(o.status, 2) << o.err;
-  EXPECT_THAT(o.err, HasSubstr("Error: Cannot resume: there is no progress file \"" + Path("MgrKestrel.progress")));
+  EXPECT_THAT(o.err,
+              HasSubstr("Error: Cannot resume: there is no progress file \"" + Path("MgrKestrel.progress")));
   EXPECT_FALSE(fs::exists(Path("MgrKestrel.progress")));
   // The same settings without /RESUME: a run that finishes, recorded as finished, and then a resume
   // that has nothing left to do.
