@@ -75,7 +75,20 @@ void OraSession::StartTransaction() {
 void OraSession::Commit() {
   if (!conn_) throw std::runtime_error(kClosedMessage);
   FlushPending();
-  conn_->Commit();
+  try {
+    conn_->Commit();
+  } catch (...) {
+    // A commit the server refuses ends the transaction all the same (Oracle rolls it back), so
+    // the next one can start.
+    if (inTransaction_) {
+      inTransaction_ = false;
+      try {
+        conn_->SetAutoCommit(true);
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
   if (inTransaction_) {
     inTransaction_ = false;
     conn_->SetAutoCommit(true);

@@ -51,7 +51,8 @@ class OraSession {
   // "Operation is not allowed when the connection is closed" on a closed session.
   void StartTransaction();
   bool InTransaction() const { return inTransaction_; }
-  // Commits and ends the transaction (autocommit on again). Throws on a closed session.
+  // Commits and ends the transaction (autocommit on again). Throws on a closed session, and the
+  // server's error when it refuses the commit: the transaction has ended then as well.
   void Commit();
 
   std::function<void()> AfterConnect;

@@ -16,6 +16,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.makeSnapshots = true;
     } else if (upper == "/RESUME") {
       cl.resume = true;
+    } else if (upper == "/CHECK") {
+      cl.check = true;
     } else if (StartsWithTextAscii(arg, kIni)) {
       cl.iniFileName = Trim(std::string_view(arg).substr(kIni.size(), 1000));
     }

@@ -11,11 +11,13 @@ struct CommandLine {
   bool makeSnapshots = false;  // "/VTD": export the catalogue snapshots at the first paint
   bool resume = false;         // "/RESUME": do only what the progress file does not record as done
   std::string iniFileName;     // "/INI=<path>": the settings file; empty when not given
+  bool check = false;          // "/CHECK": the pre-flight check, run without a window
 };
 
-// Takes the arguments after the program path from first to last: "/A", "/VTD" and "/RESUME" in any letter
-// case; "/INI=" in any letter case followed by a path (at most 1000 characters, blanks and control
-// characters cut at both ends), a later one replacing an earlier one. Anything else is ignored.
+// Takes the arguments after the program path from first to last: "/A", "/VTD", "/CHECK" and
+// "/RESUME" in any letter case; "/INI=" in any letter case followed by a path (at most 1000
+// characters, blanks and control characters cut at both ends), a later one replacing an earlier
+// one. Anything else is ignored.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The executable's path with its extension replaced by ".ini", or ".ini" appended when its file

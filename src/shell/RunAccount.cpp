@@ -17,6 +17,28 @@ void TableAccount::Refuse(const std::string& message) {
   ++rowsRefused;
 }
 
+void TableAccount::Unsettle(int64_t rows, const std::string& message) {
+  if (rowsUnsettled == 0) unsettledError = message;
+  rowsUnsettled += rows;
+}
+
+void TableAccount::Settle(std::optional<int64_t> oracleCount) {
+  if (rowsUnsettled == 0) return;
+  if (oracleCount) {
+    const int64_t wentIn = *oracleCount - (rowsRead - rowsRefused - rowsUnsettled);
+    if (wentIn >= 0 && wentIn <= rowsUnsettled) {
+      const int64_t lost = rowsUnsettled - wentIn;
+      if (lost > 0 && rowsRefused == 0) firstRefusal = unsettledError;
+      rowsRefused += lost;
+      rowsUnsettled = 0;
+      return;
+    }
+  }
+  if (tableError.empty())
+    tableError = unsettledError + " (" + std::to_string(rowsUnsettled) +
+                 " rows of an array that failed as a whole are not accounted for)";
+}
+
 const char* OutcomeText(TableAccount::Outcome outcome) {
   switch (outcome) {
     case TableAccount::Outcome::Mismatch:
@@ -34,16 +56,39 @@ const char* OutcomeText(TableAccount::Outcome outcome) {
 }
 
 void RunAccount::StartRun() {
+  ++run_;
   ran_ = true;
   tables_.clear();
   current_ = -1;
+  if (OnTableChange) OnTableChange();
 }
 
 TableAccount& RunAccount::BeginTable(const std::string& name) {
   tables_.push_back(TableAccount{});
   tables_.back().name = name;
   current_ = static_cast<int>(tables_.size()) - 1;
+  if (OnTableChange) OnTableChange();
   return tables_.back();
+}
+
+void RunAccount::EndTable() {
+  if (current_ < 0) return;
+  current_ = -1;
+  if (OnTableChange) OnTableChange();
+}
+
+void RunAccount::SyncFrom(const RunAccount& from) {
+  // Only the current table changes between two calls; every earlier one is final.
+  if (run_ != from.run_ || tables_.size() > from.tables_.size()) {
+    tables_ = from.tables_;
+  } else {
+    if (!tables_.empty()) tables_.back() = from.tables_[tables_.size() - 1];
+    tables_.insert(tables_.end(), from.tables_.begin() + static_cast<std::ptrdiff_t>(tables_.size()),
+                   from.tables_.end());
+  }
+  run_ = from.run_;
+  ran_ = from.ran_;
+  current_ = from.current_;
 }
 
 std::vector<const TableAccount*> RunAccount::WorstFirst() const {

@@ -4,6 +4,7 @@
 // from it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct TableAccount {
   // be set. The message is the first such row's error.
   int64_t rowsRefused = 0;
   std::string firstRefusal;
+  // Rows sent in arrays that failed as a whole (the driver could not tell which of them went in),
+  // until Oracle's count settles them; the first such array's error.
+  int64_t rowsUnsettled = 0;
+  std::string unsettledError;
+  // The columns that name a refused row in the run log: the primary key, or the first three.
+  std::vector<std::string> rowKey;
   int64_t valuesClamped = 0;                   // 32-bit integers cut to nine digits
   std::vector<std::string> sourceOnlyColumns;  // source columns with no Oracle column (dropped)
   std::vector<std::string> targetOnlyColumns;  // Oracle columns with no source column (left unset)
@@ -35,16 +42,19 @@ struct TableAccount {
   bool doneEarlier = false;
   double seconds = 0;
 
-  // Rows that should be in Oracle: read minus refused.
-  int64_t RowsWritten() const { return rowsRead - rowsRefused; }
+  // Rows that should be in Oracle: read minus refused (and minus rows not yet settled).
+  int64_t RowsWritten() const { return rowsRead - rowsRefused - rowsUnsettled; }
   // Fewer (or more) rows read than the source counted: a result that ended early without an error.
   bool SourceShort() const { return sourceRows.has_value() && *sourceRows != rowsRead; }
-  bool Mismatch() const { return (oracleRows.has_value() && *oracleRows != RowsWritten()) || SourceShort(); }
+  // Only a settled account can disagree with Oracle.
+  bool Mismatch() const {
+    return (oracleRows.has_value() && rowsUnsettled == 0 && *oracleRows != RowsWritten()) || SourceShort();
+  }
   // The table counts as done for a resume: copied, committed and verified, with no refused row.
   // Every check of a table's content must be able to make this false.
   bool Whole() const {
-    return tableError.empty() && verifyError.empty() && rowsRefused == 0 && oracleRows.has_value() &&
-           !Mismatch();
+    return tableError.empty() && verifyError.empty() && rowsRefused == 0 && rowsUnsettled == 0 &&
+           oracleRows.has_value() && !Mismatch();
   }
   Outcome Result() const;
   // Rows read per second; 0 when no time was measured.
@@ -52,6 +62,13 @@ struct TableAccount {
 
   // Counts a row that did not reach Oracle, keeping the first message.
   void Refuse(const std::string& message);
+  // Counts `rows` of an array that failed as a whole with `message`.
+  void Unsettle(int64_t rows, const std::string& message);
+  // Settles the unsettled rows with Oracle's count of the committed table (empty when it could not
+  // be had): the rows it lacks were refused with the array's error. When the count cannot tell
+  // (it is missing, or no split of the unsettled rows explains it) the table stops with the
+  // array's error and the number of rows not accounted for.
+  void Settle(std::optional<int64_t> oracleCount);
 };
 
 // The outcome as one word for the report and the CSV: "mismatch", "stopped", "refused rows", "ok",
@@ -76,7 +93,7 @@ class RunAccount {
   void StartRun();
   // Opens the account of the next table; it is the current table until EndTable.
   TableAccount& BeginTable(const std::string& name);
-  void EndTable() { current_ = -1; }
+  void EndTable();
   // The table being copied (refused rows are attributed to it), or nullptr between tables.
   TableAccount* Current() { return current_ < 0 ? nullptr : &tables_[static_cast<size_t>(current_)]; }
 
@@ -87,7 +104,16 @@ class RunAccount {
   std::vector<const TableAccount*> WorstFirst() const;
   AccountTotals Totals() const;
 
+  // Called after StartRun, BeginTable and the EndTable of a current table: the moments a copy
+  // kept for another thread must follow.
+  std::function<void()> OnTableChange;
+  // Brings this copy up to date with `from`, copying only what can have changed since the last
+  // call (the last table it holds and the tables added since), or everything after a new run.
+  // OnTableChange is not copied.
+  void SyncFrom(const RunAccount& from);
+
  private:
+  int run_ = 0;  // StartRun calls so far
   bool ran_ = false;
   std::vector<TableAccount> tables_;
   int current_ = -1;

@@ -44,7 +44,7 @@ void RunJournal::AppendLocked(const std::string& line) {
   if (sealed_) return;
   const size_t from = text_.size();
   text_ += line + "\r\n";
-  if (failed_) return;
+  if (failed_ || retired_) return;
   size_t start = from;
   if (fd_ < 0) {
     path_ = ErrorLogPath(exeDir_, clock_(), ".partial.log");
@@ -62,10 +62,25 @@ void RunJournal::AppendLocked(const std::string& line) {
 
 void RunJournal::Remove() {
   std::lock_guard lock(mutex_);
+  RemoveLocked();
+}
+
+void RunJournal::RemoveLocked() {
   const std::string path = path_;
   CloseLocked();
   if (!path.empty()) ::unlink(path.c_str());
   path_.clear();
+}
+
+void RunJournal::Retire() {
+  std::lock_guard lock(mutex_);
+  RemoveLocked();
+  retired_ = true;
+}
+
+void RunJournal::Resume() {
+  std::lock_guard lock(mutex_);
+  retired_ = false;
 }
 
 std::string RunJournal::Seal(const std::vector<std::string>& lines) {

@@ -26,12 +26,18 @@ class RunJournal {
   void Append(const std::string& line);
   // Removes the file (the error-log file holds the record now); the next line starts a new one.
   void Remove();
+  // Removes the file and writes none until Resume: the error-log file holds the record, and the
+  // program is about to end. Lines appended meanwhile are still kept in the text.
+  void Retire();
+  // Lines go to a file again (the first one creates it, holding every line so far).
+  void Resume();
   // Appends `lines` as Append does, then refuses every later line, and returns the whole text.
   std::string Seal(const std::vector<std::string>& lines);
 
  private:
   void AppendLocked(const std::string& line);
   void CloseLocked();
+  void RemoveLocked();
   const std::string exeDir_;
   const Clock clock_;
   std::mutex mutex_;
@@ -40,6 +46,7 @@ class RunJournal {
   int fd_ = -1;
   bool failed_ = false;
   bool sealed_ = false;
+  bool retired_ = false;
 };
 
 }  // namespace kestrel

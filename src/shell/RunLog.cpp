@@ -61,12 +61,13 @@ void RunLog::StepFinish(const std::string& label) {
   if (OnStep) OnStep(*step);
 }
 
-void RunLog::ErrorEntry(const std::string& statement, const std::string& message) {
+void RunLog::ErrorEntry(const std::string& statement, const std::string& message, const std::string& detail) {
   ++failures_;
   LogLine(kSeparatorLine);
   LogLine(statement);
   LogLine(kDashesLine);
   LogLine(message);
+  if (!detail.empty()) LogLine(detail);
   LogLine(kSeparatorLine);
 }
 

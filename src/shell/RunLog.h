@@ -19,6 +19,9 @@ std::string FileTimestamp(const std::tm& t);
 
 inline constexpr const char* kSeparatorLine = "=====================";
 inline constexpr const char* kDashesLine = "---------------------";
+// The labels of the start and finish banners' steps.
+inline constexpr const char* kStartBannerLabel = "Kestrel Process";
+inline constexpr const char* kFinishBannerLabel = "Kestrel";
 
 // One StepStart/StepFinish pair of the run log, with its wall-clock times.
 struct StepRecord {
@@ -41,10 +44,11 @@ class RunLog {
   void StepStart(const std::string& label);
   // Separator line, then LogBlock(label + " Finish at: " + timestamp).
   void StepFinish(const std::string& label);
-  void StartBanner() { StepStart("Kestrel Process"); }
-  void FinishBanner() { StepFinish("Kestrel"); }
-  // Separator, statement (or query text), dashes, message, separator. Counts as a failure.
-  void ErrorEntry(const std::string& statement, const std::string& message);
+  void StartBanner() { StepStart(kStartBannerLabel); }
+  void FinishBanner() { StepFinish(kFinishBannerLabel); }
+  // Separator, statement (or query text), dashes, message, `detail` when not empty (one line that
+  // names what failed, a refused row say), separator. Counts as a failure.
+  void ErrorEntry(const std::string& statement, const std::string& message, const std::string& detail = "");
   // Counts a failure that was logged in another form (a table's error line, a connection
   // failure line, a failed upgrade-step export).
   void CountFailure() { ++failures_; }

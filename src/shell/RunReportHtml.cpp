@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "shell/ReportText.h"
 #include "shell/RunReport.h"
 
 namespace kestrel {
 
 namespace {
 
-constexpr const char* kStartBannerLabel = "Kestrel Process";
-constexpr const char* kFinishBannerLabel = "Kestrel";
 constexpr size_t kChartTables = 20;
 
 constexpr const char* kStyle = R"css(
@@ -77,34 +76,7 @@ tr.refused td { background: #fff6cc; }
 )css";
 
 std::string Html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        // Control characters other than tab and line breaks are not allowed in the markup.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          out += ' ';
-        else
-          out += c;
-    }
-  }
-  return out;
+  return HtmlText(text);
 }
 
 std::string Duration(double seconds) {
@@ -140,10 +112,13 @@ std::string NamesList(const std::vector<std::string>& names) {
 }
 
 void Outcome(std::string& out, const RunFacts& log, const RunOutcome& outcome) {
-  const bool ok = outcome.exitStatus == 0 && log.failures == 0;
-  out += fmt::format("<p class=\"verdict {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
-                     ok ? "Finished without errors"
-                        : fmt::format("Finished with {} error{}", log.failures, log.failures == 1 ? "" : "s"),
+  const bool ok = outcome.exitStatus == 0 && log.failures == 0 && outcome.stoppedBy.empty();
+  const std::string errors = fmt::format("{} error{}", log.failures, log.failures == 1 ? "" : "s");
+  const std::string verdict = !outcome.stoppedBy.empty()
+                                  ? "<strong>Stopped by " + Html(outcome.stoppedBy) + "</strong>, " + errors
+                              : ok ? std::string("<strong>Finished without errors</strong>")
+                                   : "<strong>Finished with " + errors + "</strong>";
+  out += fmt::format("<p class=\"verdict {}\">{}, exit status {}.", ok ? "ok" : "fail", verdict,
                      outcome.exitStatus);
   if (!ok && !outcome.errorLogName.empty())
     out += " Every failed statement is in " + Html(outcome.errorLogName) + ".";

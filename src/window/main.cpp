@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/oci/OciDriver.h"
@@ -18,7 +19,9 @@
 #include "shell/Headless.h"
 #include "shell/Machine.h"
 #include "shell/SignalWatch.h"
+#include "shell/SilentUi.h"
 #include "window/TfMain.h"
+#include "wizard/CheckCommand.h"
 
 namespace {
 
@@ -42,10 +45,19 @@ Drivers MakeDrivers(const kestrel::Config& config) {
           kestrel::MakeOciDriver(config.oracleClientLibrary)};
 }
 
+// Before the window can stop a run (the settings load, a message box about them), a stop signal
+// ends the program at once: there is nothing to write yet.
+std::unique_ptr<kestrel::SignalWatch> WatchStopSignals() {
+  return std::make_unique<kestrel::SignalWatch>([](int signal) {
+    std::fflush(nullptr);
+    ::_exit(kestrel::StopExitStatus(signal));
+  });
+}
+
 // SIGINT, SIGTERM and SIGHUP: the run stops at its next boundary; when the window's thread does
 // not get there in time, the run is finished from the signal's thread and the process ends there.
-std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
-  return std::make_unique<kestrel::SignalWatch>([&fMain](int signal) {
+void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain) {
+  watch.Route([&fMain](int signal) {
     fMain.ctx().stop.Request(signal);
     QMetaObject::invokeMethod(
         &fMain, [&fMain] { fMain.StopBySignal(); }, Qt::QueuedConnection);
@@ -57,11 +69,45 @@ std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
   });
 }
 
+// "/CHECK": no window, no display needed. A stop signal ends the check at its next row; when it
+// does not get there in time, the process ends without its files. The watch ends with the check.
+int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::SignalWatch>& stopWatch) {
+  const std::string exePath = kestrel::ExecutablePath();
+  try {
+    kestrel::LoadPasswordDerivation(args, exePath);
+  } catch (const kestrel::DerivationError& e) {
+    std::cerr << "MgrKestrel: " << e.what() << std::endl;
+    return 2;
+  }
+  kestrel::SilentUi ui;
+  kestrel::CheckCommand check(ui, kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
+  check.Prepare(args, exePath);
+  Drivers drivers = MakeDrivers(check.ctx().config);
+  check.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
+  stopWatch->Route([&check](int signal) {
+    check.ctx().stop.Request(signal);
+    const auto until = std::chrono::steady_clock::now() + 2 * kStopGrace;
+    while (!check.Finished() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!check.Finished()) {
+      std::fflush(nullptr);
+      ::_exit(kestrel::StopExitStatus(signal));
+    }
+  });
+  const int status = check.Run(std::cout, std::cerr);
+  // Before the check goes: a signal being handled now is waited for.
+  stopWatch.reset();
+  check.ctx().SetDrivers({});
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask and the watch takes them.
   kestrel::BlockStopSignals();
+  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals();
+  if (kestrel::IsCheckCommand(ArgumentsOf(argc, argv))) return RunCheck(ArgumentsOf(argc, argv), stopWatch);
   kestrel::ChooseOffscreenWithoutDisplay(ArgumentsOf(argc, argv));
 
   QApplication app(argc, argv);
@@ -90,7 +136,7 @@ int main(int argc, char** argv) {
   Drivers drivers = MakeDrivers(fMain.ctx().config);
   fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
 
-  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals(fMain);
+  RouteStopSignals(*stopWatch, fMain);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     fMain.move(screen->availableGeometry().center() - fMain.rect().center());
   fMain.show();

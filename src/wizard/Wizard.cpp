@@ -42,6 +42,13 @@ Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return c
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
   ctx_.FLog.OnLine = [this](const std::string& line) { journal_.Append(line); };
+  // A report written from the signal's thread shows every table as it stood when it began or ended.
+  ctx_.account.OnTableChange = [this] { TakeAccount(); };
+  // ... and the run's start and its steps as they begin and end.
+  ctx_.FLog.OnStep = [this](const StepRecord& step) {
+    TakeSteps();
+    if (console_) console_->Step(step);
+  };
   ctx_.relay.OnDrawn = [this](bool pumped) {
     // Only a pump lets a person change a field in the middle of a run.
     if (pumped) TakeSettings();
@@ -67,7 +74,7 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   ctx_.config = Config::Read(*FIni);
   if (FAutoRun) {
     console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
-    ctx_.FLog.OnStep = [this](const StepRecord& step) { console_->Step(step); };
+    console_->FollowAccount(&ctx_.account);
   }
   TakeSettings();
 }
@@ -107,6 +114,8 @@ bool Wizard::FormClose() {
     Wizard& w;
     bool& closed;
     ~Done() {
+      // The window stays open: what is logged from now on is journaled again.
+      if (!closed) w.journal_.Resume();
       {
         std::lock_guard lock(w.shared_);
         w.uiClosing_ = false;
@@ -120,20 +129,17 @@ bool Wizard::FormClose() {
   const bool nobodyWaits = NobodyWatches() || ctx_.stop.Requested();
   recordNotWritten_ = false;
   std::string errors;
+  // Rows still kept back for an array are accounted for before the record is written.
+  ctx_.orasORA.FlushPending();
+  std::optional<std::string> errorLog;
   try {
-    if (auto path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir)) {
-      lastErrorLog_ = *path;
-      journal_.Remove();
-      const ReportFiles report = WriteRunReport(ctx_.FLog, ctx_.account, *path, ExitStatus());
-      if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
-    }
+    errorLog = WriteErrorLogOnce();
   } catch (const std::exception& e) {
     recordNotWritten_ = true;
     if (!nobodyWaits) throw;
     errors += std::string("Error: ") + e.what() + "\n";
   }
-  ctx_.mscSQL.Close();
-  ctx_.orasORA.Close();
+  // The settings before the connections: a log-off that hangs must not cost them.
   if (!FIni) FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
   try {
     SaveSettings(*FIni, ctx_.form);
@@ -142,9 +148,38 @@ bool Wizard::FormClose() {
     if (!nobodyWaits) throw;
     errors += std::string("Error: ") + e.what() + "\n";
   }
+  // The report last, so that its exit status is the one the program ends with.
+  if (errorLog) {
+    try {
+      const ReportFiles report =
+          WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
+      if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
+    } catch (const std::exception& e) {
+      recordNotWritten_ = true;
+      if (!nobodyWaits) throw;
+      errors += std::string("Error: ") + e.what() + "\n";
+    }
+  }
+  ctx_.mscSQL.Close();
+  ctx_.orasORA.Close();
   if (!errors.empty()) DumpRunLog(errors);
   closed = true;
   return true;
+}
+
+std::optional<std::string> Wizard::WriteErrorLogOnce() {
+  // A retried close (the one before was abandoned after the file was written) finds the run log as
+  // it was written: the file stands, with its one finish banner.
+  if (lastErrorLog_.empty() || ctx_.FLog.Lines().size() != loggedLines_) {
+    std::optional<std::string> path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
+    if (!path) return std::nullopt;
+    lastErrorLog_ = *path;
+    loggedLines_ = ctx_.FLog.Lines().size();
+  }
+  // The error-log file holds the record now: no journal may claim a crash, nor start again
+  // before this close is abandoned.
+  journal_.Retire();
+  return lastErrorLog_;
 }
 
 void Wizard::bProcessClick() {
@@ -245,6 +280,8 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
     }
     if (!unattended) throw;
     runStopped_ = true;
+    stopError_ = e.what();
+    ctx_.FLog.CountFailure();
     ReportError(e.what());
     if (!NobodyWatches()) throw;
     ctx_.ui.CloseWindow();
@@ -253,6 +290,9 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
 }
 
 void Wizard::EndByStop(int signal) {
+  // Once: a queued call of the signal that arrives after the run ended finds it done.
+  if (stopEnded_) return;
+  stopEnded_ = true;
   ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
   // What was posted stays, as after an error in a table.
   try {
@@ -280,6 +320,12 @@ int Wizard::ExitStatus() const {
   return ctx_.FLog.Failures() > 0 ? kExitFailures : kExitOk;
 }
 
+std::string Wizard::StopReason() const {
+  if (int signal = ctx_.stop.Signal()) return "signal " + SignalName(signal);
+  if (runStopped_) return "an error: " + stopError_;
+  return "";
+}
+
 bool Wizard::NobodyWatches() const {
   return FAutoRun && ctx_.ui.Headless();
 }
@@ -300,18 +346,23 @@ void Wizard::DumpRunLog(const std::string& errors) const {
 void Wizard::TakeSettings() {
   std::vector<SettingValue> values = SettingValues(ctx_.form);
   RunFacts facts = FactsOf(ctx_.FLog);
-  // The account is copied when a table was added, not at every pump: a report written from the
-  // signal's thread shows the tables as they stood when the latest one began.
-  std::optional<RunAccount> account;
-  if (ctx_.account.Tables().size() != accountTables_) {
-    account = ctx_.account;
-    accountTables_ = account->Tables().size();
-  }
   std::lock_guard lock(shared_);
   taken_.settings = std::move(values);
   taken_.iniPath = FIniFileName;
   taken_.facts = std::move(facts);
-  if (account) taken_.account = std::move(*account);
+}
+
+void Wizard::TakeAccount() {
+  RunFacts facts = FactsOf(ctx_.FLog);
+  std::lock_guard lock(shared_);
+  taken_.account.SyncFrom(ctx_.account);
+  taken_.facts = std::move(facts);
+}
+
+void Wizard::TakeSteps() {
+  RunFacts facts = FactsOf(ctx_.FLog);
+  std::lock_guard lock(shared_);
+  taken_.facts = std::move(facts);
 }
 
 std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace) {
@@ -339,7 +390,14 @@ std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
     const std::string path = ErrorLogPath(ctx_.ExeDir, ctx_.FLog.Now());
     WriteFileAtomically(path, text, 0600);
     journal_.Remove();
-    WriteRunReport(taken.facts, taken.account, path, StopExitStatus(signal));
+    RunFacts facts = taken.facts;
+    AddFinishBanner(facts, ctx_.FLog.Now());
+    // The table under way stopped with the run.
+    RunAccount account;
+    account.SyncFrom(taken.account);
+    if (TableAccount* table = account.Current(); table != nullptr && table->tableError.empty())
+      table->tableError = "Stopped by signal " + SignalName(signal);
+    WriteRunReport(facts, account, path, StopExitStatus(signal), "signal " + SignalName(signal));
   } catch (const std::exception& e) {
     errors += std::string("Error: ") + e.what() + "\n";
   }

@@ -64,7 +64,8 @@ class Wizard {
   // NobodyWatches): there the error is logged as "Error: " + message, printed on standard error,
   // and the window closes.
   void FormPaint();
-  // The close sequence: error-log file, both connections closed, every setting written.
+  // The close sequence: rows kept back for arrays sent, the error-log file (not again when a retried
+  // close finds the run log as it was written), every setting, the report, both connections closed.
   // Returns false, doing nothing, while a run is under way (the close is refused). Throws (close
   // abandoned, window stays open) when a file cannot be written, except where nobody waits for
   // the window (nobody watches, or a stop signal came): there the close goes on, the error and the
@@ -122,9 +123,17 @@ class Wizard {
   bool Run(const std::function<void()>& work, bool unattended);
   // "Stopped by signal <name>", what was posted committed, the window closed.
   void EndByStop(int signal);
-  // Copies the settings, the steps and (when a table was added) Copy Rows' account as they are
-  // now, for the signal's thread.
+  // Copies the settings and the steps as they are now, for the signal's thread.
   void TakeSettings();
+  // Brings the signal thread's copy of Copy Rows' account (and the steps) up to date.
+  void TakeAccount();
+  // Copies the steps and failures of the run log, for the signal's thread.
+  void TakeSteps();
+  // Writes the error-log file unless the one written last still holds the whole run log; returns
+  // its path (nothing when the run log is empty). Throws as WriteErrorLogFile does.
+  std::optional<std::string> WriteErrorLogOnce();
+  // What stopped the run, for the report: "signal SIGTERM", "an error: <message>", "" when nothing did.
+  std::string StopReason() const;
   // The error and the whole run log on standard error, for a close whose record could not be written.
   void DumpRunLog(const std::string& errors) const;
   struct Taken {
@@ -140,6 +149,9 @@ class Wizard {
   std::unique_ptr<IniFile> FIni;
   int busy_ = 0;
   bool runStopped_ = false;
+  std::string stopError_;   // the error that stopped the unattended run
+  bool stopEnded_ = false;  // EndByStop has run
+  size_t loggedLines_ = 0;  // run-log lines when lastErrorLog_ was written
   bool recordNotWritten_ = false;
   bool progressBegun_ = false;  // the progress file is started or taken up
   bool nothingLeft_ = false;    // the resumed run had finished: no page does anything
@@ -153,7 +165,6 @@ class Wizard {
   bool uiClosing_ = false;
   bool uiClosed_ = false;
   bool signalFinishing_ = false;
-  size_t accountTables_ = 0;  // tables in taken_.account (window thread only)
 };
 
 }  // namespace kestrel

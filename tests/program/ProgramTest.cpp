@@ -216,6 +216,35 @@ TEST_F(ProgramTest, ResumeWithoutAProgressFileIsRefusedWithTwoAndTouchesNothing)
   EXPECT_THAT(again.out, HasSubstr("Nothing left to do: the run of "));
 }
 
+// A free loopback port for this test's use.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t size = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST_F(ProgramTest, StopSignalWhileAMessageBoxWaitsBeforeTheWindowEndsTheProgram) {
+  // A [Derivation] value outside its form, on a platform that shows boxes (a VNC screen nobody
+  // watches): the box waits before the window exists.
+  Settings(std::string(kNothingChecked) + "[Derivation]\nPrefix=kstr\n");
+  const pid_t pid = Start({}, {"QT_QPA_PLATFORM=vnc:port=" + std::to_string(FreePort())});
+  for (int i = 0; i < 500 && ReadWholeFile(Path("stderr.txt")).find("Prefix=kstr") == std::string::npos; ++i)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_THAT(ReadWholeFile(Path("stderr.txt")), HasSubstr("Prefix=kstr"));
+  std::this_thread::sleep_for(300ms);
+  Signal(pid, SIGTERM);
+  const Outcome o = Finish(pid, 20s);
+  EXPECT_EQ(o.status, 143) << o.err;
+  EXPECT_LT(o.seconds, 10.0);
+  EXPECT_TRUE(Journals().empty());
+}
+
 struct StopCase {
   int signal;
   const char* name;

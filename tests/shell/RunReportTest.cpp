@@ -104,7 +104,7 @@ TEST(RunReportTest, HtmlIsWellFormedSelfContainedEscapedAndWorstFirst) {
   log.StepStart("Copy Rows");  // left by an error
   log.ErrorEntry("select count(*) from tMismatch", "Table tMismatch: ...");
   log.FinishBanner();
-  const std::string html = RunReportHtml(log, SampleAccount(), {1, "MgrKestrelError_20240605070809.log"});
+  const std::string html = RunReportHtml(log, SampleAccount(), {1, "MgrKestrelError_20240605070809.log", ""});
 
   ParsedHtml doc(html);
   ASSERT_TRUE(doc.Ok()) << xmlGetLastError()->message;
@@ -179,6 +179,31 @@ TEST(RunReportTest, CsvQuotesAsRfc4180) {
   EXPECT_EQ(lines[2], "line two\",,,acOne;ac Two,\" ACLEAD\"");
   EXPECT_EQ(lines[3], "tPlain,ok,0,0,0,,0,0.00,0,yes,,,,,");
   EXPECT_EQ(RunReportCsv(account).substr(RunReportCsv(account).size() - 2), "\r\n");
+}
+
+// Texts a spreadsheet would run as formulas are shown as text: a table name as the snapshot
+// writes it, or a message that quotes refused data.
+TEST(RunReportTest, CsvDefusesFieldsThatBeginLikeAFormula) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tt", "'\tt"},
+      {"\rt", "\"'\rt\""},
+      {"t=1", "t=1"},
+  };
+  for (const auto& [text, field] : cases) {
+    RunAccount account;
+    account.StartRun();
+    TableAccount& t = account.BeginTable(text);
+    t.Refuse(text);
+    account.EndTable();
+    const std::string csv = RunReportCsv(account);
+    const std::string line = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_TRUE(line.starts_with(field + ",refused rows,")) << line;
+    EXPECT_NE(line.find(",no," + field + ","), std::string::npos) << line;
+  }
 }
 
 TEST(RunReportTest, ReportNamesTakeTheErrorLogsStamp) {

@@ -78,7 +78,7 @@ class TestContext {
                      const std::string& password = "sa");
 
   const std::vector<std::string>& LogLines() const { return ctx.FLog.Lines(); }
-  // The error entries of the run log, in order.
+  // The error entries of the run log, in order (a refused row's "Row: " line is left out).
   std::vector<LoggedError> ErrorEntries() const;
 };
 

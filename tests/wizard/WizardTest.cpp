@@ -222,7 +222,7 @@ TEST_F(WizardTest, OpenBoxesFollowTheConnections) {
   EXPECT_FALSE(t.ctx.form.cbSQLOpen.Checked());
 }
 
-TEST_F(WizardTest, CloseThatCannotWriteTheSettingsIsAbandonedAndRepeatsWhole) {
+TEST_F(WizardTest, CloseThatCannotWriteTheSettingsIsAbandonedAndRetriedWithoutANewRecord) {
   const std::string bad = t.PathOf("MgrKestrel.ini") + "/below.ini";
   WriteFileAtomically(Ini(), "");
   w.FormCreate({"/INI=" + bad}, Exe());
@@ -234,10 +234,19 @@ TEST_F(WizardTest, CloseThatCannotWriteTheSettingsIsAbandonedAndRepeatsWhole) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
   }
-  EXPECT_FALSE(t.ctx.orasORA.Connected());  // by then the connections are closed
-  EXPECT_EQ(ErrorLogFiles().size(), 1u);    // and the error-log file written
+  EXPECT_TRUE(t.ctx.orasORA.Connected());  // the settings go before the connections
+  EXPECT_EQ(ErrorLogFiles().size(), 1u);   // the error-log file is written
   EXPECT_ANY_THROW(w.FormClose());
-  EXPECT_EQ(t.ctx.FLog.Lines().size(), 7u);  // a finish banner for each attempt
+  // The retried close finds the run log as it was written: no second finish banner or file.
+  EXPECT_EQ(t.ctx.FLog.Lines().size(), 4u);
+  ASSERT_EQ(ErrorLogFiles().size(), 1u);
+  // Once the settings can be written the close ends, with the one record.
+  std::filesystem::remove(Ini());
+  std::filesystem::create_directory(Ini());
+  EXPECT_TRUE(w.FormClose());
+  EXPECT_FALSE(t.ctx.orasORA.Connected());
+  EXPECT_EQ(t.ctx.FLog.Lines().size(), 4u);
+  ASSERT_EQ(ErrorLogFiles().size(), 1u);
 }
 
 }  // namespace

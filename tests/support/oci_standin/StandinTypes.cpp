@@ -291,10 +291,19 @@ std::vector<std::string> SplitList(const std::string& list) {
   return items;
 }
 
+// Oracle's clock in a DEFAULT clause, as SQLite's: the value then passes the column's own check.
+std::string SqliteDefaults(const std::string& rest) {
+  static const std::regex sysdate(R"(\bDEFAULT\s+SYSDATE\b)", std::regex::icase);
+  static const std::regex systimestamp(R"(\bDEFAULT\s+SYSTIMESTAMP\b)", std::regex::icase);
+  std::string out =
+      std::regex_replace(rest, sysdate, "DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now','localtime'))");
+  return std::regex_replace(out, systimestamp, "DEFAULT (strftime('%Y-%m-%d %H:%M:%f','now','localtime'))");
+}
+
 // Rewrites one column definition for SQLite and makes its rule; other items stay as they are.
 std::string RewriteColumn(const std::string& item, const std::string& table, std::vector<ColumnRule>& rules) {
   static const std::regex definition(
-      R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?(CHAR|BYTE)?\s*\))?)",
+      R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+([A-Za-z_][A-Za-z0-9_]*)(?:\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?(CHAR|BYTE)?\s*\))?)",
       std::regex::icase);
   std::smatch m;
   if (!std::regex_search(item, m, definition)) return item;
@@ -336,7 +345,8 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
     return item;
   }
   rules.push_back(r);
-  return item.substr(0, m.position(2)) + sqliteType + item.substr(m.position(0) + m.length(0));
+  return item.substr(0, m.position(2)) + sqliteType +
+         SqliteDefaults(item.substr(m.position(0) + m.length(0)));
 }
 
 }  // namespace
