@@ -492,15 +492,21 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     static const std::regex constraint(
         R"(^ALTER\s+TABLE\s+([A-Z0-9_$#]+)\s+ADD\s+CONSTRAINT\s+([A-Z0-9_$#]+))");
     std::smatch m;
+    bool handled = false;
+    const sword s = ExecuteKeyStatement(sql, error, handled);
+    // Keys the stand-in enforces are named in the dictionary as well, once they hold.
+    if (handled) {
+      if (s == OCI_SUCCESS && std::regex_search(upper, m, index)) AddToDictionary("INDEX", m[1], m[2], upper, nullptr);
+      if (s == OCI_SUCCESS && std::regex_search(upper, m, constraint))
+        AddToDictionary("CONSTRAINT", m[2], m[1], upper, nullptr);
+      return s;
+    }
     if (std::regex_search(upper, m, index)) return AddToDictionary("INDEX", m[1], m[2], upper, error);
     if (std::regex_search(upper, m, constraint))
       return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
     if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") return DropTable(w[2], error);
   }
   if (ddl) {
-    bool handled = false;
-    const sword s = ExecuteKeyStatement(sql, error, handled);
-    if (handled) return s;
     if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE") {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }
