@@ -65,6 +65,14 @@ void WriteFileAtomically(const std::string& path, std::string_view data, unsigne
     ::unlink(tmp.c_str());
     fail(err);
   }
+  // The rename itself reaches the disk only with its folder: after a power cut, the new file is
+  // there or the old one is.
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 std::string WriteNewFileAtomically(const std::function<std::string(int n)>& nameFor, int tries,

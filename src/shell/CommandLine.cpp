@@ -21,6 +21,7 @@ constexpr Switch kSwitches[] = {
     {"/A", "[/A]", [](CommandLine& cl, std::string_view) { cl.autoRun = true; }},
     {"/VTD", "[/VTD]", [](CommandLine& cl, std::string_view) { cl.makeSnapshots = true; }},
     {"/CHECK", "[/CHECK]", [](CommandLine& cl, std::string_view) { cl.check = true; }},
+    {"/RESUME", "[/RESUME]", [](CommandLine& cl, std::string_view) { cl.resume = true; }},
     {"/INI=", "[/INI=<settings file>]",
      [](CommandLine& cl, std::string_view v) { cl.iniFileName = Trim(v.substr(0, 1000)); }},
     {"/?", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},

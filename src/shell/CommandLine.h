@@ -11,6 +11,7 @@ struct CommandLine {
   bool autoRun = false;        // "/A": run all four pages unattended at the first paint
   bool makeSnapshots = false;  // "/VTD": export the catalogue snapshots at the first paint
   bool help = false;           // "/?", "-h" or "--help": print the usage and end
+  bool resume = false;         // "/RESUME": do only what the progress file does not record as done
   std::string iniFileName;     // "/INI=<path>": the settings file; empty when not given
   bool check = false;          // "/CHECK": the pre-flight check, run without a window
 };
@@ -27,7 +28,7 @@ class UsageError : public std::runtime_error {
 // earlier one. Throws UsageError for any other argument ("-A", "/X", "/INI" without "=").
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// "MgrKestrel [/A] [/VTD] [/CHECK] [/INI=<settings file>]": one line, built from the switch table.
+// "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]": one line, built from the switch table.
 std::string UsageLine();
 
 // The executable's path with its extension replaced by ".ini", or ".ini" appended when its file

@@ -24,10 +24,12 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
       ExeDir(std::move(exeDir)),
       form(localHostName, DefaultUserPassword()),
       FLog(std::move(clock)) {
-  orasScript.BeforeExecute = [this](const std::string&, bool&) {
+  orasScript.BeforeExecute = [this](const std::string& sql, bool& omit) {
     stop.Check();
     orasScriptBeforeExecute();
+    omit = resume.SkipStatement(sql);
   };
+  orasScript.AfterExecute = [this](const std::string& sql) { resume.StatementSucceeded(sql); };
   msqQuery.AfterScroll = [this] { stop.Check(); };
   orasORA.OnSchemaDropped = [this](const std::string& line) {
     FLog.LogLine(line);

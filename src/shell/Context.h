@@ -12,6 +12,7 @@
 #include "db/VirtualTable.h"
 #include "shell/Config.h"
 #include "shell/Form.h"
+#include "shell/ResumePolicy.h"
 #include "shell/RunAccount.h"
 #include "shell/RunLog.h"
 #include "shell/RunStop.h"
@@ -51,6 +52,8 @@ class Context {
   StatusBar sb;
   // Copy Rows' account of every table, for the report.
   RunAccount account;
+  // The run's progress file: what is done, what a resume leaves out.
+  ResumePolicy resume;
 
   // Components
   OraSession orasORA;

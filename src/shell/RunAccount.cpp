@@ -5,6 +5,7 @@
 namespace kestrel {
 
 TableAccount::Outcome TableAccount::Result() const {
+  if (doneEarlier) return Outcome::DoneEarlier;
   if (Mismatch()) return Outcome::Mismatch;
   if (!tableError.empty() || !verifyError.empty()) return Outcome::Stopped;
   if (rowsRefused > 0) return Outcome::Refused;
@@ -48,6 +49,8 @@ const char* OutcomeText(TableAccount::Outcome outcome) {
       return "refused rows";
     case TableAccount::Outcome::Complete:
       return "ok";
+    case TableAccount::Outcome::DoneEarlier:
+      return "done earlier";
   }
   return "";
 }

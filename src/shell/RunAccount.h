@@ -13,7 +13,7 @@ namespace kestrel {
 
 struct TableAccount {
   // How the table ended, worst first (the report's order).
-  enum class Outcome { Mismatch, Stopped, Refused, Complete };
+  enum class Outcome { Mismatch, Stopped, Refused, Complete, DoneEarlier };
 
   std::string name;        // as the table snapshot writes it
   bool generated = false;  // rows made by the step (tRX_SysNo), not read from SQL Server
@@ -36,13 +36,25 @@ struct TableAccount {
   // never opened, or the count failed: then verifyError says why).
   std::optional<int64_t> oracleRows;
   std::string verifyError;
+  // The source's own count of the table, asked before reading it; empty when not asked.
+  std::optional<int64_t> sourceRows;
+  // Copied whole by the run this one resumed: not copied again, its counts are the recorded ones.
+  bool doneEarlier = false;
   double seconds = 0;
 
   // Rows that should be in Oracle: read minus refused (and minus rows not yet settled).
   int64_t RowsWritten() const { return rowsRead - rowsRefused - rowsUnsettled; }
+  // Fewer (or more) rows read than the source counted: a result that ended early without an error.
+  bool SourceShort() const { return sourceRows.has_value() && *sourceRows != rowsRead; }
   // Only a settled account can disagree with Oracle.
   bool Mismatch() const {
-    return oracleRows.has_value() && rowsUnsettled == 0 && *oracleRows != RowsWritten();
+    return (oracleRows.has_value() && rowsUnsettled == 0 && *oracleRows != RowsWritten()) || SourceShort();
+  }
+  // The table counts as done for a resume: copied, committed and verified, with no refused row.
+  // Every check of a table's content must be able to make this false.
+  bool Whole() const {
+    return tableError.empty() && verifyError.empty() && rowsRefused == 0 && rowsUnsettled == 0 &&
+           oracleRows.has_value() && !Mismatch();
   }
   Outcome Result() const;
   // Rows read per second; 0 when no time was measured.
@@ -59,7 +71,8 @@ struct TableAccount {
   void Settle(std::optional<int64_t> oracleCount);
 };
 
-// The outcome as one word for the report and the CSV: "mismatch", "stopped", "refused rows", "ok".
+// The outcome as one word for the report and the CSV: "mismatch", "stopped", "refused rows", "ok",
+// "done earlier".
 const char* OutcomeText(TableAccount::Outcome outcome);
 
 struct AccountTotals {

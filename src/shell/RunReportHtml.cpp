@@ -99,6 +99,7 @@ const char* RowClass(TableAccount::Outcome o) {
     case TableAccount::Outcome::Refused:
       return "refused";
     case TableAccount::Outcome::Complete:
+    case TableAccount::Outcome::DoneEarlier:
       return "ok";
   }
   return "ok";
@@ -169,7 +170,9 @@ std::string Notes(const TableAccount& t) {
   auto note = [&n](const std::string& label, const std::string& text) {
     n += "<div><strong>" + Html(label) + ":</strong> " + Html(text) + "</div>";
   };
-  if (t.Mismatch())
+  if (t.SourceShort())
+    note("Source count", fmt::format("{} rows in SQL Server, {} read", *t.sourceRows, t.rowsRead));
+  if (t.oracleRows && *t.oracleRows != t.RowsWritten())
     note("Verification", fmt::format("{} rows in Oracle, {} expected ({} read, {} refused)", *t.oracleRows,
                                      t.RowsWritten(), t.rowsRead, t.rowsRefused));
   if (!t.tableError.empty()) note("Stopped by", t.tableError);
@@ -204,9 +207,10 @@ void Tables(std::string& out, const RunAccount& account) {
       "<th class=\"n\">Rows/s</th><th>Notes</th></tr></thead>\n<tbody>\n";
   for (const TableAccount* t : account.WorstFirst()) {
     const TableAccount::Outcome o = t->Result();
-    const std::string outcomeHtml = o == TableAccount::Outcome::Complete
-                                        ? std::string("ok")
-                                        : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
+    const std::string outcomeHtml =
+        o == TableAccount::Outcome::Complete || o == TableAccount::Outcome::DoneEarlier
+            ? std::string(OutcomeText(o))
+            : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
     out += fmt::format("<tr class=\"{}\">", RowClass(o)) + Cell("Table", Html(t->name), "name") +
            Cell("Outcome", outcomeHtml, "outcome") + Cell("Read", Count(t->rowsRead)) +
            Cell("Written", Count(t->RowsWritten())) + Cell("Refused", Count(t->rowsRefused)) +

@@ -14,6 +14,7 @@
 #include "tables/CopyRules.h"
 #include "tables/CopyValues.h"
 #include "tables/RowKeys.h"
+#include "tables/TableResume.h"
 
 namespace kestrel {
 
@@ -126,6 +127,8 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
     if (rows % step == 0) ShowRowProgress(ctx, rows);
     src.Next();
   }
+  // Held against the rows read only when the result ended without an error.
+  account.sourceRows = count;
 }
 
 // The source is not read; the row counter stays 0 for this table.
@@ -169,7 +172,12 @@ void VerifyTable(Context& ctx, TableAccount& account) {
   }
   // Rows of an array that failed as a whole: Oracle's count tells how many of them went in.
   account.Settle(account.oracleRows);
-  if (account.Mismatch()) {
+  if (account.SourceShort()) {
+    ctx.FScriptOK = false;
+    ctx.FLog.ErrorEntry(CopySourceQuery(account.name),
+                        SourceShortMessage(account.name, *account.sourceRows, account.rowsRead));
+  }
+  if (account.rowsUnsettled == 0 && *account.oracleRows != account.RowsWritten()) {
     ctx.FScriptOK = false;
     ctx.FLog.ErrorEntry(
         sql, CountMismatchMessage(account.name, account.rowsRead, account.rowsRefused, *account.oracleRows));
@@ -255,6 +263,7 @@ void CopyOneTable(Context& ctx, const std::string& table, int& rows, const RowKe
   account.Settle(account.oracleRows);  // rows no count could settle stop the table
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
+  if (!end.stop && !end.commitError) RecordCopy(ctx, account);
   if (end.stop) throw *end.stop;
   if (end.commitError) std::rethrow_exception(end.commitError);
 }
@@ -284,6 +293,7 @@ void CopyRowsStep(Context& ctx) {
   ctx.OpenSnapshot(kSnapshot, "TableName");
   const RowKeys keys = RowKeys::Read(ctx.ExeDir + kIndexSnapshot);
   ctx.sb.pb.Reset(0, vt.RecordCount());
+  LogTablesDoneEarlier(ctx, kLabel, "copy");
 
   // Reset only once a table's queries are open, so a table that fails earlier shows the count
   // of the table before it.
@@ -292,7 +302,7 @@ void CopyRowsStep(Context& ctx) {
     const std::string table = vt.FieldByName("TableName").AsString();
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
-    CopyOneTable(ctx, table, rows, keys);
+    if (!CopiedEarlier(ctx, table)) CopyOneTable(ctx, table, rows, keys);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);
     vt.Next();

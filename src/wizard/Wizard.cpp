@@ -26,6 +26,7 @@
 #include "tables/CreateRIs.h"
 #include "tables/CreateTables.h"
 #include "tables/MigratePreamble.h"
+#include "wizard/ResumeRun.h"
 
 namespace kestrel {
 
@@ -69,6 +70,7 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   const CommandLine cl = ParseCommandLine(args);
   FAutoRun = cl.autoRun;
   FMakeSnapshots = cl.makeSnapshots;
+  resume = cl.resume;
   FIniFileName = SettingsFilePath(cl, exePath);
   // The file holds passwords as typed.
   FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
@@ -212,13 +214,19 @@ void Wizard::bProcessClick() {
 void Wizard::Process() {
   ctx_.stop.Check();  // between the pages of the unattended run
   if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
+  if (!progressBegun_) {
+    nothingLeft_ = BeginProgress(ctx_, FIniFileName, resume) == ProgressStart::NothingLeft;
+    progressBegun_ = true;
+    if (nothingLeft_ && console_) console_->Print(ctx_.FLog.Lines().back() + "\n");
+  }
+  if (nothingLeft_) return;
   Form& f = ctx_.form;
   switch (f.pc.ActivePage()) {  // read once
     case Page::tsConnect:
       ConnectStep(ctx_);
       break;
     case Page::tsCreate:
-      CreateStep(ctx_);
+      RunCreatePage(ctx_, CreateStep);
       break;
     case Page::tsMigrate:
       MigratePreamble(ctx_);
@@ -236,13 +244,14 @@ void Wizard::Process() {
                {f.cbMigrateTessaronIni, TessaronIniStep},
            }) {
         if (!box.Checked()) continue;
-        step(ctx_);
+        RunStep(ctx_, box, step);
         // A step hides the status bar at its end without repainting: show the window as it is.
         ctx_.ui.Repaint(UiPart::StatusBar);
       }
       break;
     case Page::tsFinish:
-      if (f.cbFinishTessaronExe.Checked()) FinishStep(ctx_);
+      if (f.cbFinishTessaronExe.Checked()) RunStep(ctx_, f.cbFinishTessaronExe, FinishStep);
+      EndOfRun(ctx_);
       break;
   }
 }

@@ -112,6 +112,7 @@ class Wizard {
   bool FMakeSnapshots = false;
   bool FAutoRun = false;
   std::string FIniFileName;
+  bool resume = false;  // "/RESUME"
 
   // The path of the last error-log file written, "" when none was.
   const std::string& LastErrorLogFile() const { return lastErrorLog_; }
@@ -156,6 +157,8 @@ class Wizard {
   bool stopEnded_ = false;  // EndByStop has run
   size_t loggedLines_ = 0;  // run-log lines when lastErrorLog_ was written
   bool recordNotWritten_ = false;
+  bool progressBegun_ = false;  // the progress file is started or taken up
+  bool nothingLeft_ = false;    // the resumed run had finished: no page does anything
   RunJournal journal_;
   std::unique_ptr<ConsoleProgress> console_;
 

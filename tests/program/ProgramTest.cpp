@@ -209,6 +209,21 @@ TEST_F(ProgramTest, ErrorLogFileThatCannotBeWrittenEndsWithThreeAndPrintsTheRunL
   EXPECT_THAT(ReadWholeFile(Path("MgrKestrel.ini")), HasSubstr("FinishTessaronExe=0"));
 }
 
+TEST_F(ProgramTest, ResumeWithoutAProgressFileIsRefusedWithTwoAndTouchesNothing) {
+  Settings(kNothingChecked);
+  const Outcome o = Run({"/A", "/RESUME"}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_THAT(o.err,
+              HasSubstr("Error: Cannot resume: there is no progress file \"" + Path("MgrKestrel.progress")));
+  EXPECT_FALSE(fs::exists(Path("MgrKestrel.progress")));
+  // The same settings without /RESUME: a run that finishes, recorded as finished, and then a resume
+  // that has nothing left to do.
+  ASSERT_EQ(Run({"/A"}).status, 0);
+  const Outcome again = Run({"/A", "/resume"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("Nothing left to do: the run of "));
+}
+
 // A free loopback port for this test's use.
 int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -358,7 +373,7 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/INI=<settings file>]\n";
+const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]\n";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 

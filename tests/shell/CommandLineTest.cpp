@@ -48,7 +48,13 @@ TEST(CommandLineRefusalTest, AnythingElseIsRefusedNamingTheArgument) {
 TEST(CommandLineRefusalTest, HelpInItsThreeFormsAndTheUsageLine) {
   for (const char* arg : {"/?", "-h", "-H", "--help"}) EXPECT_TRUE(ParseCommandLine({arg}).help) << arg;
   EXPECT_FALSE(ParseCommandLine({"/A"}).help);
-  EXPECT_EQ(UsageLine(), "MgrKestrel [/A] [/VTD] [/CHECK] [/INI=<settings file>]");
+  EXPECT_EQ(UsageLine(), "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]");
+}
+
+TEST(ResumeSwitchTest, IsTakenInAnyLetterCaseAndOnlyWhole) {
+  EXPECT_TRUE(ParseCommandLine({"/A", "/resume"}).resume);
+  EXPECT_TRUE(ParseCommandLine({"/RESUME"}).resume);
+  EXPECT_FALSE(ParseCommandLine({"/RESUMEX", "-RESUME", "/A"}).resume);
 }
 
 TEST(CommandLineCheckTest, CheckInAnyLetterCaseBesideTheOtherSwitches) {
