@@ -23,11 +23,17 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
       ExeDir(std::move(exeDir)),
       form(localHostName, DefaultUserPassword()),
       FLog(std::move(clock)) {
+  // Statement and row boundaries: a requested stop is honoured there, and the window keeps
+  // painting however long the loop around them runs.
   orasScript.BeforeExecute = [this](const std::string&, bool&) {
     stop.Check();
+    relay.PumpWhenDue();
     orasScriptBeforeExecute();
   };
-  msqQuery.AfterScroll = [this] { stop.Check(); };
+  msqQuery.AfterScroll = [this] {
+    stop.Check();
+    relay.PumpWhenDue();
+  };
   orasORA.OnSchemaDropped = [this](const std::string& line) {
     FLog.LogLine(line);
     FLog.CountFailure();

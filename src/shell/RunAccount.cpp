@@ -31,14 +31,22 @@ const char* OutcomeText(TableAccount::Outcome outcome) {
 }
 
 void RunAccount::StartRun() {
-  ran_ = true;
-  tables_.clear();
+  ++runs_;
   current_ = -1;
 }
 
 TableAccount& RunAccount::BeginTable(const std::string& name) {
-  tables_.push_back(TableAccount{});
-  tables_.back().name = name;
+  ++began_;
+  TableAccount fresh;
+  fresh.name = name;
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].name != name) continue;
+    fresh.runs = tables_[i].runs + 1;
+    tables_[i] = std::move(fresh);
+    current_ = static_cast<int>(i);
+    return tables_[i];
+  }
+  tables_.push_back(std::move(fresh));
   current_ = static_cast<int>(tables_.size()) - 1;
   return tables_.back();
 }
@@ -62,6 +70,10 @@ AccountTotals RunAccount::Totals() const {
     s.mismatches += t.Mismatch() ? 1 : 0;
     s.stopped += t.Result() == TableAccount::Outcome::Stopped ? 1 : 0;
     s.seconds += t.seconds;
+    if (t.oracleRows) {
+      s.oracleRows += *t.oracleRows;
+      ++s.verified;
+    }
   }
   return s;
 }

@@ -45,6 +45,11 @@ class RunLog {
   void FinishBanner() { StepFinish("Kestrel"); }
   // Separator, statement (or query text), dashes, message, separator. Counts as a failure.
   void ErrorEntry(const std::string& statement, const std::string& message);
+  // An error that stopped the work of a handler (shown in the error box, or where nobody watches,
+  // on standard error): the line "Error: " + text. Counts as a failure; kept for the report.
+  void Error(const std::string& text);
+  // The texts of every Error so far, in order.
+  const std::vector<std::string>& Errors() const { return errors_; }
   // Counts a failure that was logged in another form (a table's error line, a connection
   // failure line, a failed upgrade-step export).
   void CountFailure() { ++failures_; }
@@ -66,6 +71,7 @@ class RunLog {
   Clock clock_;
   std::vector<std::string> lines_;
   std::vector<StepRecord> steps_;
+  std::vector<std::string> errors_;
   int failures_ = 0;
 };
 

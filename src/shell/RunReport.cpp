@@ -107,7 +107,7 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
 }
 
 RunFacts FactsOf(const RunLog& log) {
-  return {log.Steps(), log.Failures()};
+  return {log.Steps(), log.Failures(), log.Errors()};
 }
 
 ReportFiles WriteRunReport(const RunFacts& log, const RunAccount& account, const std::string& errorLogPath,

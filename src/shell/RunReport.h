@@ -27,6 +27,7 @@ struct RunOutcome {
 struct RunFacts {
   std::vector<StepRecord> steps;
   int failures = 0;
+  std::vector<std::string> errors;  // RunLog::Errors: what stopped a handler's work
 };
 RunFacts FactsOf(const RunLog& log);
 

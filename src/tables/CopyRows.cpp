@@ -143,6 +143,7 @@ void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccou
     dst.FieldByName("anNo").SetAsInteger(k);
     ++account.rowsRead;
     if (k % kSysNoProgressStep == 0) ShowRowProgress(ctx, k);
+    PumpWhenDue(ctx);
   }
   dst.Post();
   dst.Close();
@@ -250,6 +251,7 @@ void CopyRowsStep(Context& ctx) {
     const std::string table = vt.FieldByName("TableName").AsString();
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
+    PumpWhenDue(ctx);
     CopyOneTable(ctx, table, rows);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);

@@ -7,6 +7,7 @@
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
 #include "connect/ConnectStep.h"
+#include "db/Errors.h"
 #include "db/FileIO.h"
 #include "handoff/ClientLaunch.h"
 #include "handoff/ClientSettings.h"
@@ -17,6 +18,7 @@
 #include "shell/CommandLine.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
+#include "shell/LogOnWait.h"
 #include "shell/Machine.h"
 #include "shell/RunReport.h"
 #include "shell/Settings.h"
@@ -40,6 +42,7 @@ struct BusyGuard {
 Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return ctx.FLog.Now(); }) {
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
+  WaitForLogOnsWhilePainting(ctx_);
   ctx_.FLog.OnLine = [this](const std::string& line) { journal_.Append(line); };
   ctx_.relay.OnDrawn = [this](bool pumped) {
     // Only a pump lets a person change a field in the middle of a run.
@@ -151,6 +154,16 @@ void Wizard::bProcessClick() {
 }
 
 void Wizard::Process() {
+  try {
+    Dispatch();
+  } catch (const OraSessionClosed& e) {
+    // Create and Migrate need the session that Connect opens: say so beside the platform's text.
+    throw std::runtime_error(std::string(e.what()) +
+                             ". The Oracle connection is not open: Process on the Connect page opens it.");
+  }
+}
+
+void Wizard::Dispatch() {
   ctx_.stop.Check();  // between the pages of the unattended run
   if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
   Form& f = ctx_.form;
@@ -236,8 +249,9 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
     }
     if (!unattended) throw;
     runStopped_ = true;
-    ReportError(e.what());
+    // Someone watches: the window's error box shows it and writes it into the run log.
     if (!NobodyWatches()) throw;
+    ReportError(e.what());
     ctx_.ui.CloseWindow();
   }
   return false;
@@ -276,7 +290,7 @@ bool Wizard::NobodyWatches() const {
 }
 
 void Wizard::ReportError(const std::string& text) {
-  ctx_.FLog.LogLine("Error: " + text);
+  ctx_.FLog.Error(text);
   std::fprintf(stderr, "Error: %s\n", text.c_str());
   std::fflush(stderr);
 }
@@ -291,12 +305,12 @@ void Wizard::DumpRunLog(const std::string& errors) const {
 void Wizard::TakeSettings() {
   std::vector<SettingValue> values = SettingValues(ctx_.form);
   RunFacts facts = FactsOf(ctx_.FLog);
-  // The account is copied when a table was added, not at every pump: a report written from the
+  // The account is copied when a table was begun, not at every pump: a report written from the
   // signal's thread shows the tables as they stood when the latest one began.
   std::optional<RunAccount> account;
-  if (ctx_.account.Tables().size() != accountTables_) {
+  if (ctx_.account.Began() != accountBegan_) {
     account = ctx_.account;
-    accountTables_ = account->Tables().size();
+    accountBegan_ = account->Began();
   }
   std::lock_guard lock(shared_);
   taken_.settings = std::move(values);
