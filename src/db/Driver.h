@@ -2,8 +2,9 @@
 // The one driver interface. A driver speaks to one kind of server (ODBC for SQL Server,
 // OCI for Oracle, the in-process test double); the components of the wizard are built on it.
 // All calls come from one thread, but for Connect, which may run on a worker thread while the
-// window waits for it (LogOnRunner); the connection it returns is used from the window's thread. Every failure of the server or its client library throws
-// DatabaseError carrying the server's native code and message.
+// window waits for it (LogOnRunner); the connection it returns is used from the window's thread.
+// Every failure of the server or its client library throws DatabaseError carrying the server's
+// native code and message.
 
 #include <functional>
 #include <memory>

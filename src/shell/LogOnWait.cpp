@@ -85,7 +85,8 @@ std::unique_ptr<Connection> WaitForLogOn(Context& ctx, const std::string& server
         ctx.sb.PanelStep = "Connect";
         ctx.sb.PanelObject = server;
       }
-      const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
       ctx.sb.PanelCount = "waiting " + std::to_string(waited.count()) + " s";
       ctx.ui.Repaint(UiPart::StatusBar);
       ctx.ui.PumpMessages();
@@ -104,7 +105,9 @@ std::unique_ptr<Connection> WaitForLogOn(Context& ctx, const std::string& server
 }
 
 void WaitForLogOnsWhilePainting(Context& ctx) {
-  auto run = [&ctx](const std::string& server, LogOn logOn) { return WaitForLogOn(ctx, server, std::move(logOn)); };
+  auto run = [&ctx](const std::string& server, LogOn logOn) {
+    return WaitForLogOn(ctx, server, std::move(logOn));
+  };
   ctx.mscSQL.RunLogOn = run;
   ctx.orasORA.RunLogOn = run;
 }

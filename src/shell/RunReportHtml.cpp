@@ -215,7 +215,8 @@ std::string Notes(const TableAccount& t) {
     note("Oracle columns with no source column (left unset)", NamesList(t.targetOnlyColumns));
   if (t.valuesClamped > 0) note("Values clamped to nine digits", Count(t.valuesClamped));
   if (t.generated) n += "<div>Rows generated, not read from SQL Server.</div>";
-  if (t.runs > 1) n += fmt::format("<div>Copied {} times in this program run; the latest copy is shown.</div>", t.runs);
+  if (t.runs > 1)
+    n += fmt::format("<div>Copied {} times in this program run; the latest copy is shown.</div>", t.runs);
   return n;
 }
 
@@ -259,8 +260,7 @@ void Tables(std::string& out, const RunAccount& account) {
          Cell("Outcome", fmt::format("{} tables", s.tables), "outcome") + Cell("Read", Count(s.rowsRead)) +
          Cell("Written", Count(s.rowsWritten)) + Cell("Refused", Count(s.rowsRefused)) +
          Cell("In Oracle", s.verified > 0 ? Count(s.oracleRows) : std::string("&#8212;")) +
-         Cell("Clamped", Count(s.valuesClamped)) +
-         Cell("Seconds", fmt::format("{:.2f}", s.seconds)) +
+         Cell("Clamped", Count(s.valuesClamped)) + Cell("Seconds", fmt::format("{:.2f}", s.seconds)) +
          Cell("Rows/s", fmt::format("{:.0f}", s.RowsPerSecond())) + Cell("Notes", "", "notes") +
          "</tr></tfoot></table></div>\n";
 }

@@ -382,8 +382,16 @@ void TfMain::Guarded(const std::function<void()>& handler) {
 }
 
 std::vector<QWidget*> TfMain::RunLockedControls() const {
-  return {bProcess, bBack, bNext, bExit, lMirotek, cbConnectSQL, cbConnectORA, cbCreateORAUser,
-          cbCreateORAUserAll, cbCreateORADatabase};
+  return {bProcess,
+          bBack,
+          bNext,
+          bExit,
+          lMirotek,
+          cbConnectSQL,
+          cbConnectORA,
+          cbCreateORAUser,
+          cbCreateORAUserAll,
+          cbCreateORADatabase};
 }
 
 void TfMain::RunFromWindow(const std::function<void()>& handler) {

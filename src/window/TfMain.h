@@ -112,8 +112,8 @@ class TfMain : public QWidget, public Ui {
   Wizard wizard_;
   std::vector<std::function<void()>> unbind_;
   bool firstPaintQueued_ = false;
-  bool running_ = false;            // a run started from the window is under way
-  bool closingByProgram_ = false;   // CloseWindow: the run itself closes the window
+  bool running_ = false;           // a run started from the window is under way
+  bool closingByProgram_ = false;  // CloseWindow: the run itself closes the window
 };
 
 }  // namespace kestrel
