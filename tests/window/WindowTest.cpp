@@ -397,9 +397,9 @@ class WindowTest : public QObject {
     ShownWindow s(t, SettingsWith({"CreateORADatabase"}));
     TfMain& w = s.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pc->setCurrentWidget(w.tsCreate);  // before the log-on: no tablespace list to read
     w.ctx().orasORA.Open();
     w.ctx().relay.clock = [] { return std::chrono::steady_clock::time_point{}; };  // no pump is due
-    w.pc->setCurrentWidget(w.tsCreate);
     QList<bool> enabledDuringTheRun;
     bool queued = false;
     t.oracle.OnStatement("grant", [&](const std::string&) {
@@ -411,9 +411,12 @@ class WindowTest : public QObject {
       QueueClick(w.bProcess);
       QueueClick(w.bExit);
     });
+    QString box;
+    OnNextModal([&](QWidget* modal) { box = qobject_cast<QMessageBox*>(modal)->text(); });
     w.bProcess->setFocus();
     QTest::mouseClick(w.bProcess, Qt::LeftButton);
     QCoreApplication::processEvents();
+    QCOMPARE(box, QString());
     QCOMPARE(enabledDuringTheRun, QList<bool>(7, false));
     QVERIFY(w.isVisible());
     QVERIFY(w.bProcess->isEnabled() && w.bExit->isEnabled() && w.cbCreateORADatabase->isEnabled());
