@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "shell/ReportText.h"
 #include "shell/RunReport.h"
 
 namespace kestrel {
@@ -78,34 +79,7 @@ ul.errors { margin: 0 0 1em; padding-left: 1.2em; color: #8e2b20; overflow-wrap:
 )css";
 
 std::string Html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        // Control characters other than tab and line breaks are not allowed in the markup.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          out += ' ';
-        else
-          out += c;
-    }
-  }
-  return out;
+  return HtmlText(text);
 }
 
 std::string Duration(double seconds) {

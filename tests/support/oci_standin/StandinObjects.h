@@ -203,6 +203,14 @@ std::string RewriteCreateTable(const std::string& sql, std::string& table, std::
 // Makes every later write to `table` pass through its rules (after the table was created).
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error);
 
+// Oracle's parse-time refusals of a CREATE TABLE (StandinTableCheck.cpp): a table or column name
+// that is no identifier, a column without a type, a size or scale out of its type's range.
+sword CheckCreateTable(const std::string& sql, Error* error);
+// ALTER TABLE ... ADD CONSTRAINT ... PRIMARY KEY / FOREIGN KEY and CREATE [UNIQUE] INDEX, validated
+// against the rows and enforced from then on (StandinConstraints.cpp). `handled` tells whether
+// `sql` was such a statement; the result only counts then.
+sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
+
 // UTF-8 helpers for CLOB offsets and lengths.
 size_t Utf8Length(const std::string& text);
 size_t Utf8Offset(const std::string& text, size_t characters);  // byte offset of a character
