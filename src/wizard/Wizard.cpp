@@ -258,6 +258,9 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
 }
 
 void Wizard::EndByStop(int signal) {
+  // Once: the run may meet the stop at its boundary and the queued StopBySignal arrive after it.
+  if (stopEnded_) return;
+  stopEnded_ = true;
   ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
   // What was posted stays, as after an error in a table.
   try {

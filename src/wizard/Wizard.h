@@ -144,6 +144,7 @@ class Wizard {
   std::unique_ptr<IniFile> FIni;
   int busy_ = 0;
   bool runStopped_ = false;
+  bool stopEnded_ = false;  // EndByStop has run
   bool recordNotWritten_ = false;
   RunJournal journal_;
   std::unique_ptr<ConsoleProgress> console_;
