@@ -85,7 +85,7 @@ void SaveUpgradeScript(Context& ctx, const std::string& name, unsigned buildNo, 
     ctx.FLog.LogLine(kSeparatorLine);
     ctx.FLog.LogLine(e.what());
     ctx.FLog.LogLine(kSeparatorLine);
-    ctx.FLog.CountFailure();
+    // Counted as a failure by the window's error box, which records what it shows.
     ctx.ui.ShowErrorBox(std::string("Napaka: ") + e.what());
   }
 }

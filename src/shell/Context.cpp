@@ -24,13 +24,19 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
       ExeDir(std::move(exeDir)),
       form(localHostName, DefaultUserPassword()),
       FLog(std::move(clock)) {
+  // Statement and row boundaries: a requested stop is honoured there, and the window keeps
+  // painting however long the loop around them runs.
   orasScript.BeforeExecute = [this](const std::string& sql, bool& omit) {
     stop.Check();
+    relay.PumpWhenDue();
     orasScriptBeforeExecute();
     omit = resume.SkipStatement(sql);
   };
   orasScript.AfterExecute = [this](const std::string& sql) { resume.StatementSucceeded(sql); };
-  msqQuery.AfterScroll = [this] { stop.Check(); };
+  msqQuery.AfterScroll = [this] {
+    stop.Check();
+    relay.PumpWhenDue();
+  };
   orasORA.OnSchemaDropped = [this](const std::string& line) {
     FLog.LogLine(line);
     FLog.CountFailure();

@@ -41,6 +41,7 @@ struct TableAccount {
   // Copied whole by the run this one resumed: not copied again, its counts are the recorded ones.
   bool doneEarlier = false;
   double seconds = 0;
+  int runs = 1;  // Copy Rows runs of this program run that copied the table; the latest is shown
 
   // Rows that should be in Oracle: read minus refused (and minus rows not yet settled).
   int64_t RowsWritten() const { return rowsRead - rowsRefused - rowsUnsettled; }
@@ -83,21 +84,29 @@ struct AccountTotals {
   int64_t valuesClamped = 0;
   int mismatches = 0;
   int stopped = 0;
+  int64_t oracleRows = 0;  // the sum of the verified tables' counts
+  int verified = 0;        // tables with a count in Oracle
   double seconds = 0;
   double RowsPerSecond() const { return seconds > 0 ? static_cast<double>(rowsRead) / seconds : 0; }
 };
 
 class RunAccount {
  public:
-  // A new Copy Rows run: the account of an earlier run is dropped.
+  // A new Copy Rows run. The tables of earlier runs stay; a table copied again takes its new
+  // account in its old place.
   void StartRun();
-  // Opens the account of the next table; it is the current table until EndTable.
+  // Opens the account of the next table; it is the current table until EndTable. A table of the
+  // same name accounted for before is replaced, its runs counted on.
   TableAccount& BeginTable(const std::string& name);
   void EndTable();
   // The table being copied (refused rows are attributed to it), or nullptr between tables.
   TableAccount* Current() { return current_ < 0 ? nullptr : &tables_[static_cast<size_t>(current_)]; }
 
-  bool Ran() const { return ran_; }
+  bool Ran() const { return runs_ > 0; }
+  // Copy Rows runs so far.
+  int Runs() const { return runs_; }
+  // BeginTable calls so far: changes whenever a table's account is opened.
+  int Began() const { return began_; }
   const std::vector<TableAccount>& Tables() const { return tables_; }
   // The tables worst first (mismatches, stopped, refused rows, complete), each group in the order
   // the step copied them.
@@ -113,8 +122,8 @@ class RunAccount {
   void SyncFrom(const RunAccount& from);
 
  private:
-  int run_ = 0;  // StartRun calls so far
-  bool ran_ = false;
+  int runs_ = 0;   // StartRun calls so far
+  int began_ = 0;  // BeginTable calls so far
   std::vector<TableAccount> tables_;
   int current_ = -1;
 };

@@ -112,6 +112,12 @@ void RunLog::StepFinish(const std::string& label) {
   if (OnStep) OnStep(*step);
 }
 
+void RunLog::Error(const std::string& text) {
+  ++failures_;
+  errors_.push_back(text);
+  LogLine("Error: " + text);
+}
+
 void RunLog::ErrorEntry(const std::string& statement, const std::string& message, const std::string& detail) {
   ++failures_;
   LogLine(kSeparatorLine);

@@ -72,6 +72,11 @@ class RunLog {
   // Separator, statement (or query text), dashes, message, `detail` when not empty (one line that
   // names what failed, a refused row say), separator. Counts as a failure.
   void ErrorEntry(const std::string& statement, const std::string& message, const std::string& detail = "");
+  // An error that stopped the work of a handler (shown in the error box, or where nobody watches,
+  // on standard error): the line "Error: " + text. Counts as a failure; kept for the report.
+  void Error(const std::string& text);
+  // The texts of every Error so far, in order.
+  const std::vector<std::string>& Errors() const { return errors_; }
   // Counts a failure that was logged in another form (a table's error line, a connection
   // failure line, a failed upgrade-step export).
   void CountFailure() { ++failures_; }
@@ -101,6 +106,7 @@ class RunLog {
   std::vector<std::string> memory_;  // the lines while no store is given
   size_t count_ = 0;
   std::vector<StepRecord> steps_;
+  std::vector<std::string> errors_;
   int failures_ = 0;
 };
 

@@ -99,7 +99,7 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
 }
 
 RunFacts FactsOf(const RunLog& log) {
-  return {log.Steps(), log.Failures()};
+  return {log.Steps(), log.Failures(), log.Errors()};
 }
 
 void AddFinishBanner(RunFacts& facts, const std::tm& now) {

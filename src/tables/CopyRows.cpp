@@ -147,6 +147,7 @@ void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccou
     account.rowsRead = k - 1;
     dst.FieldByName("anNo").SetAsInteger(k);
     if (k % kSysNoProgressStep == 0) ShowRowProgress(ctx, k);
+    PumpWhenDue(ctx);
   }
   dst.Post();
   account.rowsRead = kSysNoRows;
@@ -302,6 +303,7 @@ void CopyRowsStep(Context& ctx) {
     const std::string table = vt.FieldByName("TableName").AsString();
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
+    PumpWhenDue(ctx);
     if (!CopiedEarlier(ctx, table)) CopyOneTable(ctx, table, rows, keys);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);

@@ -18,6 +18,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DerivationSettings.h"
 #include "shell/Headless.h"
+#include "shell/LogOnWait.h"
 #include "shell/Machine.h"
 #include "shell/SignalWatch.h"
 #include "shell/SilentUi.h"
@@ -162,6 +163,13 @@ int main(int argc, char** argv) {
   app.exec();
   // The watch goes first (it reaches the window), and the window before the drivers it uses.
   stopWatch.reset();
+  const int status = fMain.wizard().ExitStatus();
+  // A log-on that a stop left waiting on its own thread still uses its driver: end here.
+  if (kestrel::LogOnsLeftRunning() > 0) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
   fMain.ctx().SetDrivers({});
-  return fMain.wizard().ExitStatus();
+  return status;
 }

@@ -7,6 +7,7 @@
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
 #include "connect/ConnectStep.h"
+#include "db/Errors.h"
 #include "db/FileIO.h"
 #include "handoff/ClientLaunch.h"
 #include "handoff/ClientSettings.h"
@@ -17,6 +18,7 @@
 #include "shell/CommandLine.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
+#include "shell/LogOnWait.h"
 #include "shell/Machine.h"
 #include "shell/RunReport.h"
 #include "shell/Settings.h"
@@ -42,6 +44,7 @@ struct BusyGuard {
 Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return ctx.FLog.Now(); }) {
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
+  WaitForLogOnsWhilePainting(ctx_);
   // The journal keeps the run log's lines: on disk, not in memory.
   ctx_.FLog.KeepLinesIn(&journal_);
   // A report written from the signal's thread shows every table as it stood when it began or ended.
@@ -212,6 +215,16 @@ void Wizard::bProcessClick() {
 }
 
 void Wizard::Process() {
+  try {
+    Dispatch();
+  } catch (const OraSessionClosed& e) {
+    // Create and Migrate need the session that Connect opens: say so beside the platform's text.
+    throw std::runtime_error(std::string(e.what()) +
+                             ". The Oracle connection is not open: Process on the Connect page opens it.");
+  }
+}
+
+void Wizard::Dispatch() {
   ctx_.stop.Check();  // between the pages of the unattended run
   if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
   if (!progressBegun_) {
@@ -305,9 +318,9 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
     if (!unattended) throw;
     runStopped_ = true;
     stopError_ = e.what();
-    ctx_.FLog.CountFailure();
-    ReportError(e.what());
+    // Someone watches: the window's error box shows it and writes it into the run log.
     if (!NobodyWatches()) throw;
+    ReportError(e.what());
     ctx_.ui.CloseWindow();
   }
   return false;
@@ -355,7 +368,7 @@ bool Wizard::NobodyWatches() const {
 }
 
 void Wizard::ReportError(const std::string& text) {
-  ctx_.FLog.LogLine("Error: " + text);
+  ctx_.FLog.Error(text);
   std::fprintf(stderr, "Error: %s\n", text.c_str());
   std::fflush(stderr);
 }

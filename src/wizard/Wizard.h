@@ -94,8 +94,11 @@ class Wizard {
   // An unattended run that no one can see: "/A" on a headless Ui. No box may wait for a person.
   bool NobodyWatches() const;
   // What an error box would have said, where nobody watches: "Error: " + text into the run log
-  // and on standard error.
+  // (RunLog::Error) and on standard error.
   void ReportError(const std::string& text);
+  // An error the window shows in its box: "Error: " + text into the run log (RunLog::Error), so
+  // the error-log file, the report and the exit status hold it as well.
+  void ErrorShown(const std::string& text) { ctx_.FLog.Error(text); }
 
   // On the window's thread, after a stop signal: when no run is under way, the program stops as a
   // run would (see RunStopped); a run under way stops at its next boundary by itself.
@@ -118,8 +121,10 @@ class Wizard {
   const std::string& LastErrorLogFile() const { return lastErrorLog_; }
 
  private:
-  // The dispatch on the page shown, without the busy check.
+  // The dispatch on the page shown, without the busy check; an Oracle session found closed
+  // says that Connect opens it.
   void Process();
+  void Dispatch();
   // Runs a handler's work as a run under way. A stop signal ends the program here; an error in
   // the unattended run (`unattended`) is recorded, and where nobody watches it ends here as well.
   // Any other error leaves. Returns true when the work ended normally.

@@ -449,7 +449,7 @@ TEST_P(StopSignalTest, DuringALogOnThatNeverAnswersEndsPromptlyAndKeepsTheRecord
   EXPECT_THAT(log, HasSubstr(std::string("\r\nStopped by signal ") + GetParam().name + "\r\n"));
   EXPECT_THAT(log, HasSubstr("Kestrel Finish at: "));
   EXPECT_THAT(log, Not(HasSubstr("Error: ")));  // the signal wins
-  EXPECT_TRUE(Journals().empty());
+  EXPECT_TRUE(Journals().empty()) << ReadWholeFile(Journals()[0]);
   EXPECT_THAT(ReadWholeFile(Path("MgrKestrel.ini")), HasSubstr("SQLServer=127.0.0.1,"));
 }
 

@@ -11,7 +11,8 @@
 //
 // Members: `oracle` (orasORA), `sqlServer` (mscSQL), `catalogue` (mscMeta), `ui` (watching ctx.sb),
 // `ctx`. The ExeDir is a new temporary folder, removed with the TestContext. The clock always
-// reads 05.06.2024 07:08:09 (kTestTimestamp, kTestFileTimestamp).
+// reads 05.06.2024 07:08:09 (kTestTimestamp, kTestFileTimestamp), and the wall time that
+// PumpWhenDue reads (ctx.relay.clock) stands still.
 
 #include <string>
 #include <vector>

@@ -101,7 +101,8 @@ TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWith
   EXPECT_NO_THROW(w.FormPaint());
   EXPECT_TRUE(t.ui.closed);
   EXPECT_THAT(t.ui.errorBoxes, IsEmpty());
-  EXPECT_THAT(t.LogLines(), Contains("Error: Operation is not allowed when the connection is closed"));
+  EXPECT_THAT(t.LogLines(), Contains("Error: Operation is not allowed when the connection is closed. The "
+                                     "Oracle connection is not open: Process on the Connect page opens it."));
   EXPECT_EQ(t.ctx.form.pc.ActivePage(), Page::tsMigrate);  // Finish never came
   ASSERT_TRUE(w.FormClose());
   EXPECT_EQ(w.ExitStatus(), kExitRunStopped);
