@@ -180,6 +180,8 @@ class ResumeTest : public ::testing::Test {
   // One run of the program in a child process.
   Ended Run(const Launch& launch) {
     OciStandin_Reset();  // no database handle crosses the fork
+    // The clock stands still: an earlier run's record would give this one's a suffix.
+    ForgetRecords();
     const std::string errPath = Path("stderr.txt");
     const std::string tripsPath = Path("trips.txt");
     const pid_t pid = fork();
@@ -261,6 +263,16 @@ class ResumeTest : public ::testing::Test {
   std::string RunLog() const {
     const std::string path = Path("MgrKestrelError_" + std::string(kTestFileTimestamp) + ".log");
     return fs::exists(path) ? ReadWholeFile(path) : "";
+  }
+
+  // The error-log files and reports of the runs so far (their journals stay).
+  void ForgetRecords() {
+    for (const auto& e : fs::directory_iterator(dir.Path())) {
+      const std::string name = e.path().filename().string();
+      if ((name.starts_with("MgrKestrelError_") && !name.ends_with(".partial.log")) ||
+          name.starts_with("MgrKestrelReport_"))
+        fs::remove(e.path());
+    }
   }
 
   // Starts again from an empty Oracle database and no progress file.

@@ -54,7 +54,8 @@ TEST(CommandLineRefusalTest, HelpInItsThreeFormsAndTheUsageLine) {
 TEST(ResumeSwitchTest, IsTakenInAnyLetterCaseAndOnlyWhole) {
   EXPECT_TRUE(ParseCommandLine({"/A", "/resume"}).resume);
   EXPECT_TRUE(ParseCommandLine({"/RESUME"}).resume);
-  EXPECT_FALSE(ParseCommandLine({"/RESUMEX", "-RESUME", "/A"}).resume);
+  EXPECT_THROW(ParseCommandLine({"/RESUMEX", "/A"}), UsageError);
+  EXPECT_THROW(ParseCommandLine({"-RESUME", "/A"}), UsageError);
 }
 
 TEST(CommandLineCheckTest, CheckInAnyLetterCaseBesideTheOtherSwitches) {

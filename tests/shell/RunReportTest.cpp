@@ -202,7 +202,7 @@ TEST(RunReportTest, VerdictNamesTheErrorsThatStoppedWork) {
   log.StartBanner();
   log.Error("ORA-01017: invalid username/password; logon denied");
   log.Error(kHostile);
-  ParsedHtml doc(RunReportHtml(log, RunAccount{}, RunOutcome{1, ""}));
+  ParsedHtml doc(RunReportHtml(log, RunAccount{}, RunOutcome{1, "", ""}));
   ASSERT_TRUE(doc.Ok());
   EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("Finished with 2 errors"));
   std::vector<std::string> errors;

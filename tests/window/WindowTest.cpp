@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "db/FileIO.h"
@@ -30,18 +31,20 @@ const char* const kEveryBoxCleared =
     "MigrateProgramSQLObjects=0\nMigrateProgramSQLis=0\nMigrateValidation=0\nMigrateTessaronIni=0\n"
     "[Finish]\nFinishTessaronExe=0\n";
 
-// Runs `check` on the next modal dialog that appears, then closes it.
-void OnNextModal(std::function<void(QWidget*)> check) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, check] {
+// Runs `check` on the next modal dialog that appears, then closes it. The watch ends with the
+// returned timer, so a test that expects no dialog leaves none behind for a later test, whose
+// stack its check would write to.
+[[nodiscard]] std::unique_ptr<QTimer> OnNextModal(std::function<void(QWidget*)> check) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [t = timer.get(), check] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
+      t->stop();
       check(modal);
       static_cast<QDialog*>(modal)->reject();
     }
   });
   timer->start(20);
+  return timer;
 }
 
 // The settings with every box cleared but the ones named.
@@ -221,7 +224,7 @@ class WindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    OnNextModal([&](QWidget* modal) {
+    const auto modalWatch = OnNextModal([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY(box);
       title = box->windowTitle();
@@ -374,7 +377,8 @@ class WindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.pc->setCurrentIndex(page);
     QString shown;
-    OnNextModal([&](QWidget* modal) { shown = qobject_cast<QMessageBox*>(modal)->text(); });
+    const auto modalWatch =
+        OnNextModal([&](QWidget* modal) { shown = qobject_cast<QMessageBox*>(modal)->text(); });
     QTest::mouseClick(w.bProcess, Qt::LeftButton);
     QCOMPARE(shown, error);
     QTest::mouseClick(w.bExit, Qt::LeftButton);
@@ -412,7 +416,8 @@ class WindowTest : public QObject {
       QueueClick(w.bExit);
     });
     QString box;
-    OnNextModal([&](QWidget* modal) { box = qobject_cast<QMessageBox*>(modal)->text(); });
+    const auto modalWatch =
+        OnNextModal([&](QWidget* modal) { box = qobject_cast<QMessageBox*>(modal)->text(); });
     w.bProcess->setFocus();
     QTest::mouseClick(w.bProcess, Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -492,7 +497,7 @@ class WindowTest : public QObject {
       oracle.Release();
     });
     poll->start(20);
-    OnNextModal([](QWidget*) {});
+    const auto modalWatch = OnNextModal([](QWidget*) {});
     QTest::mouseClick(w.bProcess, Qt::LeftButton);
     QVERIFY(shown);
     QCOMPARE(step, QString("Connect"));
@@ -553,7 +558,7 @@ class WindowTest : public QObject {
   void browseCancelLeavesTheField() {
     TfMain w(ExeDir(), "HOST");
     w.FormCreate({}, Exe());
-    OnNextModal([](QWidget* modal) { QVERIFY(qobject_cast<QFileDialog*>(modal)); });
+    const auto modalWatch = OnNextModal([](QWidget* modal) { QVERIFY(qobject_cast<QFileDialog*>(modal)); });
     w.beFinishTessaronExe->button()->click();
     QCOMPARE(w.ctx().form.beFinishTessaronExe.Text(), std::string("C:\\Mirotek\\Tessaron55.ORA.exe"));
   }

@@ -111,7 +111,8 @@ TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWith
   // The report says what stopped the run, and the error counts.
   EXPECT_THAT(ReadWholeFile(ReportPathsFor(ErrorLogs()[0]).html),
               HasSubstr("<strong>Stopped by an error: Operation is not allowed when the connection is "
-                        "closed</strong>, 1 error, exit status 2."));
+                        "closed. The Oracle connection is not open: Process on the Connect page opens "
+                        "it.</strong>, 1 error, exit status 2."));
 }
 
 TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTheClose) {
