@@ -24,11 +24,19 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
       ExeDir(std::move(exeDir)),
       form(localHostName, DefaultUserPassword()),
       FLog(std::move(clock)) {
-  orasScript.BeforeExecute = [this](const std::string&, bool&) {
+  // Statement and row boundaries: a requested stop is honoured there, and the window keeps
+  // painting however long the loop around them runs.
+  orasScript.BeforeExecute = [this](const std::string& sql, bool& omit) {
     stop.Check();
+    relay.PumpWhenDue();
     orasScriptBeforeExecute();
+    omit = resume.SkipStatement(sql);
   };
-  msqQuery.AfterScroll = [this] { stop.Check(); };
+  orasScript.AfterExecute = [this](const std::string& sql) { resume.StatementSucceeded(sql); };
+  msqQuery.AfterScroll = [this] {
+    stop.Check();
+    relay.PumpWhenDue();
+  };
   orasORA.OnSchemaDropped = [this](const std::string& line) {
     FLog.LogLine(line);
     FLog.CountFailure();
@@ -77,8 +85,20 @@ void Context::RunScriptFile(const std::string& name) {
   orasScript.Execute();
 }
 
+namespace {
+// What a person can do about a snapshot file that is missing, damaged or out of date.
+constexpr const char* kWriteSnapshotsAgain =
+    "; write the snapshot files again from the catalogue: MgrKestrel /VTD (or a click on Mirotek)";
+}  // namespace
+
 void Context::LoadSnapshot(const std::string& name) {
-  vtMetaData.LoadFromFile(ExeDir + name);
+  try {
+    vtMetaData.LoadFromFile(ExeDir + name);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(e.what() + std::string(kWriteSnapshotsAgain));
+  }
+  // A step that looks for a column the file lacks names the file, the column and the remedy.
+  vtMetaData.Origin += kWriteSnapshotsAgain;
 }
 
 void Context::OpenSnapshot(const std::string& name, const std::string& indexFieldNames) {

@@ -13,6 +13,7 @@
 #include "db/VirtualTable.h"
 #include "shell/Config.h"
 #include "shell/Form.h"
+#include "shell/ResumePolicy.h"
 #include "shell/RunAccount.h"
 #include "shell/RunLog.h"
 #include "shell/RunStop.h"
@@ -57,6 +58,8 @@ class Context {
   // A table copied over several sessions has ended, with the rows its copy counted (the console
   // prints its line; with one session the status bar tells it).
   std::function<void(const std::string& table, long long rows, double seconds)> OnTableCopied;
+  // The run's progress file: what is done, what a resume leaves out.
+  ResumePolicy resume;
 
   // Components
   OraSession orasORA;

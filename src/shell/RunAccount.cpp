@@ -5,6 +5,7 @@
 namespace kestrel {
 
 TableAccount::Outcome TableAccount::Result() const {
+  if (doneEarlier) return Outcome::DoneEarlier;
   if (Mismatch()) return Outcome::Mismatch;
   if (!tableError.empty() || !verifyError.empty()) return Outcome::Stopped;
   if (rowsRefused > 0) return Outcome::Refused;
@@ -48,21 +49,31 @@ const char* OutcomeText(TableAccount::Outcome outcome) {
       return "refused rows";
     case TableAccount::Outcome::Complete:
       return "ok";
+    case TableAccount::Outcome::DoneEarlier:
+      return "done earlier";
   }
   return "";
 }
 
 void RunAccount::StartRun() {
-  ++run_;
-  ran_ = true;
-  tables_.clear();
+  ++runs_;
   current_ = -1;
   if (OnTableChange) OnTableChange();
 }
 
 TableAccount& RunAccount::BeginTable(const std::string& name) {
-  tables_.push_back(TableAccount{});
-  tables_.back().name = name;
+  ++began_;
+  TableAccount fresh;
+  fresh.name = name;
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].name != name) continue;
+    fresh.runs = tables_[i].runs + 1;
+    tables_[i] = std::move(fresh);
+    current_ = static_cast<int>(i);
+    if (OnTableChange) OnTableChange();
+    return tables_[i];
+  }
+  tables_.push_back(std::move(fresh));
   current_ = static_cast<int>(tables_.size()) - 1;
   if (OnTableChange) OnTableChange();
   return tables_.back();
@@ -75,16 +86,19 @@ void RunAccount::EndTable() {
 }
 
 void RunAccount::SyncFrom(const RunAccount& from) {
-  // Only the current table changes between two calls; every earlier one is final.
-  if (run_ != from.run_ || tables_.size() > from.tables_.size()) {
+  // Between two calls only the table current at either of them changes (a table copied again
+  // takes its old place), and tables are added; every other one is final.
+  if (runs_ != from.runs_ || tables_.size() > from.tables_.size()) {
     tables_ = from.tables_;
   } else {
-    if (!tables_.empty()) tables_.back() = from.tables_[tables_.size() - 1];
+    for (int i : {current_, from.current_})
+      if (i >= 0 && static_cast<size_t>(i) < tables_.size())
+        tables_[static_cast<size_t>(i)] = from.tables_[static_cast<size_t>(i)];
     tables_.insert(tables_.end(), from.tables_.begin() + static_cast<std::ptrdiff_t>(tables_.size()),
                    from.tables_.end());
   }
-  run_ = from.run_;
-  ran_ = from.ran_;
+  runs_ = from.runs_;
+  began_ = from.began_;
   current_ = from.current_;
 }
 
@@ -107,6 +121,10 @@ AccountTotals RunAccount::Totals() const {
     s.mismatches += t.Mismatch() ? 1 : 0;
     s.stopped += t.Result() == TableAccount::Outcome::Stopped ? 1 : 0;
     s.seconds += t.seconds;
+    if (t.oracleRows) {
+      s.oracleRows += *t.oracleRows;
+      ++s.verified;
+    }
   }
   return s;
 }

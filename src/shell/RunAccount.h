@@ -13,7 +13,7 @@ namespace kestrel {
 
 struct TableAccount {
   // How the table ended, worst first (the report's order).
-  enum class Outcome { Mismatch, Stopped, Refused, Complete };
+  enum class Outcome { Mismatch, Stopped, Refused, Complete, DoneEarlier };
 
   std::string name;        // as the table snapshot writes it
   bool generated = false;  // rows made by the step (tRX_SysNo), not read from SQL Server
@@ -36,13 +36,26 @@ struct TableAccount {
   // never opened, or the count failed: then verifyError says why).
   std::optional<int64_t> oracleRows;
   std::string verifyError;
+  // The source's own count of the table, asked before reading it; empty when not asked.
+  std::optional<int64_t> sourceRows;
+  // Copied whole by the run this one resumed: not copied again, its counts are the recorded ones.
+  bool doneEarlier = false;
   double seconds = 0;
+  int runs = 1;  // Copy Rows runs of this program run that copied the table; the latest is shown
 
   // Rows that should be in Oracle: read minus refused (and minus rows not yet settled).
   int64_t RowsWritten() const { return rowsRead - rowsRefused - rowsUnsettled; }
+  // Fewer (or more) rows read than the source counted: a result that ended early without an error.
+  bool SourceShort() const { return sourceRows.has_value() && *sourceRows != rowsRead; }
   // Only a settled account can disagree with Oracle.
   bool Mismatch() const {
-    return oracleRows.has_value() && rowsUnsettled == 0 && *oracleRows != RowsWritten();
+    return (oracleRows.has_value() && rowsUnsettled == 0 && *oracleRows != RowsWritten()) || SourceShort();
+  }
+  // The table counts as done for a resume: copied, committed and verified, with no refused row.
+  // Every check of a table's content must be able to make this false.
+  bool Whole() const {
+    return tableError.empty() && verifyError.empty() && rowsRefused == 0 && rowsUnsettled == 0 &&
+           oracleRows.has_value() && !Mismatch();
   }
   Outcome Result() const;
   // Rows read per second; 0 when no time was measured.
@@ -59,7 +72,8 @@ struct TableAccount {
   void Settle(std::optional<int64_t> oracleCount);
 };
 
-// The outcome as one word for the report and the CSV: "mismatch", "stopped", "refused rows", "ok".
+// The outcome as one word for the report and the CSV: "mismatch", "stopped", "refused rows", "ok",
+// "done earlier".
 const char* OutcomeText(TableAccount::Outcome outcome);
 
 struct AccountTotals {
@@ -70,21 +84,29 @@ struct AccountTotals {
   int64_t valuesClamped = 0;
   int mismatches = 0;
   int stopped = 0;
+  int64_t oracleRows = 0;  // the sum of the verified tables' counts
+  int verified = 0;        // tables with a count in Oracle
   double seconds = 0;
   double RowsPerSecond() const { return seconds > 0 ? static_cast<double>(rowsRead) / seconds : 0; }
 };
 
 class RunAccount {
  public:
-  // A new Copy Rows run: the account of an earlier run is dropped.
+  // A new Copy Rows run. The tables of earlier runs stay; a table copied again takes its new
+  // account in its old place.
   void StartRun();
-  // Opens the account of the next table; it is the current table until EndTable.
+  // Opens the account of the next table; it is the current table until EndTable. A table of the
+  // same name accounted for before is replaced, its runs counted on.
   TableAccount& BeginTable(const std::string& name);
   void EndTable();
   // The table being copied (refused rows are attributed to it), or nullptr between tables.
   TableAccount* Current() { return current_ < 0 ? nullptr : &tables_[static_cast<size_t>(current_)]; }
 
-  bool Ran() const { return ran_; }
+  bool Ran() const { return runs_ > 0; }
+  // Copy Rows runs so far.
+  int Runs() const { return runs_; }
+  // BeginTable calls so far: changes whenever a table's account is opened.
+  int Began() const { return began_; }
   const std::vector<TableAccount>& Tables() const { return tables_; }
   // The tables worst first (mismatches, stopped, refused rows, complete), each group in the order
   // the step copied them.
@@ -100,8 +122,8 @@ class RunAccount {
   void SyncFrom(const RunAccount& from);
 
  private:
-  int run_ = 0;  // StartRun calls so far
-  bool ran_ = false;
+  int runs_ = 0;   // StartRun calls so far
+  int began_ = 0;  // BeginTable calls so far
   std::vector<TableAccount> tables_;
   int current_ = -1;
 };

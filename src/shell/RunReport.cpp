@@ -73,8 +73,12 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
     for (const TableAccount* t : account.WorstFirst()) {
       switch (t->Result()) {
         case TableAccount::Outcome::Mismatch:
-          out += fmt::format("Mismatch: {}: {} rows read, {} refused, {} in Oracle\n", t->name, t->rowsRead,
-                             t->rowsRefused, *t->oracleRows);
+          if (t->SourceShort())
+            out += fmt::format("Mismatch: {}: {} rows in SQL Server, {} read\n", t->name, *t->sourceRows,
+                               t->rowsRead);
+          else
+            out += fmt::format("Mismatch: {}: {} rows read, {} refused, {} in Oracle\n", t->name, t->rowsRead,
+                               t->rowsRefused, *t->oracleRows);
           break;
         case TableAccount::Outcome::Stopped:
           out += fmt::format("Stopped: {}: {} rows read: {}\n", t->name, t->rowsRead,
@@ -85,6 +89,7 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
                              t->firstRefusal);
           break;
         case TableAccount::Outcome::Complete:
+        case TableAccount::Outcome::DoneEarlier:
           break;
       }
     }
@@ -94,7 +99,7 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
 }
 
 RunFacts FactsOf(const RunLog& log) {
-  return {log.Steps(), log.Failures()};
+  return {log.Steps(), log.Failures(), log.Errors()};
 }
 
 void AddFinishBanner(RunFacts& facts, const std::tm& now) {

@@ -29,6 +29,7 @@ struct RunOutcome {
 struct RunFacts {
   std::vector<StepRecord> steps;
   int failures = 0;
+  std::vector<std::string> errors;  // RunLog::Errors: what stopped a handler's work
 };
 RunFacts FactsOf(const RunLog& log);
 // Adds the finish banner's record at `now` to facts taken before the run log had it (a run

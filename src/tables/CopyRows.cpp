@@ -10,6 +10,7 @@
 #include "tables/CopyTable.h"
 #include "tables/CopyWorkers.h"
 #include "tables/RowKeys.h"
+#include "tables/TableResume.h"
 
 namespace kestrel {
 
@@ -33,6 +34,7 @@ class WindowOutlet : public CopyOutlet {
     ctx_.ui.Repaint(UiPart::StatusBar);
     ctx_.ui.PumpMessages();
   }
+  void Pump() override { PumpWhenDue(ctx_); }
 
  private:
   Context& ctx_;
@@ -59,12 +61,15 @@ void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::stri
   account.Settle(account.oracleRows);  // rows no count could settle stop the table
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
+  if (!end.stop && !end.commitError) RecordCopy(ctx, account);
   if (end.stop) throw *end.stop;
   if (end.commitError) std::rethrow_exception(end.commitError);
 }
 
-// The copy on one session: every table in the snapshot's order on orasORA and mscSQL.
-void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys) {
+// The copy on one session: every table in the snapshot's order on orasORA and mscSQL. A resumed
+// run passes over the tables copied earlier, unless `resumeAsked` says the caller did so already.
+void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys,
+                      bool resumeAsked) {
   CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.msqQuery, ctx.stop};
   WindowOutlet out(ctx);
   KeepOneBlank keepOneBlank(ctx.msqQuery);
@@ -76,7 +81,8 @@ void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, cons
   for (const std::string& table : tables) {
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
-    CopyOneTable(ctx, s, out, table, rows, keys);
+    PumpWhenDue(ctx);
+    if (resumeAsked || !CopiedEarlier(ctx, table)) CopyOneTable(ctx, s, out, table, rows, keys);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);
   }
@@ -98,15 +104,20 @@ void CopyRowsStep(Context& ctx) {
 
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");
+  LogTablesDoneEarlier(ctx, kLabel, "copy");
   std::vector<std::string> tables;
   for (; !vt.Eof(); vt.Next()) tables.push_back(vt.FieldByName("TableName").AsString());
   ctx.CloseSnapshot();
   const RowKeys keys = RowKeys::Read(ctx.ExeDir + kIndexSnapshot);
 
   if (ctx.config.copySessions <= 1) {
-    CopyOnOwnSession(ctx, tables, keys);
-  } else if (!CopyOverSessions(ctx, tables, keys)) {
-    CopyOnOwnSession(ctx, tables, keys);
+    CopyOnOwnSession(ctx, tables, keys, false);
+  } else {
+    // Asked once, on this thread, before any worker starts.
+    std::vector<std::string> left;
+    for (const std::string& table : tables)
+      if (!CopiedEarlier(ctx, table)) left.push_back(table);
+    if (!CopyOverSessions(ctx, left, keys)) CopyOnOwnSession(ctx, left, keys, true);
   }
 
   ctx.sb.pb.Position = ctx.sb.pb.Max;

@@ -24,6 +24,8 @@ std::string CopyCountQuery(const std::string& table);
 // the rows refused.
 std::string CountMismatchMessage(const std::string& table, int64_t rowsRead, int64_t rowsRefused,
                                  int64_t oracleRows);
+// "Table <table>: <count> rows in SQL Server, but <read> read": a source result that ended early.
+std::string SourceShortMessage(const std::string& table, int64_t sourceRows, int64_t rowsRead);
 
 // Texts of a table copied in key ranges. `keys` are the primary key's columns, in order; the
 // source takes "?" as its parameter marker.

@@ -115,11 +115,13 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
     if (rows % step == 0) out.RowProgress(rows);
     src.Next();
   }
+  // Held against the rows read only when the result ended without an error.
+  account.sourceRows = count;
 }
 
 // The source is not read; the row counter stays 0 for this table.
-void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, int& rows, TableAccount& account,
-                   const RowKeys& keys) {
+void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
+                   TableAccount& account, const RowKeys& keys) {
   OraQuery& dst = s.target;
   account.generated = true;
   account.rowKey = keys.For(table, {"anNo"});
@@ -133,6 +135,7 @@ void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, in
     account.rowsRead = k - 1;
     dst.FieldByName("anNo").SetAsInteger(k);
     if (k % kSysNoProgressStep == 0) out.RowProgress(k);
+    out.Pump();
   }
   dst.Post();
   account.rowsRead = kSysNoRows;
@@ -213,7 +216,14 @@ void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account) {
   }
   // Rows of an array that failed as a whole: Oracle's count tells how many of them went in.
   account.Settle(account.oracleRows);
-  if (account.Mismatch()) {
+  if (account.SourceShort()) {
+    out.Log([&](RunLog& log, bool& scriptOK) {
+      scriptOK = false;
+      log.ErrorEntry(CopySourceQuery(account.name),
+                     SourceShortMessage(account.name, *account.sourceRows, account.rowsRead));
+    });
+  }
+  if (account.rowsUnsettled == 0 && *account.oracleRows != account.RowsWritten()) {
     out.Log([&](RunLog& log, bool& scriptOK) {
       scriptOK = false;
       log.ErrorEntry(sql, CountMismatchMessage(account.name, account.rowsRead, account.rowsRefused,

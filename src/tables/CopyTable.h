@@ -41,6 +41,9 @@ class CopyOutlet {
   virtual void TableRows(int count) = 0;
   // `rows` of the table handled so far, at a progress point. May throw RunStopped.
   virtual void RowProgress(int rows) = 0;
+  // A loop's boundary without a progress point of its own. The window's thread lets the window
+  // paint when it is due; a worker's thread never pumps. May throw RunStopped.
+  virtual void Pump() = 0;
 };
 
 // A part of a table: the source query restricted to a range of its key.
@@ -65,9 +68,9 @@ struct TableEnd {
 TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
                        bool withDelete, int& rows, TableAccount& account, const RowKeys& keys);
 
-// Oracle's count of the committed table against the rows read minus the rows refused; a
-// difference, or a count that fails, is an error entry (and clears FScriptOK). Rows of arrays that
-// failed whole are settled by the count.
+// Oracle's count of the committed table against the rows read minus the rows refused, and the
+// rows read against the source's own count; a difference, or a count that fails, is an error entry
+// (and clears FScriptOK). Rows of arrays that failed whole are settled by the count.
 void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account);
 
 // Rows go to Oracle in arrays while a copy runs; other steps post one row at a time.

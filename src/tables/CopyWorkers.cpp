@@ -11,12 +11,13 @@
 #include <thread>
 
 #include "db/OraSessionStatements.h"
+#include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/RefusedRow.h"
 #include "tables/CopyPlan.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyTable.h"
-#include "db/TextUtil.h"
+#include "tables/TableResume.h"
 
 namespace kestrel {
 
@@ -48,6 +49,7 @@ double SecondsSince(SteadyClock::time_point start) {
 void Merge(TableAccount& into, const TableAccount& part) {
   into.generated = into.generated || part.generated;
   into.rowsRead += part.rowsRead;
+  if (part.sourceRows) into.sourceRows = into.sourceRows.value_or(0) + *part.sourceRows;
   if (into.firstRefusal.empty()) into.firstRefusal = part.firstRefusal;
   into.rowsRefused += part.rowsRefused;
   if (into.unsettledError.empty()) into.unsettledError = part.unsettledError;
@@ -77,7 +79,7 @@ struct WorkItem {
 };
 
 struct FinishedTable {
-  std::string name;
+  TableAccount account;
   long long rows;
   double seconds;
 };
@@ -114,7 +116,7 @@ struct Shared {
     t.published = true;
     ctx.account.BeginTable(account.name) = account;
     ctx.account.EndTable();
-    finished.push_back({account.name, rows, seconds});
+    finished.push_back({account, rows, seconds});
     changed.notify_all();
   }
 };
@@ -171,6 +173,8 @@ class Worker : public CopyOutlet {
     shared_.rowsDone += rows - shownRows_;
     shownRows_ = rows;
   }
+  // Only the window's thread pumps; a worker meets a stop here.
+  void Pump() override { ctx_.stop.Check(); }
 
  private:
   void BindEvents() {
@@ -417,8 +421,11 @@ bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables, cons
     ctx.sb.PanelObject = UnderWay(shared);
     ctx.sb.PanelCount = std::to_string(done);
     ctx.sb.pb.Position = static_cast<int>(std::min(done, allRows) / scale);
-    for (const FinishedTable& f : shared.finished)
-      if (ctx.OnTableCopied) ctx.OnTableCopied(f.name, f.rows, f.seconds);
+    for (const FinishedTable& f : shared.finished) {
+      // The progress file is written on this thread only.
+      RecordCopy(ctx, f.account);
+      if (ctx.OnTableCopied) ctx.OnTableCopied(f.account.name, f.rows, f.seconds);
+    }
     shared.finished.clear();
     if (!stopSignal) {
       try {

@@ -15,9 +15,11 @@
 
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
+#include "shell/CommandLine.h"
 #include "shell/CopySessionsSetting.h"
 #include "shell/DerivationSettings.h"
 #include "shell/Headless.h"
+#include "shell/LogOnWait.h"
 #include "shell/Machine.h"
 #include "shell/SignalWatch.h"
 #include "shell/SilentUi.h"
@@ -57,14 +59,16 @@ std::unique_ptr<kestrel::SignalWatch> WatchStopSignals() {
 
 // SIGINT, SIGTERM and SIGHUP: the run stops at its next boundary; when the window's thread does
 // not get there in time, the run is finished from the signal's thread and the process ends there.
-void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain) {
-  watch.Route([&fMain](int signal) {
+void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain,
+                      kestrel::PrivateRuntimeFolder& runtime) {
+  watch.Route([&fMain, &runtime](int signal) {
     fMain.ctx().stop.Request(signal);
     QMetaObject::invokeMethod(
         &fMain, [&fMain] { fMain.StopBySignal(); }, Qt::QueuedConnection);
     if (std::optional<int> status = fMain.wizard().AwaitStop(signal, kStopGrace)) {
       std::cout.flush();
       std::fflush(nullptr);
+      runtime.Remove();
       ::_exit(*status);
     }
   });
@@ -112,15 +116,31 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask and the watch takes them.
   kestrel::BlockStopSignals();
   std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals();
-  if (kestrel::IsCheckCommand(ArgumentsOf(argc, argv))) return RunCheck(ArgumentsOf(argc, argv), stopWatch);
-  kestrel::ChooseOffscreenWithoutDisplay(ArgumentsOf(argc, argv));
+  // As bytes: a path that is not UTF-8 still names the file the user gave.
+  const std::vector<std::string> args = ArgumentsOf(argc, argv);
+  kestrel::CommandLine commandLine;
+  try {
+    commandLine = kestrel::ParseCommandLine(args);
+  } catch (const kestrel::UsageError& e) {
+    std::cerr << "MgrKestrel: " << e.what() << "\n" << kestrel::UsageLine() << std::endl;
+    return 2;
+  }
+  if (commandLine.help) {
+    std::cout << kestrel::UsageLine() << std::endl;
+    return 0;
+  }
+  if (commandLine.check) return RunCheck(args, stopWatch);
+  kestrel::ChooseOffscreenWithoutDisplay(commandLine);
+  if (!kestrel::DisplayNamed()) {
+    std::cerr << "MgrKestrel: no display to show the window on: set DISPLAY, or run unattended with /A"
+              << std::endl;
+    return 2;
+  }
+  kestrel::PrivateRuntimeFolder runtime;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("MgrKestrel");
 
-  std::vector<std::string> args;
-  const QStringList arguments = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
   std::string exePath = kestrel::ExecutablePath();
   if (exePath.empty()) exePath = QCoreApplication::applicationFilePath().toStdString();
 
@@ -148,13 +168,20 @@ int main(int argc, char** argv) {
   Drivers drivers = MakeDrivers(fMain.ctx().config);
   fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
 
-  RouteStopSignals(*stopWatch, fMain);
+  RouteStopSignals(*stopWatch, fMain, runtime);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     fMain.move(screen->availableGeometry().center() - fMain.rect().center());
   fMain.show();
   app.exec();
   // The watch goes first (it reaches the window), and the window before the drivers it uses.
   stopWatch.reset();
+  const int status = fMain.wizard().ExitStatus();
+  // A log-on that a stop left waiting on its own thread still uses its driver: end here.
+  if (kestrel::LogOnsLeftRunning() > 0) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
   fMain.ctx().SetDrivers({});
-  return fMain.wizard().ExitStatus();
+  return status;
 }

@@ -7,6 +7,7 @@
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
 #include "connect/ConnectStep.h"
+#include "db/Errors.h"
 #include "db/FileIO.h"
 #include "handoff/ClientLaunch.h"
 #include "handoff/ClientSettings.h"
@@ -17,14 +18,17 @@
 #include "shell/CommandLine.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
+#include "shell/LogOnWait.h"
 #include "shell/Machine.h"
 #include "shell/RunReport.h"
 #include "shell/Settings.h"
+#include "shell/UnattendedSettings.h"
 #include "tables/CopyRows.h"
 #include "tables/CreateIndexes.h"
 #include "tables/CreateRIs.h"
 #include "tables/CreateTables.h"
 #include "tables/MigratePreamble.h"
+#include "wizard/ResumeRun.h"
 
 namespace kestrel {
 
@@ -40,7 +44,9 @@ struct BusyGuard {
 Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return ctx.FLog.Now(); }) {
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
-  ctx_.FLog.OnLine = [this](const std::string& line) { journal_.Append(line); };
+  WaitForLogOnsWhilePainting(ctx_);
+  // The journal keeps the run log's lines: on disk, not in memory.
+  ctx_.FLog.KeepLinesIn(&journal_);
   // A report written from the signal's thread shows every table as it stood when it began or ended.
   ctx_.account.OnTableChange = [this] { TakeAccount(); };
   // ... and the run's start and its steps as they begin and end.
@@ -55,7 +61,9 @@ Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return c
   };
 }
 
-Wizard::~Wizard() = default;
+Wizard::~Wizard() {
+  ctx_.FLog.LetGoOfStore();
+}
 
 void Wizard::FormCreate(const std::vector<std::string>& args, const std::string& exePath,
                         std::ostream& console) {
@@ -65,12 +73,25 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   const CommandLine cl = ParseCommandLine(args);
   FAutoRun = cl.autoRun;
   FMakeSnapshots = cl.makeSnapshots;
+  resume = cl.resume;
   FIniFileName = SettingsFilePath(cl, exePath);
   // The file holds passwords as typed.
   FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
+  settingsRefusal_.clear();
+  if (FAutoRun) {
+    try {
+      RequireUnattendedSettings(*FIni);
+    } catch (const SettingsFileError& e) {
+      settingsRefusal_ = e.what();
+    }
+  } else if (std::optional<std::string> unreadable = UnreadableSettingsFile(*FIni)) {
+    // Before the form shows: its fields hold the defaults, not what the file was meant to say.
+    ctx_.ui.ShowErrorBox(*unreadable);
+  }
   LoadSettings(*FIni, ctx_.form);
   ctx_.config = Config::Read(*FIni);
-  if (FAutoRun) {
+  // A refused run has no progress to tell: standard error says why.
+  if (FAutoRun && settingsRefusal_.empty()) {
     console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
     console_->FollowAccount(&ctx_.account);
     ctx_.OnTableCopied = [this](const std::string& table, long long rows, double seconds) {
@@ -84,6 +105,14 @@ void Wizard::FormPaint() {
   if (!FFirstPaint) return;
   // Cleared first: paints that arrive while the actions pump messages must not start them again.
   FFirstPaint = false;
+  if (!settingsRefusal_.empty()) {
+    // Nothing runs: the record says why, and the close leaves the settings file as it is.
+    if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
+    runStopped_ = true;
+    ReportError(settingsRefusal_);
+    ctx_.ui.CloseWindow();
+    return;
+  }
   const bool ended = Run(
       [this] {
         if (FMakeSnapshots) kestrel::lMirotekClick(ctx_);
@@ -143,7 +172,7 @@ bool Wizard::FormClose() {
   // The settings before the connections: a log-off that hangs must not cost them.
   if (!FIni) FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
   try {
-    SaveSettings(*FIni, ctx_.form);
+    if (settingsRefusal_.empty()) SaveSettings(*FIni, ctx_.form);
   } catch (const std::exception& e) {
     recordNotWritten_ = true;
     if (!nobodyWaits) throw;
@@ -189,15 +218,31 @@ void Wizard::bProcessClick() {
 }
 
 void Wizard::Process() {
+  try {
+    Dispatch();
+  } catch (const OraSessionClosed& e) {
+    // Create and Migrate need the session that Connect opens: say so beside the platform's text.
+    throw std::runtime_error(std::string(e.what()) +
+                             ". The Oracle connection is not open: Process on the Connect page opens it.");
+  }
+}
+
+void Wizard::Dispatch() {
   ctx_.stop.Check();  // between the pages of the unattended run
   if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
+  if (!progressBegun_) {
+    nothingLeft_ = BeginProgress(ctx_, FIniFileName, resume) == ProgressStart::NothingLeft;
+    progressBegun_ = true;
+    if (nothingLeft_ && console_) console_->Print(ctx_.FLog.Lines().back() + "\n");
+  }
+  if (nothingLeft_) return;
   Form& f = ctx_.form;
   switch (f.pc.ActivePage()) {  // read once
     case Page::tsConnect:
       ConnectStep(ctx_);
       break;
     case Page::tsCreate:
-      CreateStep(ctx_);
+      RunCreatePage(ctx_, CreateStep);
       break;
     case Page::tsMigrate:
       MigratePreamble(ctx_);
@@ -215,13 +260,14 @@ void Wizard::Process() {
                {f.cbMigrateTessaronIni, TessaronIniStep},
            }) {
         if (!box.Checked()) continue;
-        step(ctx_);
+        RunStep(ctx_, box, step);
         // A step hides the status bar at its end without repainting: show the window as it is.
         ctx_.ui.Repaint(UiPart::StatusBar);
       }
       break;
     case Page::tsFinish:
-      if (f.cbFinishTessaronExe.Checked()) FinishStep(ctx_);
+      if (f.cbFinishTessaronExe.Checked()) RunStep(ctx_, f.cbFinishTessaronExe, FinishStep);
+      EndOfRun(ctx_);
       break;
   }
 }
@@ -275,9 +321,9 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
     if (!unattended) throw;
     runStopped_ = true;
     stopError_ = e.what();
-    ctx_.FLog.CountFailure();
-    ReportError(e.what());
+    // Someone watches: the window's error box shows it and writes it into the run log.
     if (!NobodyWatches()) throw;
+    ReportError(e.what());
     ctx_.ui.CloseWindow();
   }
   return false;
@@ -325,20 +371,30 @@ bool Wizard::NobodyWatches() const {
 }
 
 void Wizard::ReportError(const std::string& text) {
-  ctx_.FLog.LogLine("Error: " + text);
+  ctx_.FLog.Error(text);
   std::fprintf(stderr, "Error: %s\n", text.c_str());
   std::fflush(stderr);
 }
 
+namespace {
+// The run log's text on standard error, with plain line ends.
+void PrintWithoutCarriageReturns(std::string_view piece) {
+  for (size_t cr; (cr = piece.find('\r')) != std::string_view::npos; piece.remove_prefix(cr + 1))
+    std::fwrite(piece.data(), 1, cr, stderr);
+  std::fwrite(piece.data(), 1, piece.size(), stderr);
+}
+}  // namespace
+
 void Wizard::DumpRunLog(const std::string& errors) const {
-  std::string text = errors;
-  for (const std::string& line : ctx_.FLog.Lines()) text += line + "\n";
-  std::fputs(text.c_str(), stderr);
+  std::fputs(errors.c_str(), stderr);
+  ctx_.FLog.ReadText(PrintWithoutCarriageReturns);
   std::fflush(stderr);
 }
 
 void Wizard::TakeSettings() {
-  std::vector<SettingValue> values = SettingValues(ctx_.form);
+  // A refused settings file stays as it is: nothing to write back.
+  std::vector<SettingValue> values;
+  if (settingsRefusal_.empty()) values = SettingValues(ctx_.form);
   RunFacts facts = FactsOf(ctx_.FLog);
   std::lock_guard lock(shared_);
   taken_.settings = std::move(values);
@@ -376,13 +432,12 @@ std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace
 
 std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
   // Only data this thread may read: the journal (locked), the copies taken, ExeDir and the clock.
-  const std::string text =
-      journal_.Seal({"Stopped by signal " + SignalName(signal), kSeparatorLine,
-                     std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
+  journal_.Seal({"Stopped by signal " + SignalName(signal), kSeparatorLine,
+                 std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
+  const TextSource text = [this](const TextSink& sink) { journal_.ReadText(sink); };
   std::string errors;
   try {
-    const std::string path = ErrorLogPath(ctx_.ExeDir, ctx_.FLog.Now());
-    WriteFileAtomically(path, text, 0600);
+    const std::string path = WriteNewErrorLogFile(ctx_.ExeDir, ctx_.FLog.Now(), text);
     journal_.Remove();
     RunFacts facts = taken.facts;
     AddFinishBanner(facts, ctx_.FLog.Now());
@@ -397,15 +452,13 @@ std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
   }
   try {
     IniFile ini(taken.iniPath, IniFile::Permissions::OwnerOnly);
-    SaveSettings(ini, taken.settings);
+    if (!taken.settings.empty()) SaveSettings(ini, taken.settings);
   } catch (const std::exception& e) {
     errors += std::string("Error: ") + e.what() + "\n";
   }
   if (errors.empty()) return StopExitStatus(signal);
-  std::string out = errors;
-  for (char c : text)
-    if (c != '\r') out += c;
-  std::fputs(out.c_str(), stderr);
+  std::fputs(errors.c_str(), stderr);
+  text(PrintWithoutCarriageReturns);
   std::fflush(stderr);
   return kExitRecordNotWritten;
 }

@@ -159,6 +159,59 @@ TEST(RunReportTest, HtmlIsWellFormedSelfContainedEscapedAndWorstFirst) {
   EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("exit status 1"));
 }
 
+// Copy Rows run twice in one program run: every table of both runs, each with its latest copy;
+// the Total row sums the counts in Oracle.
+TEST(RunReportTest, EveryRunsTablesWithTheirLatestCopyAndTheirSumInOracle) {
+  RunAccount account;
+  account.StartRun();
+  for (const char* name : {"tA", "tB"}) {
+    TableAccount& t = account.BeginTable(name);
+    t.rowsRead = 10;
+    t.oracleRows = 10;
+  }
+  account.EndTable();
+  account.StartRun();  // the second run copies tB only, and finds it changed
+  TableAccount& again = account.BeginTable("tB");
+  again.rowsRead = 7;
+  again.oracleRows = 7;
+  account.EndTable();
+
+  ASSERT_EQ(account.Tables().size(), 2u);
+  EXPECT_EQ(account.Tables()[0].runs, 1);
+  EXPECT_EQ(account.Tables()[1].runs, 2);
+  EXPECT_EQ(account.Totals().rowsRead, 17);
+  EXPECT_EQ(account.Totals().oracleRows, 17);
+
+  ParsedHtml doc(RunReportHtml(RunFacts{}, account, RunOutcome{}));
+  ASSERT_TRUE(doc.Ok());
+  std::vector<std::string> inOracle;
+  for (const xmlNode* n : doc.Elements([](const xmlNode* n) { return Attr(n, "data-label") == "In Oracle"; }))
+    inOracle.push_back(Text(n));
+  EXPECT_THAT(inOracle, ::testing::ElementsAre("10", "7", "17"));  // tA, tB, Total
+  std::string notes;
+  for (const xmlNode* n : doc.WithClass("notes")) notes += Text(n);
+  EXPECT_THAT(notes, HasSubstr("Copied 2 times in this program run; the latest copy is shown."));
+  std::string totals;
+  for (const xmlNode* n : doc.WithClass("totals")) totals += Text(n);
+  EXPECT_THAT(totals, HasSubstr("Copy Rows ran 2 times in this program run"));
+}
+
+// The errors that stopped work stand below the verdict, escaped, in the order they came.
+TEST(RunReportTest, VerdictNamesTheErrorsThatStoppedWork) {
+  RunLog log;
+  log.StartBanner();
+  log.Error("ORA-01017: invalid username/password; logon denied");
+  log.Error(kHostile);
+  ParsedHtml doc(RunReportHtml(log, RunAccount{}, RunOutcome{1, "", ""}));
+  ASSERT_TRUE(doc.Ok());
+  EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("Finished with 2 errors"));
+  std::vector<std::string> errors;
+  for (const xmlNode* n : doc.Elements([](const xmlNode* n) { return Name(n) == "li"; }))
+    errors.push_back(Text(n));
+  EXPECT_THAT(errors, ::testing::ElementsAre("Error: ORA-01017: invalid username/password; logon denied",
+                                             std::string("Error: ") + kHostile));
+}
+
 TEST(RunReportTest, CsvQuotesAsRfc4180) {
   RunAccount account;
   account.StartRun();

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <csignal>
 #include <filesystem>
 #include <future>
@@ -101,7 +103,8 @@ TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWith
   EXPECT_NO_THROW(w.FormPaint());
   EXPECT_TRUE(t.ui.closed);
   EXPECT_THAT(t.ui.errorBoxes, IsEmpty());
-  EXPECT_THAT(t.LogLines(), Contains("Error: Operation is not allowed when the connection is closed"));
+  EXPECT_THAT(t.LogLines(), Contains("Error: Operation is not allowed when the connection is closed. The "
+                                     "Oracle connection is not open: Process on the Connect page opens it."));
   EXPECT_EQ(t.ctx.form.pc.ActivePage(), Page::tsMigrate);  // Finish never came
   ASSERT_TRUE(w.FormClose());
   EXPECT_EQ(w.ExitStatus(), kExitRunStopped);
@@ -110,7 +113,8 @@ TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWith
   // The report says what stopped the run, and the error counts.
   EXPECT_THAT(ReadWholeFile(ReportPathsFor(ErrorLogs()[0]).html),
               HasSubstr("<strong>Stopped by an error: Operation is not allowed when the connection is "
-                        "closed</strong>, 1 error, exit status 2."));
+                        "closed. The Oracle connection is not open: Process on the Connect page opens "
+                        "it.</strong>, 1 error, exit status 2."));
 }
 
 TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTheClose) {
@@ -125,9 +129,11 @@ TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTh
 }
 
 TEST_F(RunEndingTest, CloseThatCannotWriteTheSettingsWhereNobodyWatchesStillEndsWithThree) {
-  SettingsWith("");
+  // A name so long that the temporary file beside it cannot be named: read, but never written.
+  const std::string ini = t.PathOf(std::string(250, 'k') + ".ini");
+  std::ofstream(ini) << kEveryBoxCleared;
   t.ui.headless = true;
-  w.FormCreate({"/A", "/INI=" + t.ExeDir()}, Exe(), console);  // a folder: no key can be written
+  w.FormCreate({"/A", "/INI=" + ini}, Exe(), console);
   w.FormPaint();
   ASSERT_TRUE(t.ui.closed);
   EXPECT_TRUE(w.FormClose());  // not abandoned: nobody would close it again

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -12,6 +13,10 @@
 #include "StandinObjects.h"
 
 namespace standin {
+
+void KillIfDue() {
+  if (Global().killDue) raise(SIGKILL);
+}
 
 Object::Object(ub4 t, bool d) : type(t), descriptor(d) {
   ++Global().liveObjects;
@@ -32,14 +37,35 @@ State& Global() {
 sqlite3* Db() {
   State& g = Global();
   if (!g.db) {
-    sqlite3_open(":memory:", &g.db);
+    // A database file outlives the program, as a server does: what was committed is there at the
+    // next open, what was not is rolled back by SQLite's journal.
+    const char* file = std::getenv("KESTREL_STANDIN_DATABASE");
+    const bool persistent = file != nullptr && *file != 0;
+    sqlite3_open(persistent ? file : ":memory:", &g.db);
+    sqlite3_busy_timeout(g.db, 5000);
+    // Oracle's NVL(a, b): b when a is NULL.
+    sqlite3_create_function(
+        g.db, "NVL", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value** v) {
+          sqlite3_result_value(c, sqlite3_value_type(v[0]) == SQLITE_NULL ? v[1] : v[0]);
+        },
+        nullptr, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(g.db, "SELECT 1 FROM sqlite_master WHERE name = 'DUAL'", -1, &q, nullptr);
+    const bool made = sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_finalize(q);
+    if (!made)
+      sqlite3_exec(
+          g.db,
+          "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
+          "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
+          "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
+          "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');"
+          "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
+          nullptr, nullptr, nullptr);
+    OpenColumnRules(g.db);
     WatchChanges(g.db);
-    sqlite3_exec(g.db,
-                 "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
-                 "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
-                 "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
-                 "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');",
-                 nullptr, nullptr, nullptr);
+    if (persistent) UndoLeftOver(g.db);
   }
   return g.db;
 }
@@ -86,7 +112,13 @@ long long MicrosFromEnvironment(const char* name) {
 // One call that is a round trip to the server on Oracle: counted, and as slow as the network
 // that KESTREL_STANDIN_RTT_US describes.
 void RoundTrip(std::unique_lock<std::mutex>& lock) {
-  ++Global().roundTrips;
+  KillIfDue();
+  State& g = Global();
+  ++g.roundTrips;
+  if (g.killAt > 0 && ++g.killCalls == g.killAt) {
+    if (!g.killAfterWork) raise(SIGKILL);
+    g.killDue = true;
+  }
   WaitUnlocked(lock, MicrosFromEnvironment("KESTREL_STANDIN_RTT_US"));
 }
 
@@ -413,6 +445,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     return Report(error, OCI_ERROR, 24816,
                   "Expanded non LONG bind data supplied after actual LONG or LOB column");
   const sword status = Execute(svc, stmt, error, iters, mode);
+  KillIfDue();
   stmt->dmlErrors = static_cast<ub4>(error->batch.size());
   // The server's own time for the rows written, which sessions spend side by side.
   if (stmt->stmtType == OCI_STMT_INSERT || stmt->stmtType == OCI_STMT_UPDATE ||
@@ -492,7 +525,9 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   if (!svc) return OCI_INVALID_HANDLE;
   RoundTrip(lock);
   if (svc->cut) return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
-  return Commit(svc, error);
+  const sword status = Commit(svc, error);
+  KillIfDue();
+  return status;
 }
 
 sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4) {
@@ -676,6 +711,15 @@ void OciStandin_CutSession(const char* fragment, int nth) {
   auto lock = Lock();
   Global().cutFragment = fragment ? fragment : "";
   Global().cutCountdown = nth;
+}
+
+void OciStandin_KillAt(long long call, int afterWork) {
+  auto lock = Lock();
+  State& g = Global();
+  g.killAt = call;
+  g.killCalls = 0;
+  g.killAfterWork = afterWork != 0;
+  g.killDue = false;
 }
 
 long long OciStandin_RoundTrips(void) {

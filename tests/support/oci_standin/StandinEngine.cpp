@@ -55,6 +55,16 @@ std::string Translate(const std::string& sql) {
   return out;
 }
 
+sword Exec(const char* sql, Error* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(Db(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "unknown";
+    sqlite3_free(message);
+    return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
+  }
+  return OCI_SUCCESS;
+}
+
 // Oracle's answer to a SQLite failure.
 sword SqliteError(Error* error) {
   const int code = sqlite3_extended_errcode(Db());
@@ -346,6 +356,55 @@ bool CompilesClean(const std::string& upper) {
   return std::regex_match(upper, ending);
 }
 
+bool TableExists(const std::string& name) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                     -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return found;
+}
+
+bool DictionaryHas(const std::string& kind, const std::string& name) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = ?1 AND NAME = ?2", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return found;
+}
+
+// Indexes and constraints by name: Oracle's refusals of a missing table and of a name in use.
+sword AddToDictionary(const std::string& kind, const std::string& name, const std::string& table,
+                      const std::string& definition, Error* error) {
+  if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+  if (kind == "INDEX" && (DictionaryHas(kind, name) || TableExists(name)))
+    return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  if (kind == "CONSTRAINT" && DictionaryHas(kind, name))
+    return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "INSERT INTO STANDIN_DICTIONARY VALUES (?1, ?2, ?3, ?4)", -1, &q, nullptr);
+  for (int i = 0; const std::string* v : {&name, &table, &kind, &definition})
+    sqlite3_bind_text(q, ++i, v->c_str(), -1, SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(q);
+  sqlite3_finalize(q);
+  return rc == SQLITE_DONE ? OCI_SUCCESS : SqliteError(error);
+}
+
+// A table goes with its indexes and constraints.
+sword DropTable(const std::string& table, Error* error) {
+  if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+  if (sword s = Exec(("DROP TABLE \"" + table + "\"").c_str(), error); s != OCI_SUCCESS) return s;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_DICTIONARY WHERE TABLE_NAME = ?1", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(q);
+  sqlite3_finalize(q);
+  return OCI_SUCCESS;
+}
+
 }  // namespace
 
 SvcCtx::SvcCtx() : Object(kType, false) {}
@@ -453,13 +512,122 @@ void UndoChange(const Undo& u) {
   sqlite3_finalize(q);
 }
 
+// A database file keeps each session's undo log in STANDIN_UNDO, written in the same SQLite
+// transaction as the changes it undoes, so that a kill leaves both or neither.
+std::string Encoded(const std::vector<Value>& values) {
+  std::string out;
+  for (const Value& v : values) {
+    out += static_cast<char>(v.kind);
+    if (v.kind == SQLITE_INTEGER) out.append(reinterpret_cast<const char*>(&v.integer), sizeof v.integer);
+    if (v.kind == SQLITE_FLOAT) out.append(reinterpret_cast<const char*>(&v.real), sizeof v.real);
+    if (v.kind == SQLITE_TEXT || v.kind == SQLITE_BLOB) {
+      const uint32_t n = static_cast<uint32_t>(v.text.size());
+      out.append(reinterpret_cast<const char*>(&n), sizeof n);
+      out += v.text;
+    }
+  }
+  return out;
+}
+
+std::vector<Value> Decoded(const char* p, size_t size) {
+  std::vector<Value> values;
+  const char* end = p + size;
+  while (p < end) {
+    Value v;
+    v.kind = static_cast<unsigned char>(*p++);
+    if (v.kind == SQLITE_INTEGER) {
+      std::memcpy(&v.integer, p, sizeof v.integer);
+      p += sizeof v.integer;
+    }
+    if (v.kind == SQLITE_FLOAT) {
+      std::memcpy(&v.real, p, sizeof v.real);
+      p += sizeof v.real;
+    }
+    if (v.kind == SQLITE_TEXT || v.kind == SQLITE_BLOB) {
+      uint32_t n = 0;
+      std::memcpy(&n, p, sizeof n);
+      p += sizeof n;
+      v.text.assign(p, n);
+      p += n;
+    }
+    values.push_back(std::move(v));
+  }
+  return values;
+}
+
+long long SessionId(const SvcCtx* svc) {
+  return static_cast<long long>(reinterpret_cast<intptr_t>(svc));
+}
+
+// The changes of the session's log not yet in STANDIN_UNDO go there.
+void KeepUndo(SvcCtx* svc) {
+  if (!Global().keepUndo || svc->undoKept == svc->undo.size()) return;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(),
+                     "INSERT INTO STANDIN_UNDO (SESSION, OP, TABLE_NAME, ROW_ID, NEW_ROW_ID, OLD) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                     -1, &q, nullptr);
+  for (; svc->undoKept < svc->undo.size(); ++svc->undoKept) {
+    const Undo& u = svc->undo[svc->undoKept];
+    const std::string old = Encoded(u.old);
+    sqlite3_reset(q);
+    sqlite3_bind_int64(q, 1, SessionId(svc));
+    sqlite3_bind_int(q, 2, u.op);
+    sqlite3_bind_text(q, 3, u.table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q, 4, u.rowid);
+    sqlite3_bind_int64(q, 5, u.newRowid);
+    sqlite3_bind_blob(q, 6, old.data(), static_cast<int>(old.size()), SQLITE_TRANSIENT);
+    sqlite3_step(q);
+  }
+  sqlite3_finalize(q);
+}
+
+void ForgetKeptUndo(SvcCtx* svc) {
+  if (!Global().keepUndo || svc->undoKept == 0) return;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_UNDO WHERE SESSION = ?1", -1, &q, nullptr);
+  sqlite3_bind_int64(q, 1, SessionId(svc));
+  sqlite3_step(q);
+  sqlite3_finalize(q);
+  svc->undoKept = 0;
+}
+
 }  // namespace
 
 void WatchChanges(sqlite3* db) {
   sqlite3_preupdate_hook(db, PreUpdate, nullptr);
 }
 
+void UndoLeftOver(sqlite3* db) {
+  Global().keepUndo = true;
+  sqlite3_exec(
+      db,
+      "CREATE TABLE IF NOT EXISTS STANDIN_UNDO (SEQ INTEGER PRIMARY KEY, SESSION INTEGER, OP INTEGER, "
+      "TABLE_NAME TEXT, ROW_ID INTEGER, NEW_ROW_ID INTEGER, OLD BLOB)",
+      nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT OP, TABLE_NAME, ROW_ID, NEW_ROW_ID, OLD FROM STANDIN_UNDO ORDER BY SEQ DESC",
+                     -1, &q, nullptr);
+  std::vector<Undo> left;
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    Undo u;
+    u.op = sqlite3_column_int(q, 0);
+    u.table = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+    u.rowid = sqlite3_column_int64(q, 2);
+    u.newRowid = sqlite3_column_int64(q, 3);
+    u.old = Decoded(static_cast<const char*>(sqlite3_column_blob(q, 4)),
+                    static_cast<size_t>(sqlite3_column_bytes(q, 4)));
+    left.push_back(std::move(u));
+  }
+  sqlite3_finalize(q);
+  for (const Undo& u : left) UndoChange(u);
+  sqlite3_exec(db, "DELETE FROM STANDIN_UNDO", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 sword Commit(SvcCtx* svc, Error*) {
+  ForgetKeptUndo(svc);
   svc->inTransaction = false;
   svc->undo.clear();
   svc->undo.shrink_to_fit();
@@ -472,6 +640,7 @@ sword Rollback(SvcCtx* svc, Error*) {
   g.writer = nullptr;
   sqlite3_exec(Db(), "BEGIN", nullptr, nullptr, nullptr);
   for (auto it = svc->undo.rbegin(); it != svc->undo.rend(); ++it) UndoChange(*it);
+  ForgetKeptUndo(svc);
   sqlite3_exec(Db(), "COMMIT", nullptr, nullptr, nullptr);
   g.writer = writer;
   return Commit(svc, nullptr);
@@ -523,6 +692,12 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (typeSpec || CompilesClean(upper)) return OCI_SUCCESS;
     return Report(error, OCI_SUCCESS_WITH_INFO, 24344, "success with compilation error");
   }
+  static const std::regex dropBlock(R"(EXECUTE\s+IMMEDIATE\s+'DROP\s+TABLE\s+([A-Z0-9_$#]+)'\s*;)");
+  std::smatch dropped;
+  if ((verb == "BEGIN" || verb == "DECLARE") && std::regex_search(upper, dropped, dropBlock)) {
+    if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+    return TableExists(dropped[1]) ? DropTable(dropped[1], error) : OCI_SUCCESS;
+  }
   if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
   }
@@ -546,11 +721,26 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
     if (verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT" || (w.size() > 1 && w[1] == "USER"))
       return OCI_SUCCESS;
-  }
-  if (ddl) {
+    static const std::regex index(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+([A-Z0-9_$#]+)\s+ON\s+([A-Z0-9_$#]+))");
+    static const std::regex constraint(
+        R"(^ALTER\s+TABLE\s+([A-Z0-9_$#]+)\s+ADD\s+CONSTRAINT\s+([A-Z0-9_$#]+))");
+    std::smatch m;
     bool handled = false;
     const sword s = ExecuteKeyStatement(sql, error, handled);
-    if (handled) return s;
+    // Keys the stand-in enforces are named in the dictionary as well, once they hold.
+    if (handled) {
+      if (s == OCI_SUCCESS && std::regex_search(upper, m, index))
+        AddToDictionary("INDEX", m[1], m[2], upper, nullptr);
+      if (s == OCI_SUCCESS && std::regex_search(upper, m, constraint))
+        AddToDictionary("CONSTRAINT", m[2], m[1], upper, nullptr);
+      return s;
+    }
+    if (std::regex_search(upper, m, index)) return AddToDictionary("INDEX", m[1], m[2], upper, error);
+    if (std::regex_search(upper, m, constraint))
+      return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
+    if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") return DropTable(w[2], error);
+  }
+  if (ddl) {
     if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE") {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }
@@ -607,8 +797,10 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       sqlite3_exec(Db(), "SAVEPOINT EXECUTE_ROWS", nullptr, nullptr, nullptr);
     }
     ~Writing() {
-      sqlite3_exec(Db(), "RELEASE EXECUTE_ROWS", nullptr, nullptr, nullptr);
+      SvcCtx* svc = Global().writer;
       Global().writer = nullptr;
+      KeepUndo(svc);
+      sqlite3_exec(Db(), "RELEASE EXECUTE_ROWS", nullptr, nullptr, nullptr);
     }
     Writing(const Writing&) = delete;
     Writing& operator=(const Writing&) = delete;

@@ -86,7 +86,8 @@ struct SvcCtx : Object {
   Session* session = nullptr;
   bool inTransaction = false;
   std::vector<Undo> undo;
-  bool cut = false;  // the server ended the session (OciStandin_CutSession)
+  size_t undoKept = 0;  // of `undo`, the changes already in STANDIN_UNDO
+  bool cut = false;     // the server ended the session (OciStandin_CutSession)
 };
 
 struct Bind : Object {
@@ -190,16 +191,25 @@ struct State {
   // The session whose statement is running (its changes go to its undo log); null for the
   // tests' own SQL and while a log is being undone.
   SvcCtx* writer = nullptr;
+  // The database outlives the program: undo logs are kept in it as well (UndoLeftOver).
+  bool keepUndo = false;
   // OciStandin_CutSession: the execute that cuts its session.
   std::string cutFragment;
   int cutCountdown = 0;
   std::atomic<int> liveObjects{0};
   std::atomic<int> liveTemporaryLobs{0};
   std::atomic<long long> roundTrips{0};
+  // OciStandin_KillAt: the call that ends the process, counted from the request.
+  long long killAt = 0;
+  long long killCalls = 0;
+  bool killAfterWork = false;
+  bool killDue = false;  // the call's work is done: the process ends before its answer returns
 };
 
 State& Global();
 sqlite3* Db();
+// Ends the process with SIGKILL when OciStandin_KillAt's call has done its work.
+void KillIfDue();
 
 // Sets `error` to one record "ORA-<code>: <text>" and returns `status`.
 sword Report(Error* error, sword status, sb4 code, const std::string& text);
@@ -213,6 +223,9 @@ sword Commit(SvcCtx* svc, Error* error);
 sword Rollback(SvcCtx* svc, Error* error);
 // Records each row change of the running session in its undo log (set on the database once).
 void WatchChanges(sqlite3* db);
+// A database file that outlives the program keeps each session's undo log beside the rows: what
+// a session killed with the program had not committed is undone when the file is opened again.
+void UndoLeftOver(sqlite3* db);
 
 // Declared column types, held as Oracle holds them (StandinTypes.cpp).
 struct ColumnRule {
@@ -232,6 +245,8 @@ inline constexpr const char* kExactNumberSuffix = "_AS_BLOB";
 // The CREATE TABLE `sql` as SQLite is to run it, with `table` and the rules of its typed columns
 // set; any other statement comes back unchanged with no rules.
 std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules);
+// Makes ORA_STORE known to a database just opened, with the rules its triggers name.
+void OpenColumnRules(sqlite3* db);
 // Makes every later write to `table` pass through its rules (after the table was created).
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error);
 
