@@ -104,11 +104,10 @@ std::vector<PlannedTable> PlanCopy(MSConnection& source, const std::vector<std::
     if (t.rows <= threshold || SameTextAscii(t.name, "tRX_SysNo")) continue;
     auto key = keys.find(UpperAscii(t.name));
     if (key == keys.end()) continue;
-    // As many parts as the table holds fair shares, so no part outlasts a session's share.
-    const int64_t fair = std::max<int64_t>(all / sessions, 1);
-    const int parts = static_cast<int>(std::clamp<int64_t>((t.rows + fair - 1) / fair, 2, sessions));
+    // One part for every session: the table starts on all of them at once, and parts smaller than
+    // a session's share let the sessions even out their loads with the tables after it.
     try {
-      t.parts = Ranges(source, t.name, key->second, t.rows, parts);
+      t.parts = Ranges(source, t.name, key->second, t.rows, sessions);
     } catch (const std::exception&) {
       t.parts.clear();
     }
