@@ -4,7 +4,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "OciStandin.h"
@@ -99,6 +104,40 @@ TEST_F(StandinSessionsTest, SessionsOnSeveralThreadsEachCommitTheirOwnRows) {
   sessions.clear();
   EXPECT_EQ(backend.Rows("select count(*) from tS")[0][0].AsInteger(), 400);
   EXPECT_EQ(backend.Rows("select count(*) from tS where acBy in ('t1', 't3')")[0][0].AsInteger(), 0);
+}
+
+// A database file outlives the program, as a server does: what the sessions of a program that was
+// killed had not committed is undone when the file is opened again; what they committed stays.
+TEST(StandinDatabaseFileTest, AKilledProgramsUncommittedWorkIsUndoneAtTheNextOpen) {
+  const std::string path = testing::TempDir() + "standin_undo_" + std::to_string(getpid()) + ".db";
+  std::remove(path.c_str());
+  setenv("KESTREL_STANDIN_DATABASE", path.c_str(), 1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    OciStandinBackend backend;
+    backend.Setup("create table tS (anId NUMBER(9), acBy VARCHAR2(10))");
+    auto a = backend.driver().Connect(backend.Params());
+    auto b = backend.driver().Connect(backend.Params());
+    a->SetAutoCommit(false);
+    b->SetAutoCommit(false);
+    a->Execute("insert into tS values (1, 'a')");
+    a->Commit();
+    a->Execute("update tS set acBy = 'x' where anId = 1");
+    b->Execute("insert into tS values (2, 'b')");
+    a->Execute("delete from tS where anId = 1");
+    raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  {
+    OciStandinBackend backend;  // the file opened anew
+    EXPECT_EQ(RowsAsText(backend.Rows("select anId, acBy from tS order by anId")),
+              (std::vector<std::vector<std::string>>{{"1", "a"}}));
+  }
+  OciStandin_Reset();
+  unsetenv("KESTREL_STANDIN_DATABASE");
+  std::remove(path.c_str());
 }
 
 }  // namespace
