@@ -50,7 +50,8 @@ inline void MakeSource(const std::string& path, int rows, bool longNotes = false
   Exec(db, ddl);
   Exec(db, "begin");
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, ("insert into " + table + " values (?,?,?,?,?,?,?,?,?,?)").c_str(), -1, &st, nullptr);
+  sqlite3_prepare_v2(db, ("insert into " + table + " values (?,?,?,?,?,?,?,?,?,?)").c_str(), -1, &st,
+                     nullptr);
   const std::string blob(64, '\x5a');
   for (int i = 1; i <= rows; ++i) {
     const std::string code = "C" + std::to_string(i);

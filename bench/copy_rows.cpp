@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTable.h"
 #include "db/VirtualTable.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
@@ -47,7 +48,6 @@
 #include "shell/ErrorLogFile.h"
 #include "shell/RunJournal.h"
 #include "tables/CopyRows.h"
-#include "BenchTable.h"
 
 namespace {
 
@@ -250,7 +250,8 @@ double SessionsRun(Context& ctx, Standin& standin, const std::vector<std::pair<s
   const double seconds = timer.WallSeconds();
   if (ctx.FLog.Failures() != failuresBefore) throw std::runtime_error("the copy logged failures");
   rows = 0;
-  for (const auto& [name, count] : tables) rows += std::atoll(standin.Sql(("select count(*) from " + name).c_str()));
+  for (const auto& [name, count] : tables)
+    rows += std::atoll(standin.Sql(("select count(*) from " + name).c_str()));
   return seconds;
 }
 

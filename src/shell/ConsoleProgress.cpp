@@ -48,7 +48,8 @@ void ConsoleProgress::Step(const StepRecord& step) {
 }
 
 void ConsoleProgress::TableCopied(const std::string& table, long long rows, double seconds) {
-  Line(fmt::format("{} {}: {} rows in {}, {} rows/s", step_, table, rows, Duration(seconds), Rate(rows, seconds)));
+  Line(fmt::format("{} {}: {} rows in {}, {} rows/s", step_, table, rows, Duration(seconds),
+                   Rate(rows, seconds)));
 }
 
 void ConsoleProgress::Repainted() {

@@ -26,9 +26,9 @@ int64_t PartThreshold(int64_t allRows, int sessions, int64_t minPartRows);
 // Every table of `tables`, largest first by the source's record count (equal counts in the
 // snapshot's order). A table above PartThreshold whose primary key (`ixPrimary` "T" in the index
 // snapshot `indexSnapshotPath`, when that file exists) has no NULL in the source is cut into
-// `sessions` ranges of about equal rows (fewer where key values repeat), from the key's own order on the source. Counting or
-// bounding errors are not fatal: the table is then copied whole (a table the source cannot count
-// sorts last, its copy reports the error).
+// `sessions` ranges of about equal rows (fewer where key values repeat), from the key's own order on the
+// source. Counting or bounding errors are not fatal: the table is then copied whole (a table the source
+// cannot count sorts last, its copy reports the error).
 std::vector<PlannedTable> PlanCopy(MSConnection& source, const std::vector<std::string>& tables,
                                    const std::string& indexSnapshotPath, int sessions, int64_t minPartRows);
 

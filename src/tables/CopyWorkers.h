@@ -9,16 +9,17 @@ namespace kestrel {
 class Context;
 class RowKeys;
 
-// Copies `tables` (the table snapshot's order; refused rows named by `keys`) over ctx.config.copySessions workers, each with
-// its own SQL Server connection and Oracle session, opened with the values of the window's own
-// (the Oracle session runs the session statements and takes the Create page's schema owner as
-// its current schema). Tables go out largest first by the source's record count; a large table
-// with a primary key goes out in key ranges (CopyPlan.h): its delete runs once before its parts,
-// its count check and account once after them. Every table is otherwise copied, committed,
-// checked and accounted as on one session; each run-log entry is written whole, in any order
-// between tables. The window's thread shows the overall progress (rows copied of all rows, the
-// tables under way) and pumps messages until every worker has ended; the console receives each
-// table's line through Context::OnTableCopied.
+// Copies `tables` (the table snapshot's order, less those a resumed run copied earlier; refused
+// rows named by `keys`) over ctx.config.copySessions workers, each with its own SQL Server
+// connection and Oracle session, opened with the values of the window's own (the Oracle session
+// runs the session statements and takes the Create page's schema owner as its current schema).
+// Tables go out largest first by the source's record count; a large table with a primary key goes
+// out in key ranges (CopyPlan.h): its delete runs once before its parts, its count check and
+// account once after them. Every table is otherwise copied, committed, checked and accounted as on
+// one session; each run-log entry is written whole, in any order between tables. The window's
+// thread shows the overall progress (rows copied of all rows, the tables under way), pumps
+// messages until every worker has ended, records each table copied whole in the progress file and
+// gives the console each table's line through Context::OnTableCopied. No worker pumps.
 //
 // A worker whose session fails stops with that error for its table (the table is stopped) and the
 // others take the tables left. A stop signal stops every worker at its next row: the tables under

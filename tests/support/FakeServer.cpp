@@ -528,7 +528,7 @@ class FakeStatement : public Statement {
 class FakeConnection : public Connection {
  public:
   explicit FakeConnection(FakeServer& server) : server_(server), alive_(server.alive_) {
-  std::lock_guard lock(server_.mutex_);
+    std::lock_guard lock(server_.mutex_);
     ++server_.openConnections_;
   }
   ~FakeConnection() override {
@@ -547,7 +547,7 @@ class FakeConnection : public Connection {
     return std::make_unique<FakeStatement>(*this, sql);
   }
   void SetAutoCommit(bool on) override {
-  std::lock_guard lock(server_.mutex_);
+    std::lock_guard lock(server_.mutex_);
     FakeCall c;
     c.kind = FakeCall::Kind::AutoCommit;
     c.on = on;
@@ -575,7 +575,7 @@ class FakeConnection : public Connection {
   // Runs one statement; returns its result for a query.
   std::unique_ptr<ResultSet> Run(const std::string& sql, const std::vector<Variant>& params, bool query,
                                  int64_t* affected) {
-  std::lock_guard lock(server_.mutex_);
+    std::lock_guard lock(server_.mutex_);
     FakeServer::Impl& d = server_.impl();
     FakeCall call;
     call.kind = query ? FakeCall::Kind::Query : FakeCall::Kind::Execute;
@@ -629,7 +629,7 @@ class FakeConnection : public Connection {
 
  private:
   void End(FakeCall::Kind kind) {
-  std::lock_guard lock(server_.mutex_);
+    std::lock_guard lock(server_.mutex_);
     FakeCall c;
     c.kind = kind;
     server_.calls_.push_back(c);
