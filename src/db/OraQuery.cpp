@@ -58,6 +58,7 @@ struct OraQuery::Impl {
     std::string text;
     std::vector<size_t> cols;
     std::vector<Row> rows;
+    std::vector<uint64_t> tags;  // RowTag of each row
     size_t bytes = 0;
   } batch;
 
@@ -342,6 +343,7 @@ void OraQuery::Post() {
   } catch (const DatabaseError& e) {
     DataAction action = DataAction::Fail;
     ReportPostError(e, cols, action);
+    if (inserting && OnRowRefused) OnRowRefused(RowTag);
     if (action == DataAction::Abort) throw EAbort();
     throw;
   }
@@ -365,6 +367,7 @@ void OraQuery::KeepForArray(std::string text, std::vector<size_t> cols, Row para
   b.text = std::move(text);
   b.cols = std::move(cols);
   b.rows.push_back(std::move(params));
+  b.tags.push_back(RowTag);
   b.bytes += bytes;
   if (b.rows.size() >= BatchRows || b.bytes >= BatchBytes) FlushPosts();
 }
@@ -383,10 +386,11 @@ void OraQuery::FlushPosts() {
     results.assign(b.rows.size(), DatabaseError(e.what()));
   }
   // The rows are accounted for here; nothing is thrown into the unrelated call that sent them.
-  for (const std::optional<DatabaseError>& error : results) {
-    if (!error) continue;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i]) continue;
     DataAction action = DataAction::Abort;
-    ReportPostError(*error, b.cols, action);
+    ReportPostError(*results[i], b.cols, action);
+    if (OnRowRefused && i < b.tags.size()) OnRowRefused(b.tags[i]);
   }
 }
 

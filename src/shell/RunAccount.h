@@ -12,7 +12,11 @@ namespace kestrel {
 
 struct TableAccount {
   // How the table ended, worst first (the report's order).
-  enum class Outcome { Mismatch, Stopped, Refused, Complete };
+  enum class Outcome { Mismatch, ContentDiffers, Stopped, Refused, Complete };
+  // What the content verification found: every compared value the same (refused rows left out),
+  // rowsDiffering rows that differ, or nothing (the setting off, the table stopped, or the check
+  // failed: then verifyError says why).
+  enum class Content { NotVerified, Verified, Differs };
 
   std::string name;        // as the table snapshot writes it
   bool generated = false;  // rows made by the step (tRX_SysNo), not read from SQL Server
@@ -29,6 +33,8 @@ struct TableAccount {
   // never opened, or the count failed: then verifyError says why).
   std::optional<int64_t> oracleRows;
   std::string verifyError;
+  Content content = Content::NotVerified;
+  int64_t rowsDiffering = 0;
   double seconds = 0;
 
   // Rows that should be in Oracle: read minus refused.
@@ -42,8 +48,11 @@ struct TableAccount {
   void Refuse(const std::string& message);
 };
 
-// The outcome as one word for the report and the CSV: "mismatch", "stopped", "refused rows", "ok".
+// The outcome as one word for the report and the CSV: "mismatch", "content differs", "stopped",
+// "refused rows", "ok".
 const char* OutcomeText(TableAccount::Outcome outcome);
+// The report's "Content" column: "verified", "differs (<n> rows)", "not verified".
+std::string ContentText(const TableAccount& table);
 
 struct AccountTotals {
   int tables = 0;
@@ -52,6 +61,8 @@ struct AccountTotals {
   int64_t rowsRefused = 0;
   int64_t valuesClamped = 0;
   int mismatches = 0;
+  int contentDiffers = 0;
+  int verified = 0;
   int stopped = 0;
   double seconds = 0;
   double RowsPerSecond() const { return seconds > 0 ? static_cast<double>(rowsRead) / seconds : 0; }
@@ -69,7 +80,8 @@ class RunAccount {
 
   bool Ran() const { return ran_; }
   const std::vector<TableAccount>& Tables() const { return tables_; }
-  // The tables worst first (mismatches, stopped, refused rows, complete), each group in the order
+  // The tables worst first (mismatches, content differing, stopped, refused rows, complete), each
+  // group in the order
   // the step copied them.
   std::vector<const TableAccount*> WorstFirst() const;
   AccountTotals Totals() const;

@@ -1,12 +1,14 @@
 #include "tables/CopyRows.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/Progress.h"
+#include "tables/ContentVerify.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {
@@ -92,7 +94,8 @@ void ShowRowProgress(Context& ctx, int rows) {
   ctx.ui.PumpMessages();
 }
 
-void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& account) {
+void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& account,
+               std::optional<ContentCheck>& content) {
   MSQuery& src = ctx.msqQuery;
   OraQuery& dst = ctx.orasqQuery;
   src.SetSQL(CopySourceQuery(table));
@@ -106,7 +109,9 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
   ctx.sb.pbDet.Reset(0, count);
 
   const std::vector<ColumnCopy> columns = MatchColumns(ctx, table, account);
+  if (ctx.config.verifyContent) content.emplace(table, src, dst);
   while (!src.Eof()) {
+    if (content) dst.RowTag = content->AddSourceRow(src);
     const std::string* column = nullptr;
     try {
       dst.Insert();
@@ -122,6 +127,7 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
     } catch (const std::exception& e) {
       dst.Cancel();
       LogRowError(ctx, table, column != nullptr ? *column : std::string(), e, account);
+      if (content) content->Refused(dst.RowTag);
     }
     ++rows;
     ++account.rowsRead;
@@ -131,15 +137,18 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
 }
 
 // The source is not read; the row counter stays 0 for this table.
-void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccount& account) {
+void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccount& account,
+                   std::optional<ContentCheck>& content) {
   OraQuery& dst = ctx.orasqQuery;
   account.generated = true;
   dst.SetSQL(CopyTargetQuery(table));
   dst.Open();
   rows = 0;
   ctx.sb.pbDet.Reset(0, kSysNoRows);
+  if (ctx.config.verifyContent) content.emplace(table, dst, "anNo");
   for (int k = 1; k <= kSysNoRows; ++k) {
-    dst.Append();  // posts the row before it
+    dst.Append();  // posts the row before it, under its own tag
+    if (content) dst.RowTag = content->AddGeneratedRow(k);
     dst.FieldByName("anNo").SetAsInteger(k);
     ++account.rowsRead;
     if (k % kSysNoProgressStep == 0) ShowRowProgress(ctx, k);
@@ -190,13 +199,24 @@ class KeepOneBlank {
 void CopyOneTable(Context& ctx, const std::string& table, int& rows) {
   const auto started = std::chrono::steady_clock::now();
   TableAccount& account = ctx.account.BeginTable(table);
+  // Rows refused on posting, also in arrays sent later, leave the content comparison.
+  std::optional<ContentCheck> content;
+  struct RefusalsTo {
+    OraQuery& q;
+    RefusalsTo(OraQuery& query, std::optional<ContentCheck>& check) : q(query) {
+      q.OnRowRefused = [&check](uint64_t tag) {
+        if (check) check->Refused(tag);
+      };
+    }
+    ~RefusalsTo() { q.OnRowRefused = nullptr; }
+  } refusals(ctx.orasqQuery, content);
   try {
     ctx.orasORA.StartTransaction();
     ctx.RunScript(CopyDeleteStatement(table));
     if (SameTextAscii(table, "tRX_SysNo")) {
-      GenerateSysNo(ctx, table, rows, account);
+      GenerateSysNo(ctx, table, rows, account, content);
     } else {
-      CopyTable(ctx, table, rows, account);
+      CopyTable(ctx, table, rows, account, content);
     }
   } catch (const std::exception& e) {
     ctx.orasORA.FlushPending();  // the rows posted before the error are accounted for first
@@ -214,6 +234,7 @@ void CopyOneTable(Context& ctx, const std::string& table, int& rows) {
   ctx.msqQuery.Close();
   ctx.orasqQuery.Close();
   if (targetOpened) VerifyTable(ctx, account);
+  if (content && account.tableError.empty() && account.oracleRows) content->Verify(ctx, account);
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
 }

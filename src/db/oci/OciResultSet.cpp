@@ -97,6 +97,10 @@ OciResultSet::OciResultSet(std::shared_ptr<OciStmtHolder> holder, bool select) :
       case SQLT_TIMESTAMP_TZ_INTERNAL:
       case SQLT_TIMESTAMP_LTZ_INTERNAL:
         info.type = FieldType::DateTime;
+        // Size 7 is a DATE (whole seconds); a TIMESTAMP's scale is the digits of its fraction.
+        info.size = dataSize;
+        if (type != SQLT_DAT && type != SQLT_DATE)
+          info.scale = ParamAttr<sb1>(c, raw, OCI_ATTR_SCALE, "OCIAttrGet(OCI_ATTR_SCALE)");
         slot->dty = SQLT_TIMESTAMP;
         slot->descriptor = AllocDescriptor(api, c.Env(), OCI_DTYPE_TIMESTAMP);
         break;

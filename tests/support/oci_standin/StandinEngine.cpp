@@ -322,6 +322,7 @@ Column Describe(const std::string& name, const char* declared, const Value* firs
   } else if (base.rfind("TIMESTAMP", 0) == 0) {
     c.type = SQLT_TIMESTAMP;
     c.dataSize = 11;
+    c.scale = static_cast<sb1>(first_arg < 0 ? 6 : std::min(first_arg, 9));
   } else if (base == "CLOB" || base == "NCLOB") {
     c.type = SQLT_CLOB;
     c.dataSize = 4000;
