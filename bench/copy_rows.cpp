@@ -12,6 +12,9 @@
 // made to wait the given time:
 //
 //   bench_copy_rows --target standin --rtt-us 500 [rows]      (rows: 100000 by default)
+//
+// With --verify the arrays' run is made twice, without and with the content verification, and
+// the second prints what the verification cost: its Oracle read, beside the copy's time.
 
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -31,7 +34,9 @@
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "shell/Context.h"
+#include "tables/ContentVerify.h"
 #include "tables/CopyRows.h"
+#include "tables/CopyRules.h"
 
 namespace {
 
@@ -206,8 +211,8 @@ struct Standin {
 };
 
 // Copy Rows from the SQLite file into the stand-in, posting row by row (`arrays` false) or in
-// arrays; prints the mode's line.
-void StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
+// arrays; prints the mode's line and returns its seconds.
+double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
   ctx.orasqQuery.BatchRows = arrays ? 1000 : 0;
   setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
   const size_t linesBefore = ctx.FLog.Lines().size();
@@ -227,9 +232,45 @@ void StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
               arrays ? "arrays" : "row-by-row", rows, seconds, rows / seconds, trips,
               rows > 0 ? trips * 1000.0 / rows : 0.0);
   std::fflush(stdout);
+  return seconds;
 }
 
-int RunStandin(int rows, long rttMicros) {
+// The verification's cost: the arrays' run again with it on (the source digest made while the
+// copy reads, the Oracle read after the commit), against the same run without it; then the Oracle
+// read alone, on a check fed the same source rows.
+void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySeconds) {
+  ctx.config.verifyContent = true;
+  const double withCheck = StandinCopy(ctx, standin, true, rttMicros);
+  const long long rows = ctx.account.Tables().front().rowsRead;
+
+  ctx.msqQuery.SetSQL(CopySourceQuery("tBench"));
+  ctx.orasqQuery.SetSQL(CopyTargetQuery("tBench"));
+  ctx.msqQuery.Open();
+  ctx.orasqQuery.Open();
+  ContentCheck check("tBench", ctx.msqQuery, ctx.orasqQuery);
+  while (!ctx.msqQuery.Eof()) {
+    check.AddSourceRow(ctx.msqQuery);
+    ctx.msqQuery.Next();
+  }
+  ctx.msqQuery.Close();
+  ctx.orasqQuery.Close();
+  setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
+  const long long tripsBefore = standin.RoundTrips();
+  TableAccount account;
+  Timer read;
+  check.Verify(ctx, account);
+  const double readSeconds = read.WallSeconds();
+  unsetenv("KESTREL_STANDIN_RTT_US");
+
+  const double seconds = withCheck - copySeconds;
+  std::printf("verify: %lld rows, %.2f s, %.0f%% of the copy's time\n", rows, seconds, 100.0 * seconds / copySeconds);
+  std::printf("verify detail: copy %.2f s without, %.2f s with; the Oracle read alone %.2f s, %lld round trips; "
+              "content %s\n",
+              copySeconds, withCheck, readSeconds, standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
+  std::fflush(stdout);
+}
+
+int RunStandin(int rows, long rttMicros, bool verify) {
   namespace fs = std::filesystem;
   const fs::path dir =
       fs::temp_directory_path() / ("kestrel_bench_copy_rows_standin_" + std::to_string(getpid()));
@@ -264,8 +305,10 @@ int RunStandin(int rows, long rttMicros) {
   ctx.orasORA.Password = "bench";
   ctx.orasORA.Open();
   ctx.mscSQL.Open();
+  ctx.config.verifyContent = false;
   StandinCopy(ctx, standin, false, rttMicros);
-  StandinCopy(ctx, standin, true, rttMicros);
+  const double arrays = StandinCopy(ctx, standin, true, rttMicros);
+  if (verify) StandinVerify(ctx, standin, rttMicros, arrays);
   ctx.mscSQL.Close();
   ctx.orasORA.Close();
   fs::remove_all(dir);
@@ -278,11 +321,14 @@ int main(int argc, char** argv) {
   try {
     std::string targetKind = "sqlite";
     long rttMicros = 0;
+    bool verify = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--target" && i + 1 < argc) {
         targetKind = argv[++i];
+      } else if (arg == "--verify") {
+        verify = true;
       } else if (arg == "--rtt-us" && i + 1 < argc) {
         rttMicros = std::atol(argv[++i]);
       } else {
@@ -290,7 +336,7 @@ int main(int argc, char** argv) {
       }
     }
     if (targetKind == "standin")
-      return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros);
+      return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros, verify);
     if (targetKind != "sqlite")
       throw std::runtime_error("unknown target '" + targetKind + "' (sqlite or standin)");
     const int rows = !positional.empty() ? std::atoi(positional[0].c_str()) : 1000000;

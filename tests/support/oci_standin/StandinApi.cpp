@@ -613,6 +613,16 @@ void OciStandin_Reset(void) {
   g.username.clear();
   g.currentSchema.clear();
   g.sessionSettings.clear();
+  g.storeLatin1 = false;
+  g.rewrites.clear();
+}
+
+void OciStandin_StoreLatin1(int on) {
+  Global().storeLatin1 = on != 0;
+}
+
+void OciStandin_RewriteOnInsert(const char* table, const char* column, const char* when, const char* value) {
+  Global().rewrites.push_back({Upper(table), Upper(column), when, value});
 }
 
 void OciStandin_AddAccount(const char* username, const char* password) {

@@ -177,17 +177,21 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
       case SQLT_CHR:
       case SQLT_AFC:
       case SQLT_LNG:
-        if (length == 0)
+        if (length == 0) {
           sqlite3_bind_null(q, i);
-        else
-          sqlite3_bind_text(q, i, p, static_cast<int>(length), SQLITE_TRANSIENT);
+        } else {
+          const std::string text = StoredText(p, length);
+          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
         break;
       case SQLT_STR: {
         const size_t n = strnlen(p, b.size);
-        if (n == 0)
+        if (n == 0) {
           sqlite3_bind_null(q, i);
-        else
-          sqlite3_bind_text(q, i, p, static_cast<int>(n), SQLITE_TRANSIENT);
+        } else {
+          const std::string text = StoredText(p, n);
+          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
         break;
       }
       case SQLT_INT: {
@@ -244,8 +248,10 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
       case SQLT_BLOB: {
         Lob* lob = Pointed<Lob>(p);
         if (!lob) return Report(error, OCI_INVALID_HANDLE, 22275, "invalid LOB locator specified");
-        if (b.dty == SQLT_CLOB)
-          sqlite3_bind_text(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
+        if (b.dty == SQLT_CLOB) {
+          const std::string text = StoredText(lob->data.data(), lob->data.size());
+          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
         else
           sqlite3_bind_blob(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
         break;
@@ -341,6 +347,18 @@ Column Describe(const std::string& name, const char* declared, const Value* firs
     c.dataSize = c.charSize = 4000;
   }
   return c;
+}
+
+// The rules of OciStandin_RewriteOnInsert for the row just inserted into `table`.
+sword Rewrite(const std::string& table, Error* error) {
+  for (const State::Rewrite& r : Global().rewrites) {
+    if (r.table != table) continue;
+    const std::string sql =
+        fmt::format("UPDATE \"{0}\" SET \"{1}\" = {2} WHERE rowid = {3} AND ({4})", r.table, r.column, r.value,
+                    sqlite3_last_insert_rowid(Db()), r.when);
+    if (sword s = Exec(sql.c_str(), error); s != OCI_SUCCESS) return s;
+  }
+  return OCI_SUCCESS;
 }
 
 bool IsPlsqlUnit(const std::vector<std::string>& w, bool& typeSpec) {
@@ -493,8 +511,9 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (s == OCI_SUCCESS && sqlite3_step(q) != SQLITE_DONE) s = SqliteError(&rowError);
     if (s == OCI_SUCCESS) {
       stmt->rowCount += static_cast<ub4>(sqlite3_changes(Db()));
-      continue;
+      if (verb == "INSERT" && w.size() > 2) s = Rewrite(w[2], &rowError);
     }
+    if (s == OCI_SUCCESS) continue;
     if (!batchErrors || iters == 1) {
       error->records = rowError.records;
       return s;
@@ -594,6 +613,23 @@ sword Fetch(Stmt* stmt, Error* error) {
   }
   if (truncated) return Report(error, OCI_SUCCESS_WITH_INFO, 1406, "fetched column value was truncated");
   return OCI_SUCCESS;
+}
+
+std::string StoredText(const char* text, size_t bytes) {
+  if (!Global().storeLatin1) return std::string(text, bytes);
+  std::string out;
+  for (size_t i = 0; i < bytes;) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t n = 1;
+    while (i + n < bytes && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    // One byte (ASCII) or two bytes led by 0xC2 or 0xC3 (U+0080 to U+00FF) are Latin-1.
+    if (lead < 0x80 || (n == 2 && (lead == 0xC2 || lead == 0xC3)))
+      out.append(text + i, n);
+    else
+      out += '?';
+    i += n;
+  }
+  return out;
 }
 
 size_t Utf8Length(const std::string& text) {

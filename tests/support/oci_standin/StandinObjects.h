@@ -167,6 +167,13 @@ struct State {
   int liveObjects = 0;
   int liveTemporaryLobs = 0;
   long long roundTrips = 0;
+  // OciStandin_StoreLatin1: text written keeps Latin-1 characters only, others become '?'.
+  bool storeLatin1 = false;
+  // OciStandin_RewriteOnInsert: the rules, table and column in upper case.
+  struct Rewrite {
+    std::string table, column, when, value;
+  };
+  std::vector<Rewrite> rewrites;
 };
 
 State& Global();
@@ -202,6 +209,10 @@ inline constexpr const char* kExactNumberSuffix = "_AS_BLOB";
 std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules);
 // Makes every later write to `table` pass through its rules (after the table was created).
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error);
+
+// Text as the database stores it: unchanged, or with every character outside Latin-1 as '?' while
+// OciStandin_StoreLatin1 is on.
+std::string StoredText(const char* text, size_t bytes);
 
 // UTF-8 helpers for CLOB offsets and lengths.
 size_t Utf8Length(const std::string& text);
