@@ -189,6 +189,8 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
     const std::string value(static_cast<const char*>(attributep), size);
     if (attrtype == OCI_ATTR_USERNAME) return session->username = value, OCI_SUCCESS;
     if (attrtype == OCI_ATTR_PASSWORD) return session->password = value, OCI_SUCCESS;
+    if (attrtype == OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE && size == sizeof(ub4))
+      return Global().lobPrefetch = *static_cast<ub4*>(attributep), OCI_SUCCESS;
   }
   if (As<Stmt>(trgthndlp) && trghndltyp == OCI_HTYPE_STMT && attrtype == OCI_ATTR_PREFETCH_ROWS) {
     Global().record.prefetchRows = *static_cast<ub4*>(attributep);
@@ -521,7 +523,7 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  if (!lob->prefetched) RoundTrip();
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   size_t begin, end;
@@ -551,7 +553,7 @@ sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, o
   Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !lenp) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  if (!lob->prefetched) RoundTrip();
   *lenp = lob->clob ? Utf8Length(lob->data) : lob->data.size();
   return OCI_SUCCESS;
 }
@@ -615,6 +617,7 @@ void OciStandin_Reset(void) {
   g.sessionSettings.clear();
   g.storeLatin1 = false;
   g.rewrites.clear();
+  g.lobPrefetch = 0;
 }
 
 void OciStandin_StoreLatin1(int on) {

@@ -604,6 +604,8 @@ sword Fetch(Stmt* stmt, Error* error) {
         if (!lob) return OCI_INVALID_HANDLE;
         lob->clob = d.dty == SQLT_CLOB;
         lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? v.text : AsText(v);
+        const ub4 prefetch = Global().lobPrefetch;
+        lob->prefetched = prefetch > 0 && (lob->clob ? Utf8Length(lob->data) : lob->data.size()) <= prefetch;
         break;
       }
       default:

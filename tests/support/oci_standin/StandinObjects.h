@@ -144,6 +144,8 @@ struct Lob : Object {
   ~Lob() override;
   bool clob = true;
   bool temporary = false;
+  // Fetched with its row, within the session's LOB prefetch size: read without a round trip.
+  bool prefetched = false;
   std::string data;
 };
 
@@ -169,6 +171,8 @@ struct State {
   long long roundTrips = 0;
   // OciStandin_StoreLatin1: text written keeps Latin-1 characters only, others become '?'.
   bool storeLatin1 = false;
+  // OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE of the session (characters of a CLOB, bytes of a BLOB).
+  ub4 lobPrefetch = 0;
   // OciStandin_RewriteOnInsert: the rules, table and column in upper case.
   struct Rewrite {
     std::string table, column, when, value;

@@ -109,8 +109,9 @@ TEST_P(CopyRowsSuite, LongValuesGoWholeInArraysBoundedByBytes) {
   EXPECT_EQ(backend->Rows("select acMemo from tA where anId = 121"), (std::vector<Row>{{"short 121"}}));
   if (GetParam().roundTrips) {
     // Four arrays: rows 1-68 (the byte bound), 69-119, the 5 MB row alone, 121-150. The content
-    // check reads each memo back: its length, then 1 MB per read.
-    EXPECT_EQ(trips, kTableTrips + 4 + VerifyTrips(150, 149 * 2 + 1 + 5));
+    // check's read gets memos up to 64 K with their rows; the 5 MB one costs its length and a
+    // call per MB.
+    EXPECT_EQ(trips, kTableTrips + 4 + VerifyTrips(150, 1 + 5));
   }
 }
 
