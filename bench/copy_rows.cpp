@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -235,12 +236,19 @@ double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) 
   return seconds;
 }
 
-// The verification's cost: the arrays' run again with it on (the source digest made while the
-// copy reads, the Oracle read after the commit), against the same run without it; then the Oracle
-// read alone, on a check fed the same source rows.
+// The verification's cost: the arrays' run with it on (the source digest made while the copy
+// reads, the Oracle read after the commit) against the same run without it, each the best of three
+// so that the load of the machine counts as little as it can; then the Oracle read alone, on a
+// check fed the same source rows.
 void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySeconds) {
-  ctx.config.verifyContent = true;
-  const double withCheck = StandinCopy(ctx, standin, true, rttMicros);
+  double without = copySeconds, with = 1e300;
+  for (int run = 0; run < 3; ++run) {
+    ctx.config.verifyContent = true;
+    with = std::min(with, StandinCopy(ctx, standin, true, rttMicros));
+    if (run == 2) break;
+    ctx.config.verifyContent = false;
+    without = std::min(without, StandinCopy(ctx, standin, true, rttMicros));
+  }
   const long long rows = ctx.account.Tables().front().rowsRead;
 
   ctx.msqQuery.SetSQL(CopySourceQuery("tBench"));
@@ -262,11 +270,11 @@ void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySe
   const double readSeconds = read.WallSeconds();
   unsetenv("KESTREL_STANDIN_RTT_US");
 
-  const double seconds = withCheck - copySeconds;
-  std::printf("verify: %lld rows, %.2f s, %.0f%% of the copy's time\n", rows, seconds, 100.0 * seconds / copySeconds);
-  std::printf("verify detail: copy %.2f s without, %.2f s with; the Oracle read alone %.2f s, %lld round trips; "
-              "content %s\n",
-              copySeconds, withCheck, readSeconds, standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
+  const double seconds = with - without;
+  std::printf("verify: %lld rows, %.2f s, %.0f%% of the copy's time\n", rows, seconds, 100.0 * seconds / without);
+  std::printf("verify detail: best copy %.2f s without, %.2f s with; the Oracle read alone %.2f s, %lld round "
+              "trips; content %s\n",
+              without, with, readSeconds, standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
   std::fflush(stdout);
 }
 

@@ -105,23 +105,45 @@ std::string StampText(const Stamp& s) {
   return text;
 }
 
+// "y-m-d[ h:n[:s[.f]]]" ("/" or "-" between the date's parts, " " or "T" before the time), read
+// without a regular expression: every fetched date passes here.
 bool ParseStamp(const std::string& text, Stamp& s) {
-  static const std::regex pattern(
-      R"((-?\d{1,4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,9}))?)?)?)");
-  std::smatch m;
-  if (!std::regex_match(text, m, pattern)) return false;
-  s.year = std::stoi(m[1]);
-  s.month = std::stoi(m[2]);
-  s.day = std::stoi(m[3]);
-  s.hour = m[4].matched ? std::stoi(m[4]) : 0;
-  s.minute = m[5].matched ? std::stoi(m[5]) : 0;
-  s.second = m[6].matched ? std::stoi(m[6]) : 0;
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  auto number = [&p, end](int maxDigits, int& out) {
+    const char* start = p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    int value = 0, digits = 0;
+    for (; p < end && digits < maxDigits && std::isdigit(static_cast<unsigned char>(*p)); ++p, ++digits)
+      value = value * 10 + (*p - '0');
+    if (digits == 0) {
+      p = start;
+      return false;
+    }
+    out = negative ? -value : value;
+    return true;
+  };
+  auto separator = [&p, end](const char* allowed) {
+    if (p >= end || std::strchr(allowed, *p) == nullptr) return false;
+    ++p;
+    return true;
+  };
+  s.hour = s.minute = s.second = 0;
   s.fraction = 0;
-  if (m[7].matched) {
-    std::string f = m[7].str();
-    f.resize(9, '0');
-    s.fraction = static_cast<ub4>(std::stoul(f));
-  }
+  if (!number(4, s.year) || !separator("-/") || !number(2, s.month) || !separator("-/") || !number(2, s.day))
+    return false;
+  if (p == end) return true;
+  if (!separator(" T") || !number(2, s.hour) || !separator(":") || !number(2, s.minute)) return false;
+  if (p == end) return true;
+  if (!separator(":") || !number(2, s.second)) return false;
+  if (p == end) return true;
+  if (!separator(".")) return false;
+  std::string f;
+  for (; p < end && f.size() < 9 && std::isdigit(static_cast<unsigned char>(*p)); ++p) f += *p;
+  if (f.empty() || p != end) return false;
+  f.resize(9, '0');
+  s.fraction = static_cast<ub4>(std::stoul(f));
   return true;
 }
 
@@ -605,7 +627,9 @@ sword Fetch(Stmt* stmt, Error* error) {
         lob->clob = d.dty == SQLT_CLOB;
         lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? v.text : AsText(v);
         const ub4 prefetch = Global().lobPrefetch;
-        lob->prefetched = prefetch > 0 && (lob->clob ? Utf8Length(lob->data) : lob->data.size()) <= prefetch;
+        // A text's characters are at most its bytes: only a long one needs counting.
+        lob->prefetched = prefetch > 0 && (lob->data.size() <= prefetch ||
+                                           (lob->clob && Utf8Length(lob->data) <= prefetch));
         break;
       }
       default:
