@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the wizard and starts it. Arguments go to the program
-# (for example /A, /VTD, /INI=path). Without a display only the unattended run (/A) can run: it
-# goes headless by itself.
+# (for example /A, /VTD, /INI=path). Without a display only the unattended run (/A) and the
+# pre-flight check (/CHECK) can run: the first goes headless by itself, the second opens no window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   unattended=0
   for arg in "$@"; do
-    if [ "${arg^^}" = /A ]; then unattended=1; fi
+    if [ "${arg^^}" = /A ] || [ "${arg^^}" = /CHECK ]; then unattended=1; fi
   done
   if [ "$unattended" = 0 ]; then
     echo "No display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset): run unattended with ./scripts/run.sh /A [/INI=<settings file>], which needs none." >&2

@@ -31,6 +31,8 @@ void LogConnectionFailure(Context& ctx, const std::string& line) {
   ctx.FLog.CountFailure();
 }
 
+}  // namespace
+
 void ConnectSqlServer(Context& ctx) {
   const Form& f = ctx.form;
   MSConnection& c = ctx.mscSQL;
@@ -62,8 +64,6 @@ void ConnectOracle(Context& ctx) {
                                   f.eORAUsername.Text() + ",Password:" + kMaskedPassword + ")");
   }
 }
-
-}  // namespace
 
 void ConnectStep(Context& ctx) {
   ctx.mscSQL.Close();

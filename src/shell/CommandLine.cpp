@@ -14,6 +14,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.autoRun = true;
     } else if (upper == "/VTD") {
       cl.makeSnapshots = true;
+    } else if (upper == "/CHECK") {
+      cl.check = true;
     } else if (StartsWithTextAscii(arg, kIni)) {
       cl.iniFileName = Trim(std::string_view(arg).substr(kIni.size(), 1000));
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "db/FileIO.h"
+#include "shell/ReportText.h"
 
 namespace kestrel {
 
@@ -13,20 +14,6 @@ namespace {
 constexpr std::string_view kLogPrefix = "MgrKestrelError_";
 constexpr std::string_view kLogSuffix = ".log";
 constexpr std::string_view kReportPrefix = "MgrKestrelReport_";
-
-// A field as RFC 4180 wants it: quoted, with its quotes doubled, when it holds a comma, a quote,
-// a line break or a leading or trailing blank.
-std::string CsvField(std::string_view text) {
-  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
-  if (!quote) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;

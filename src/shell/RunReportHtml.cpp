@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "shell/ReportText.h"
 #include "shell/RunReport.h"
 
 namespace kestrel {
@@ -77,34 +78,7 @@ tr.refused td { background: #fff6cc; }
 )css";
 
 std::string Html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        // Control characters other than tab and line breaks are not allowed in the markup.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          out += ' ';
-        else
-          out += c;
-    }
-  }
-  return out;
+  return HtmlText(text);
 }
 
 std::string Duration(double seconds) {

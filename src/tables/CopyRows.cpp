@@ -10,6 +10,7 @@
 #include "shell/Progress.h"
 #include "tables/ContentVerify.h"
 #include "tables/CopyRules.h"
+#include "tables/CopyValues.h"
 
 namespace kestrel {
 
@@ -19,16 +20,14 @@ constexpr const char* kSnapshot = "MigrateTables.vtd";
 
 // How one source column reaches its target column.
 struct ColumnCopy {
-  enum class Rule { Value, Clamp, PlSql };
   Field* src;
   Field* dst;
-  Rule rule;
+  CopyRule rule;
 };
 
 // The pairs of columns of one table, by the source's column order; a column missing on either
 // side is left out, and named in the table's account.
 std::vector<ColumnCopy> MatchColumns(Context& ctx, const std::string& table, TableAccount& account) {
-  const bool sqliStep = SameTextAscii(table, "tRX_SQLiStep");
   std::vector<ColumnCopy> pairs;
   for (int i = 0; i < ctx.orasqQuery.FieldCount(); ++i) {
     const std::string& name = ctx.orasqQuery.Fields(i).FieldName();
@@ -41,39 +40,16 @@ std::vector<ColumnCopy> MatchColumns(Context& ctx, const std::string& table, Tab
     Field* dst = ctx.orasqQuery.FindField(name);
     if (dst == nullptr) account.sourceOnlyColumns.push_back(name);
     if (src == nullptr || dst == nullptr) continue;
-    ColumnCopy::Rule rule = ColumnCopy::Rule::Value;
-    if (src->DataType() == FieldType::Integer) {
-      rule = ColumnCopy::Rule::Clamp;
-    } else if (src->DataType() == FieldType::Memo && sqliStep && SameTextAscii(name, "acSQLExp")) {
-      rule = ColumnCopy::Rule::PlSql;
-    }
-    pairs.push_back({src, dst, rule});
+    pairs.push_back({src, dst, CopyRuleFor(table, *src)});
   }
   return pairs;
 }
 
-void SetColumn(Context& ctx, const ColumnCopy& c, TableAccount& account) {
-  switch (c.rule) {
-    case ColumnCopy::Rule::Clamp: {
-      // NULL reads as 0 here and so falls through to the plain copy below.
-      const int64_t v = c.src->AsInteger();
-      if (v != ClampToNineDigits(v)) {
-        c.dst->SetAsInteger(ClampToNineDigits(v));
-        ++account.valuesClamped;
-        return;
-      }
-      break;
-    }
-    case ColumnCopy::Rule::PlSql:
-      if (KeyTakesPlSql(ctx.msqQuery.FieldByName("acKey").AsString())) {
-        c.dst->SetAsString("PL/SQL");
-        return;
-      }
-      break;
-    case ColumnCopy::Rule::Value:
-      break;
-  }
-  c.dst->SetAsVariant(c.src->AsVariant());
+void SetColumn(Context& ctx, const ColumnCopy& c, Variant& scratch, TableAccount& account) {
+  ValueChange change;
+  const Variant& value = CopiedValue(c.rule, *c.src, ctx.msqQuery, scratch, change);
+  if (change == ValueChange::Clamped) ++account.valuesClamped;
+  c.dst->SetAsVariant(value);
 }
 
 // A row dropped before its post must leave a trace, and be counted, like a failed post.
@@ -110,6 +86,7 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
 
   const std::vector<ColumnCopy> columns = MatchColumns(ctx, table, account);
   if (ctx.config.verifyContent) content.emplace(table, src, dst);
+  Variant scratch;
   while (!src.Eof()) {
     if (content) dst.RowTag = content->AddSourceRow(src);
     const std::string* column = nullptr;
@@ -117,7 +94,7 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
       dst.Insert();
       for (const ColumnCopy& c : columns) {
         column = &c.src->FieldName();
-        SetColumn(ctx, c, account);
+        SetColumn(ctx, c, scratch, account);
       }
       column = nullptr;
       dst.Post();
@@ -180,19 +157,8 @@ void VerifyTable(Context& ctx, TableAccount& account) {
   }
 }
 
-// Blank-only values of the source keep one blank while the step runs: trimmed to "" they would
-// reach Oracle as NULL. Other users of msqQuery keep the full trimming.
-class KeepOneBlank {
- public:
-  explicit KeepOneBlank(MSQuery& q) : q_(q), was_(q.TrimKeepsOneBlank) { q_.TrimKeepsOneBlank = true; }
-  ~KeepOneBlank() { q_.TrimKeepsOneBlank = was_; }
-  KeepOneBlank(const KeepOneBlank&) = delete;
-  KeepOneBlank& operator=(const KeepOneBlank&) = delete;
-
- private:
-  MSQuery& q_;
-  bool was_;
-};
+// Blank-only values of the source keep one blank while the step runs (KeepOneBlank): trimmed to
+// "" they would reach Oracle as NULL. Other users of msqQuery keep the full trimming.
 
 // One table: its transaction with the copy under the table handler, the commit, the closing of
 // both queries, and the check of Oracle's count, all in the table's account.

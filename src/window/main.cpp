@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/oci/OciDriver.h"
@@ -18,7 +19,9 @@
 #include "shell/Headless.h"
 #include "shell/Machine.h"
 #include "shell/SignalWatch.h"
+#include "shell/SilentUi.h"
 #include "window/TfMain.h"
+#include "wizard/CheckCommand.h"
 
 namespace {
 
@@ -57,11 +60,45 @@ std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
   });
 }
 
+// "/CHECK": no window, no display needed. A stop signal ends the check at its next row; when it
+// does not get there in time, the process ends without its files.
+int RunCheck(const std::vector<std::string>& args) {
+  const std::string exePath = kestrel::ExecutablePath();
+  try {
+    kestrel::LoadPasswordDerivation(args, exePath);
+  } catch (const kestrel::DerivationError& e) {
+    std::cerr << "MgrKestrel: " << e.what() << std::endl;
+    return 2;
+  }
+  kestrel::SilentUi ui;
+  kestrel::CheckCommand check(ui, kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
+  check.Prepare(args, exePath);
+  Drivers drivers = MakeDrivers(check.ctx().config);
+  check.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
+  int status;
+  {
+    kestrel::SignalWatch watch([&check](int signal) {
+      check.ctx().stop.Request(signal);
+      const auto until = std::chrono::steady_clock::now() + 2 * kStopGrace;
+      while (!check.Finished() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!check.Finished()) {
+        std::fflush(nullptr);
+        ::_exit(kestrel::StopExitStatus(signal));
+      }
+    });
+    status = check.Run(std::cout, std::cerr);
+  }
+  check.ctx().SetDrivers({});
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask and the watch takes them.
   kestrel::BlockStopSignals();
+  if (kestrel::IsCheckCommand(ArgumentsOf(argc, argv))) return RunCheck(ArgumentsOf(argc, argv));
   kestrel::ChooseOffscreenWithoutDisplay(ArgumentsOf(argc, argv));
 
   QApplication app(argc, argv);

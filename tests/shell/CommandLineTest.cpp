@@ -33,6 +33,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"/INI="}, false, false, ""}, Case{{"/INIX=/p"}, false, false, ""},
         Case{{"/INI=" + std::string(1000, 'p') + "cut"}, false, false, std::string(1000, 'p')}));
 
+TEST(CommandLineCheckTest, CheckInAnyLetterCaseBesideTheOtherSwitches) {
+  const CommandLine cl = ParseCommandLine({"/check", "/VTD", "/INI=/srv/k/m.ini"});
+  EXPECT_TRUE(cl.check);
+  EXPECT_TRUE(cl.makeSnapshots);
+  EXPECT_EQ(cl.iniFileName, "/srv/k/m.ini");
+  EXPECT_FALSE(ParseCommandLine({"/A"}).check);
+  EXPECT_FALSE(ParseCommandLine({"/CHECKS", "CHECK"}).check);
+}
+
 TEST(DefaultIniPathTest, ReplacesOrAppendsTheExtension) {
   EXPECT_EQ(DefaultIniPath("/opt/kestrel/MgrKestrel"), "/opt/kestrel/MgrKestrel.ini");
   EXPECT_EQ(DefaultIniPath("/opt/kestrel/MgrKestrel.exe"), "/opt/kestrel/MgrKestrel.ini");

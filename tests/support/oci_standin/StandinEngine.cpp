@@ -475,6 +475,14 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT" || (w.size() > 1 && w[1] == "USER"))
       return OCI_SUCCESS;
   }
+  if (ddl) {
+    bool handled = false;
+    const sword s = ExecuteKeyStatement(sql, error, handled);
+    if (handled) return s;
+    if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE") {
+      if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
+    }
+  }
   std::string translated = Translate(sql);
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
   std::string typedTable;

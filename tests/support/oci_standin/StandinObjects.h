@@ -218,6 +218,14 @@ sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>
 // OciStandin_StoreLatin1 is on.
 std::string StoredText(const char* text, size_t bytes);
 
+// Oracle's parse-time refusals of a CREATE TABLE (StandinTableCheck.cpp): a table or column name
+// that is no identifier, a column without a type, a size or scale out of its type's range.
+sword CheckCreateTable(const std::string& sql, Error* error);
+// ALTER TABLE ... ADD CONSTRAINT ... PRIMARY KEY / FOREIGN KEY and CREATE [UNIQUE] INDEX, validated
+// against the rows and enforced from then on (StandinConstraints.cpp). `handled` tells whether
+// `sql` was such a statement; the result only counts then.
+sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
+
 // UTF-8 helpers for CLOB offsets and lengths.
 size_t Utf8Length(const std::string& text);
 size_t Utf8Offset(const std::string& text, size_t characters);  // byte offset of a character

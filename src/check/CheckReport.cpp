@@ -1,0 +1,208 @@
+#include "check/CheckReport.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "db/FileIO.h"
+#include "shell/ReportText.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kLogPrefix = "MgrKestrelError_";
+constexpr std::string_view kLogSuffix = ".log";
+constexpr std::string_view kCheckPrefix = "MgrKestrelCheck_";
+constexpr const char* kNoSpaceError = "ORA-01653: unable to extend table";
+
+std::string MegaBytes(int64_t bytes) {
+  return fmt::format("{:.1f} MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+}
+
+std::string Plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Refusals first, then failing keys, then changes, then column notes.
+int Rank(FindingKind kind) {
+  if (kind == FindingKind::TableRefused) return 0;
+  if (RefusesRows(kind)) return 1;
+  if (kind == FindingKind::DuplicateKey || kind == FindingKind::OrphanRows) return 2;
+  if (ChangesValues(kind)) return 3;
+  return 4;
+}
+
+std::vector<Finding> Ordered(const TableResult& t) {
+  std::vector<Finding> findings = t.findings;
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return Rank(a.kind) < Rank(b.kind); });
+  return findings;
+}
+
+bool Fails(const TableResult& t) {
+  return t.rowsRefused > 0 || t.keysFailing > 0 || t.foreignKeysFailing > 0;
+}
+
+std::string Examples(const Finding& f) {
+  std::string out;
+  for (const std::string& e : f.examples) out += (out.empty() ? "" : ";") + e;
+  return out;
+}
+
+std::string Verdict(const CheckResult& r) {
+  if (r.Clean())
+    return "Everything fits: no row would be refused and every key and foreign key would be built.";
+  std::string text = Plural(r.RowsRefused(), "row", "rows") + " would be refused; " +
+                     Plural(r.KeysFailing(), "key", "keys") + " and " +
+                     Plural(r.ForeignKeysFailing(), "foreign key", "foreign keys") + " would fail.";
+  if (!r.space.Fits()) text += " The data does not fit in its tablespace.";
+  return text;
+}
+
+std::string SpaceLine(const SpaceFacts& s) {
+  std::string line = "Estimated size in Oracle: " + MegaBytes(s.neededBytes);
+  if (s.freeBytes)
+    line += (s.Fits() ? ", fits in " : ", does not fit in ") + MegaBytes(*s.freeBytes) +
+            " free in tablespace " + s.tablespace;
+  line += ". Database character set: " + s.charset + ".";
+  return line;
+}
+
+constexpr const char* kStyle = R"css(
+body { font: 15px/1.45 system-ui, "Segoe UI", "DejaVu Sans", sans-serif; color: #1d2430; margin: 0 auto;
+  padding: 16px; max-width: 1200px; background: #fff; }
+h1 { font-size: 1.5em; margin: 0 0 .4em; }
+h2 { font-size: 1.15em; margin: 1.4em 0 .4em; border-bottom: 1px solid #d5dae1; padding-bottom: .2em; }
+.verdict { padding: .6em .9em; border-radius: 6px; font-size: 1.05em; margin: .4em 0 .6em; }
+.verdict.ok { background: #e3f4e8; border-left: 6px solid #2e8b57; }
+.verdict.fail { background: #fde2e1; border-left: 6px solid #c0392b; }
+.note { color: #5b6776; }
+table { border-collapse: collapse; width: 100%; font-size: .92em; }
+th, td { padding: .35em .55em; border-bottom: 1px solid #e3e7ec; text-align: left; vertical-align: top; }
+th { background: #f1f4f8; font-weight: 600; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.ex { overflow-wrap: anywhere; }
+tr.refuse td { background: #fde2e1; }
+tr.fail td { background: #fdebd3; }
+tr.change td { background: #fff6cc; }
+code { font-size: .95em; }
+)css";
+
+}  // namespace
+
+CheckFiles CheckPathsFor(const std::string& errorLogPath) {
+  const size_t slash = errorLogPath.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : errorLogPath.substr(0, slash + 1);
+  const std::string name = errorLogPath.substr(dir.size());
+  if (!name.starts_with(kLogPrefix) || !name.ends_with(kLogSuffix))
+    throw std::invalid_argument("Not an error-log file: " + errorLogPath);
+  const std::string stamp =
+      name.substr(kLogPrefix.size(), name.size() - kLogPrefix.size() - kLogSuffix.size());
+  const std::string base = dir + std::string(kCheckPrefix) + stamp;
+  return {base + ".html", base + ".csv"};
+}
+
+std::string CheckReportHtml(const CheckResult& r) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"/>"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>"
+      "<title>MgrKestrel pre-flight check</title><style>";
+  out += kStyle;
+  out += "</style></head><body>\n<h1>Pre-flight check</h1>\n";
+  out += fmt::format("<div class=\"verdict {}\">{}</div>\n", r.Clean() ? "ok" : "fail", HtmlText(Verdict(r)));
+  out += "<p>" +
+         HtmlText(fmt::format("{} tables, {} rows scanned, {} values would change.", r.tables.size(),
+                              r.RowsScanned(), r.ValuesChanged())) +
+         "<br/>" + HtmlText(SpaceLine(r.space)) + "</p>\n";
+  if (!r.space.note.empty()) out += "<p class=\"note\">" + HtmlText(r.space.note) + "</p>\n";
+  // Which keys and foreign keys would fail, right under the verdict.
+  std::string failing;
+  for (const TableResult& t : r.tables)
+    for (const Finding& f : t.findings)
+      if (f.kind == FindingKind::DuplicateKey || f.kind == FindingKind::OrphanRows)
+        failing += "<li>" + HtmlText(t.name + ": " + f.column + ": " + f.error) + "</li>";
+  if (!failing.empty()) out += "<ul>" + failing + "</ul>\n";
+
+  std::vector<const TableResult*> tables;
+  for (const TableResult& t : r.tables)
+    if (!t.findings.empty()) tables.push_back(&t);
+  std::stable_sort(tables.begin(), tables.end(),
+                   [](const TableResult* a, const TableResult* b) { return a->Weight() > b->Weight(); });
+  if (tables.empty()) out += "<p class=\"note\">No table has findings.</p>\n";
+  for (const TableResult* t : tables) {
+    out += "<h2>" + HtmlText(t->name) + "</h2>\n<p>" +
+           HtmlText(fmt::format("{} rows scanned, {} would be refused, {} values would change.",
+                                t->rowsScanned, t->rowsRefused, t->valuesChanged)) +
+           "</p>\n<table><thead><tr><th>Finding</th><th>Column</th><th>Rows</th><th>Oracle error</th>"
+           "<th>Examples</th></tr></thead><tbody>\n";
+    for (const Finding& f : Ordered(*t)) {
+      const char* cls = Rank(f.kind) <= 1   ? "refuse"
+                        : Rank(f.kind) == 2 ? "fail"
+                        : Rank(f.kind) == 3 ? "change"
+                                            : "";
+      std::string examples;
+      for (const std::string& e : f.examples)
+        examples += (examples.empty() ? "" : "<br/>") + ("<code>" + HtmlText(e) + "</code>");
+      out += fmt::format(
+          "<tr class=\"{}\"><td>{}</td><td>{}</td><td class=\"n\">{}</td><td>{}</td><td "
+          "class=\"ex\">{}</td></tr>\n",
+          cls, HtmlText(FindingName(f.kind)), HtmlText(f.column), f.rows, HtmlText(f.error), examples);
+    }
+    out += "</tbody></table>\n";
+  }
+  out += "</body></html>\n";
+  return out;
+}
+
+std::string CheckReportCsv(const CheckResult& r) {
+  std::string out = "Table,Column,Finding,Rows,Oracle error,Examples\r\n";
+  const auto line = [&out](const std::string& table, const std::string& column, const std::string& finding,
+                           const std::string& rows, const std::string& error, const std::string& examples) {
+    out += CsvField(table) + "," + CsvField(column) + "," + CsvField(finding) + "," + rows + "," +
+           CsvField(error) + "," + CsvField(examples) + "\r\n";
+  };
+  for (const TableResult& t : r.tables) {
+    line(t.name, "", "rows scanned", std::to_string(t.rowsScanned), "", "");
+    if (t.findings.empty()) continue;
+    line(t.name, "", "rows refused", std::to_string(t.rowsRefused), "", "");
+    for (const Finding& f : Ordered(t))
+      line(t.name, f.column, FindingName(f.kind), std::to_string(f.rows), f.error, Examples(f));
+  }
+  if (!r.space.Fits())
+    line("", r.space.tablespace, FindingName(FindingKind::NoSpace), "", kNoSpaceError,
+         fmt::format("needed {};free {}", r.space.neededBytes, *r.space.freeBytes));
+  return out;
+}
+
+std::string CheckSummaryText(const CheckResult& r, const std::string& htmlPath) {
+  std::string out = fmt::format(
+      "Check: {} tables, {} rows scanned, {} rows would be refused, {} values would change, {} keys and {} "
+      "foreign keys would fail\n",
+      r.tables.size(), r.RowsScanned(), r.RowsRefused(), r.ValuesChanged(), r.KeysFailing(),
+      r.ForeignKeysFailing());
+  for (const TableResult& t : r.tables) {
+    if (!Fails(t)) continue;
+    std::string what;
+    for (const Finding& f : Ordered(t))
+      if (Rank(f.kind) <= 2)
+        what += (what.empty() ? "" : ", ") + std::string(FindingName(f.kind)) + " " + std::to_string(f.rows);
+    out += fmt::format("  {}: {} rows would be refused, {} keys and {} foreign keys would fail ({})\n",
+                       t.name, t.rowsRefused, t.keysFailing, t.foreignKeysFailing, what);
+  }
+  if (!r.space.Fits())
+    out += fmt::format("  no space: {} needed, {} free in tablespace {}\n", MegaBytes(r.space.neededBytes),
+                       MegaBytes(*r.space.freeBytes), r.space.tablespace);
+  out += "Check report: " + htmlPath + "\n";
+  return out;
+}
+
+CheckFiles WriteCheckReport(const CheckResult& r, const std::string& errorLogPath) {
+  const CheckFiles files = CheckPathsFor(errorLogPath);
+  WriteFileAtomically(files.html, CheckReportHtml(r), 0600);
+  WriteFileAtomically(files.csv, CheckReportCsv(r), 0600);
+  return files;
+}
+
+}  // namespace kestrel

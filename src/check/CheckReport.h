@@ -1,0 +1,37 @@
+#pragma once
+// The check's outputs: a self-contained HTML page for a person, a CSV file for scripts, and the
+// lines printed at its end. Written beside the error-log file under its stamp.
+
+#include <string>
+
+#include "check/CheckResult.h"
+
+namespace kestrel {
+
+struct CheckFiles {
+  std::string html;
+  std::string csv;
+};
+
+// ".../MgrKestrelCheck_<stamp>.html" and ".csv" for the error-log file
+// ".../MgrKestrelError_<stamp>.log". Throws std::invalid_argument for a path of another form.
+CheckFiles CheckPathsFor(const std::string& errorLogPath);
+
+// The verdict first, then every table with findings, worst first: each finding with its count,
+// Oracle's error and its example rows. Inline style only; every inserted text escaped.
+std::string CheckReportHtml(const CheckResult& result);
+
+// RFC 4180, CR LF: "Table,Column,Finding,Rows,Oracle error,Examples", then per table a
+// "rows scanned" line, a "rows refused" line when it has findings, and a line per finding.
+std::string CheckReportCsv(const CheckResult& result);
+
+// "Check: <tables> tables, <rows> rows scanned, <refused> rows would be refused, <changed> values
+// would change, <keys> keys and <fks> foreign keys would fail", a line per table with a refusal or
+// failure, a "no space" line when the data does not fit, and "Check report: <htmlPath>".
+std::string CheckSummaryText(const CheckResult& result, const std::string& htmlPath);
+
+// Writes both files (whole or not at all, readable by the owner only) and returns their paths.
+// Throws std::runtime_error naming a file that cannot be written.
+CheckFiles WriteCheckReport(const CheckResult& result, const std::string& errorLogPath);
+
+}  // namespace kestrel

@@ -1,0 +1,346 @@
+#include "check/OracleValues.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <map>
+
+#include "db/TextUtil.h"
+
+namespace kestrel {
+
+namespace {
+
+using Kind = OracleColumn::Kind;
+
+// ---- Numbers: sign, significant digits and the place of the decimal point. ----
+
+struct Digits {
+  bool negative = false;
+  std::string digits;  // no leading or trailing zeros; empty for zero
+  int point = 0;       // digits before the decimal point
+};
+
+void Normalise(Digits& d) {
+  size_t lead = 0;
+  while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
+  d.digits.erase(0, lead);
+  d.point -= static_cast<int>(lead);
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty()) d = Digits{};
+}
+
+std::optional<Digits> ParseDigits(const std::string& raw) {
+  const std::string text = Trim(raw);
+  Digits d;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
+  int before = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
+    d.digits += text[i];
+  int after = 0;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
+      d.digits += text[i];
+  if (before + after == 0) return std::nullopt;
+  int exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), exponent);
+    if (ec != std::errc()) return std::nullopt;
+    i = static_cast<size_t>(end - text.data());
+  }
+  if (i != text.size()) return std::nullopt;
+  d.point = before + exponent;
+  Normalise(d);
+  return d;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero as Oracle does.
+void RoundDigits(Digits& d, int keep) {
+  if (keep >= static_cast<int>(d.digits.size())) return;
+  if (keep < 0) {
+    d = Digits{};
+    return;
+  }
+  const bool up = d.digits[keep] >= '5';
+  d.digits.resize(keep);
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+    if (i >= 0) {
+      ++d.digits[i];
+    } else {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.point;
+    }
+  }
+  Normalise(d);
+}
+
+std::string DigitsText(const Digits& d) {
+  if (d.digits.empty()) return "0";
+  const int size = static_cast<int>(d.digits.size());
+  std::string text = d.negative ? "-" : "";
+  if (d.point <= 0) return text + "0." + std::string(-d.point, '0') + d.digits;
+  if (d.point >= size) return text + d.digits + std::string(d.point - size, '0');
+  return text + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
+}
+
+// The number a value stands for, as Oracle converts it; nothing for a value that is no number.
+std::optional<Digits> NumberOf(const Variant& v) {
+  switch (v.kind()) {
+    case Variant::Kind::Integer:
+      return ParseDigits(std::to_string(v.integer()));
+    case Variant::Kind::Decimal:
+      return ParseDigits(v.decimal().text);
+    case Variant::Kind::Float: {
+      char buffer[64];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.floating());
+      return ec == std::errc() ? ParseDigits(std::string(buffer, end)) : std::nullopt;
+    }
+    case Variant::Kind::Boolean:
+      return ParseDigits(v.boolean() ? "1" : "0");
+    case Variant::Kind::Text:
+      return ParseDigits(v.text());
+    default:
+      return std::nullopt;
+  }
+}
+
+// ---- Dates ----
+
+bool InCalendarGap(const DateTime& t) {
+  // Oracle's calendar goes from 4 October 1582 (Julian) straight to 15 October (Gregorian).
+  return t.year == 1582 && t.month == 10 && t.day >= 5 && t.day <= 14;
+}
+
+std::string SecondText(const DateTime& t) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return buffer;
+}
+
+// ---- Texts ----
+
+size_t Utf8Length(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The text as the database holds it in a single-byte set: characters it cannot hold become "?";
+// `lost` counts them.
+std::string InCharset(const std::string& text, const DatabaseCharset& charset, int& lost) {
+  lost = 0;
+  const std::string target = charset.IconvName();
+  if (charset.Unicode() || target.empty()) return text;
+  iconv_t cd = iconv_open(target.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string out;
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  std::string buffer(text.size() + 8, '\0');
+  while (inLeft > 0) {
+    char* o = buffer.data();
+    size_t outLeft = buffer.size();
+    const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+    out.append(buffer.data(), o);
+    if (rc != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // A character the set cannot hold: replaced, as Oracle does, and skipped here.
+    ++lost;
+    out += '?';
+    size_t skip = 1;
+    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+    in += skip;
+    inLeft -= skip;
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::string TextOf(const Variant& v) {
+  return v.kind() == Variant::Kind::Bytes ? v.bytes().data : v.AsString();
+}
+
+bool IsNullForOracle(const Variant& v) {
+  if (v.IsNull()) return true;
+  // Oracle stores '' as NULL.
+  if (v.kind() == Variant::Kind::Text) return v.text().empty();
+  if (v.kind() == Variant::Kind::Bytes) return v.bytes().data.empty();
+  return false;
+}
+
+std::string TooLarge(const ColumnPlace& place, const OracleColumn& column, size_t actual, int maximum) {
+  return "ORA-12899: value too large for column \"" + UpperAscii(place.schema) + "\".\"" +
+         UpperAscii(place.table) + "\".\"" + column.name + "\" (actual: " + std::to_string(actual) +
+         ", maximum: " + std::to_string(maximum) + ")";
+}
+
+}  // namespace
+
+bool DatabaseCharset::Unicode() const {
+  const std::string n = UpperAscii(name);
+  return n.empty() || n == "AL32UTF8" || n == "UTF8" || n == "AL16UTF16" || n == "UTFE";
+}
+
+std::string DatabaseCharset::IconvName() const {
+  static const std::map<std::string, std::string> names = {
+      {"US7ASCII", "ASCII"},          {"WE8MSWIN1252", "CP1252"},
+      {"EE8MSWIN1250", "CP1250"},     {"CL8MSWIN1251", "CP1251"},
+      {"EL8MSWIN1253", "CP1253"},     {"TR8MSWIN1254", "CP1254"},
+      {"BLT8MSWIN1257", "CP1257"},    {"WE8ISO8859P1", "ISO-8859-1"},
+      {"EE8ISO8859P2", "ISO-8859-2"}, {"WE8ISO8859P15", "ISO-8859-15"},
+      {"CL8ISO8859P5", "ISO-8859-5"}, {"EL8ISO8859P7", "ISO-8859-7"}};
+  auto found = names.find(UpperAscii(name));
+  return found == names.end() ? std::string() : found->second;
+}
+
+ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const DatabaseCharset& charset,
+                        const ColumnPlace& place) {
+  ValueVerdict verdict;
+  if (IsNullForOracle(value)) return verdict;
+  switch (column.kind) {
+    case Kind::VarChar2:
+    case Kind::Char: {
+      int lost = 0;
+      const std::string held = InCharset(TextOf(value), charset, lost);
+      const size_t chars = Utf8Length(held);
+      if (chars > static_cast<size_t>(column.size)) {
+        verdict = {ValueFinding::TooLong, TooLarge(place, column, chars, column.size)};
+        break;
+      }
+      size_t bytes = charset.Unicode() ? held.size() : chars;
+      const int byteLimit = column.kind == Kind::Char ? 2000 : 4000;
+      if (column.kind == Kind::Char) bytes += column.size - chars;  // padded
+      if (bytes > static_cast<size_t>(byteLimit)) {
+        verdict = {ValueFinding::TooLong, TooLarge(place, column, bytes, byteLimit)};
+        break;
+      }
+      if (lost > 0) verdict.finding = ValueFinding::LostCharacters;
+      break;
+    }
+    case Kind::Raw:
+      if (value.kind() == Variant::Kind::Bytes &&
+          value.bytes().data.size() > static_cast<size_t>(column.size))
+        verdict = {ValueFinding::TooLong, TooLarge(place, column, value.bytes().data.size(), column.size)};
+      break;
+    case Kind::Number: {
+      std::optional<Digits> d = NumberOf(value);
+      if (!d) break;
+      const std::string before = d->digits;
+      RoundDigits(*d, d->point + column.scale);
+      if (!d->digits.empty() && d->point > column.precision - column.scale) {
+        verdict = {ValueFinding::TooManyDigits,
+                   "ORA-01438: value larger than specified precision allowed for this column"};
+      } else if (d->digits != before) {
+        verdict.finding = ValueFinding::Rounded;
+      }
+      break;
+    }
+    case Kind::Date:
+    case Kind::Timestamp: {
+      if (value.kind() != Variant::Kind::DateTime) break;
+      const DateTime& t = value.datetime();
+      if (InCalendarGap(t)) {
+        verdict = {ValueFinding::InvalidDate, "ORA-01839: date not valid for month specified"};
+      } else if (column.kind == Kind::Date) {
+        if (t.nanosecond != 0) verdict.finding = ValueFinding::FractionsCut;
+      } else if (t.nanosecond % 1000 != 0) {
+        const bool carries = t.nanosecond >= 999999500;
+        if (carries && t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 && t.minute == 59 &&
+            t.second == 59)
+          verdict = {ValueFinding::InvalidDate,
+                     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+        else
+          verdict.finding = ValueFinding::Rounded;
+      }
+      break;
+    }
+    case Kind::Float:
+    case Kind::Clob:
+    case Kind::Blob:
+      break;
+  }
+  return verdict;
+}
+
+std::optional<std::string> StoredForm(const OracleColumn& column, const Variant& value) {
+  if (IsNullForOracle(value)) return std::nullopt;
+  switch (column.kind) {
+    case Kind::Char: {
+      std::string text = TextOf(value);
+      const size_t chars = Utf8Length(text);
+      if (chars < static_cast<size_t>(column.size)) text.append(column.size - chars, ' ');
+      return text;
+    }
+    case Kind::Number:
+    case Kind::Float: {
+      std::optional<Digits> d = NumberOf(value);
+      if (!d) return TextOf(value);
+      if (column.kind == Kind::Number) RoundDigits(*d, d->point + column.scale);
+      return DigitsText(*d);
+    }
+    case Kind::Date:
+      if (value.kind() == Variant::Kind::DateTime) return SecondText(value.datetime());
+      return TextOf(value);
+    case Kind::Timestamp:
+      if (value.kind() == Variant::Kind::DateTime) {
+        const DateTime& t = value.datetime();
+        const int micro = (t.nanosecond + 500) / 1000;
+        char fraction[16];
+        std::snprintf(fraction, sizeof fraction, ".%07d", micro);  // 1000000 stays after 999999
+        return SecondText(t) + fraction;
+      }
+      return TextOf(value);
+    default:
+      return TextOf(value);
+  }
+}
+
+int64_t StoredBytes(const OracleColumn& column, const Variant& value, const DatabaseCharset& charset,
+                    bool& lob) {
+  lob = false;
+  if (IsNullForOracle(value)) return 1;
+  switch (column.kind) {
+    case Kind::VarChar2:
+    case Kind::Char: {
+      const std::string text = TextOf(value);
+      const int64_t chars = static_cast<int64_t>(Utf8Length(text));
+      int64_t bytes = charset.Unicode() ? static_cast<int64_t>(text.size()) : chars;
+      if (column.kind == Kind::Char && chars < column.size) bytes += column.size - chars;
+      return bytes + (bytes > 250 ? 3 : 1);
+    }
+    case Kind::Raw:
+      return static_cast<int64_t>(TextOf(value).size()) + 1;
+    case Kind::Number:
+    case Kind::Float: {
+      std::optional<Digits> d = NumberOf(value);
+      const int64_t digits = d ? static_cast<int64_t>(d->digits.size()) : 1;
+      return (digits + 1) / 2 + 2 + 1;  // exponent byte, pairs of digits, sign, length
+    }
+    case Kind::Date:
+      return 8;
+    case Kind::Timestamp:
+      return 12;
+    case Kind::Clob: {
+      lob = true;
+      const std::string text = TextOf(value);
+      // A multi-byte database keeps CLOB data in two bytes per character.
+      return charset.Unicode() ? 2 * static_cast<int64_t>(Utf8Length(text))
+                               : static_cast<int64_t>(Utf8Length(text));
+    }
+    case Kind::Blob:
+      lob = true;
+      return static_cast<int64_t>(TextOf(value).size());
+  }
+  return 1;
+}
+
+}  // namespace kestrel

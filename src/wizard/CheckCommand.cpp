@@ -1,0 +1,95 @@
+#include "wizard/CheckCommand.h"
+
+#include "catalogue/SnapshotExport.h"
+#include "check/CheckReport.h"
+#include "check/CheckScan.h"
+#include "check/CheckSpace.h"
+#include "connect/ConnectStep.h"
+#include "db/TextUtil.h"
+#include "shell/CommandLine.h"
+#include "shell/ConsoleProgress.h"
+#include "shell/ErrorLogFile.h"
+#include "shell/IniFile.h"
+#include "shell/Settings.h"
+#include "wizard/Wizard.h"
+
+namespace kestrel {
+
+CheckCommand::CheckCommand(Ui& ui, const std::string& exeDir, const std::string& hostName, Clock clock)
+    : ctx_(ui, exeDir, hostName, std::move(clock)) {}
+
+bool IsCheckCommand(const std::vector<std::string>& args) {
+  return ParseCommandLine(args).check;
+}
+
+void CheckCommand::Prepare(const std::vector<std::string>& args, const std::string& exePath) {
+  const CommandLine cl = ParseCommandLine(args);
+  makeSnapshots_ = cl.makeSnapshots;
+  IniFile ini(SettingsFilePath(cl, exePath), IniFile::Permissions::OwnerOnly);
+  LoadSettings(ini, ctx_.form);
+  ctx_.config = Config::Read(ini);
+}
+
+int CheckCommand::Run(std::ostream& out, std::ostream& err) {
+  ConsoleProgress console(out, ctx_.sb);
+  ctx_.FLog.OnStep = [&console](const StepRecord& step) { console.Step(step); };
+  ctx_.relay.OnDrawn = [&console](bool) { console.Repainted(); };
+  ctx_.FLog.StartBanner();
+
+  int status = kExitOk;
+  std::optional<CheckResult> result;
+  try {
+    if (makeSnapshots_) lMirotekClick(ctx_);
+    ConnectSqlServer(ctx_);
+    if (!ctx_.mscSQL.Connected())
+      throw std::runtime_error("SQL Server not reached (" + ctx_.form.eSQLServer.Text() + ")");
+    if (ctx_.form.cbConnectORA.Checked()) {
+      try {
+        ConnectOracle(ctx_);
+      } catch (const std::exception& e) {
+        ctx_.FLog.LogLine(e.what());
+      }
+    }
+    SpaceFacts space = ReadOracleFacts(ctx_);
+    if (!space.note.empty()) {
+      ctx_.FLog.LogLine(space.note);
+      out << space.note << "\n";
+    }
+    CheckOptions options;
+    options.charset.name = space.charset;
+    options.schema = Trim(ctx_.form.eORADatabaseName.Text());
+    options.keyMemoryLimit = keyMemoryLimit;
+    result = ScanSource(ctx_, options);
+    space.neededBytes = EstimatedBytes(*result);
+    result->space = space;
+    status = result->Clean() ? kExitOk : kExitFailures;
+  } catch (const RunStopped& stopped) {
+    ctx_.FLog.LogLine("Stopped by signal " + SignalName(stopped.signal));
+    status = StopExitStatus(stopped.signal);
+  } catch (const std::exception& e) {
+    if (ctx_.stop.Requested()) {
+      ctx_.FLog.LogLine("Stopped by signal " + SignalName(ctx_.stop.Signal()));
+      status = StopExitStatus(ctx_.stop.Signal());
+    } else {
+      ctx_.FLog.LogLine(std::string("Error: ") + e.what());
+      err << "Error: " << e.what() << "\n";
+      status = kExitRunStopped;
+    }
+  }
+  ctx_.mscSQL.Close();
+  ctx_.orasORA.Close();
+  try {
+    const std::optional<std::string> log = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
+    if (result && log) {
+      const CheckFiles files = WriteCheckReport(*result, *log);
+      out << CheckSummaryText(*result, files.html) << std::flush;
+    }
+  } catch (const std::exception& e) {
+    err << "Error: " << e.what() << "\n";
+    status = kExitRunStopped;
+  }
+  finished_ = true;
+  return status;
+}
+
+}  // namespace kestrel

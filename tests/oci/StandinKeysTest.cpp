@@ -1,0 +1,145 @@
+// The stand-in refuses what Oracle's parser refuses in a CREATE TABLE, and builds keys, indexes
+// and foreign keys as Oracle does: over the rows already there (refused with Oracle's error when
+// they break it), then enforced on later writes.
+#include <gmock/gmock.h>
+
+#include "OciTestSupport.h"
+
+namespace kestrel::test {
+namespace {
+
+// The statement's outcome: "" when it ran, else Oracle's error text.
+std::string Outcome(Connection& conn, const std::string& sql) {
+  try {
+    conn.Execute(sql);
+    return "";
+  } catch (const DatabaseError& e) {
+    return e.what();
+  }
+}
+
+struct DdlCase {
+  const char* sql;
+  const char* outcome;
+};
+
+void PrintTo(const DdlCase& c, std::ostream* os) {
+  *os << c.sql;
+}
+
+class StandinCreateTable : public OciTest, public testing::WithParamInterface<DdlCase> {};
+
+TEST_P(StandinCreateTable, RefusesWhatOraclesParserRefuses) {
+  auto conn = driver->Connect(Scott());
+  EXPECT_EQ(Outcome(*conn, GetParam().sql), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandinCreateTable,
+    testing::Values(
+        DdlCase{"CREATE TABLE T (A VARCHAR2(10), B NUMBER(19,6), C CHAR(1), D RAW(16), E DATE, F CLOB)", ""},
+        DdlCase{"CREATE TABLE T (A VARCHAR2(10), B  DEFAULT ' ')", "ORA-00902: invalid datatype"},
+        DdlCase{"CREATE TABLE T (A VARCHAR2(10), B )", "ORA-00902: invalid datatype"},
+        DdlCase{"CREATE TABLE T (A NVARCHAR3(10))", "ORA-00902: invalid datatype"},
+        DdlCase{"CREATE TABLE T (A VARCHAR2())", "ORA-00907: missing right parenthesis"},
+        DdlCase{"CREATE TABLE T (A NUMBER(10,))", "ORA-00907: missing right parenthesis"},
+        DdlCase{"CREATE TABLE T (A NUMBER(39,0))",
+                "ORA-01727: numeric precision specifier is out of range (1 to 38)"},
+        DdlCase{"CREATE TABLE T (A NUMBER(10,128))",
+                "ORA-01728: numeric scale specifier is out of range (-84 to 127)"},
+        DdlCase{"CREATE TABLE T (A VARCHAR2(4001))", "ORA-00910: specified length too long for its datatype"},
+        DdlCase{"CREATE TABLE T (A CHAR(0))", "ORA-01723: zero-length columns are not allowed"},
+        DdlCase{"CREATE TABLE T (DATE DATE)", "ORA-00904: \"DATE\": invalid identifier"},
+        DdlCase{"CREATE TABLE T (1A NUMBER(5,0))", "ORA-00904: \"1A\": invalid identifier"},
+        DdlCase{"CREATE TABLE T (ACAVERYLONGCOLUMNNAMEOFTHIRTYONE NUMBER(5,0))",
+                "ORA-00972: identifier is too long"},
+        DdlCase{"CREATE TABLE TABLE (A DATE)", "ORA-00903: invalid table name"}));
+
+class StandinKeys : public OciTest {
+ protected:
+  void SetUp() override {
+    OciTest::SetUp();
+    conn = driver->Connect(Scott());
+    conn->Execute("CREATE TABLE TP (ACCODE VARCHAR2(10), ANNO NUMBER(5,0))");
+    conn->Execute("CREATE TABLE TC (ANID NUMBER(5,0), ACPARENT VARCHAR2(10))");
+  }
+  void TearDown() override {
+    conn.reset();
+    OciTest::TearDown();
+  }
+  void Rows(const std::string& table, const std::vector<Row>& rows) {
+    for (const Row& row : rows) conn->Prepare("insert into " + table + " values (:1, :2)")->Execute(row);
+  }
+  std::unique_ptr<Connection> conn;
+};
+
+TEST_F(StandinKeys, APrimaryKeyIsRefusedOverDuplicatesOrNullsAndHoldsForLaterRows) {
+  Rows("TP", {{"A", 1}, {"A", 2}});
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE)"),
+            "ORA-02437: cannot validate (SCOTT.PKP) - primary key violated");
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE,ANNO)"), "");
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKQ PRIMARY KEY(ANNO)"),
+            "ORA-02260: table can have only one primary key");
+  EXPECT_THAT(Outcome(*conn, "insert into TP values ('A', 1)"),
+              testing::StartsWith("ORA-00001: unique constraint"));
+  EXPECT_EQ(Outcome(*conn, "insert into TP values ('A', NULL)"),
+            "ORA-01400: cannot insert NULL into (\"SCOTT\".\"TP\".\"ANNO\")");
+
+  Rows("TC", {{1, Variant()}});
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT PKC PRIMARY KEY(ACPARENT)"),
+            "ORA-01449: column contains NULL values; cannot alter to NOT NULL");
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT PKC PRIMARY KEY(ACNONE)"),
+            "ORA-00904: \"ACNONE\": invalid identifier");
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TX ADD CONSTRAINT PKX PRIMARY KEY(A)"),
+            "ORA-00942: table or view does not exist");
+}
+
+// The case-insensitive index compares as BINARY_CI does, letters beyond ASCII included; a plain
+// unique index compares bytes; rows whose entries are all NULL are left out.
+TEST_F(StandinKeys, AUniqueIndexIsRefusedOverDuplicatesAsItsEntriesCompare) {
+  Rows("TP", {{"abc", 1}, {"ABC", 2}, {Variant(), 3}, {Variant(), 4}, {"\xC4\x8D", 5}});
+  EXPECT_EQ(Outcome(*conn, "CREATE UNIQUE INDEX IXB ON TP (ACCODE)"), "");
+  EXPECT_EQ(Outcome(*conn, "CREATE UNIQUE INDEX IXCI ON TP (NLSSORT(ACCODE,'NLS_SORT=BINARY_CI'))"),
+            "ORA-01452: cannot CREATE UNIQUE INDEX; duplicate keys found");
+  EXPECT_EQ(Outcome(*conn, "CREATE INDEX IXCI ON TP (NLSSORT(ACCODE,'NLS_SORT=BINARY_CI'),ANNO)"), "");
+  EXPECT_EQ(Outcome(*conn, "CREATE INDEX IXCI ON TP (ANNO)"),
+            "ORA-00955: name is already used by an existing object");
+
+  conn->Execute("delete from TP where ACCODE = 'ABC'");
+  EXPECT_EQ(Outcome(*conn, "CREATE UNIQUE INDEX IXU ON TP (NLSSORT(ACCODE,'NLS_SORT=BINARY_CI'))"), "");
+  EXPECT_THAT(Outcome(*conn, "insert into TP values ('\xC4\x8C', 6)"), testing::StartsWith("ORA-00001"));
+  EXPECT_EQ(Outcome(*conn, "insert into TP values (NULL, 7)"), "");
+}
+
+// A child row whose key is all there needs a parent row with exactly that key; trailing blanks
+// count. The key must be the parent's primary key.
+TEST_F(StandinKeys, AForeignKeyIsRefusedOverOrphansAndHoldsForLaterRows) {
+  Rows("TP", {{"P1", 1}, {"P2", 2}});
+  Rows("TC", {{1, "P1"}, {2, Variant()}, {3, "P2 "}});
+  const std::string fk =
+      "ALTER TABLE TC ADD CONSTRAINT RTC_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE) ON DELETE CASCADE "
+      "DEFERRABLE INITIALLY IMMEDIATE";
+  EXPECT_EQ(Outcome(*conn, fk), "ORA-02270: no matching unique or primary key for this column-list");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE)"), "");
+  EXPECT_EQ(Outcome(*conn, fk), "ORA-02298: cannot validate (SCOTT.RTC_1) - parent keys not found");
+
+  conn->Execute("update TC set ACPARENT = 'P2' where ANID = 3");
+  EXPECT_EQ(Outcome(*conn, fk), "");
+  EXPECT_EQ(Outcome(*conn, "insert into TC values (4, 'P9')"),
+            "ORA-02291: integrity constraint (SCOTT.RTC_1) violated - parent key not found");
+  conn->Execute("delete from TP where ACCODE = 'P2'");  // cascades
+  auto rs = conn->Prepare("select count(*) from TC")->Query();
+  Row row;
+  ASSERT_TRUE(rs->Next(row));
+  EXPECT_EQ(row[0].AsInteger(), 2);
+
+  conn->Execute("CREATE TABLE TD (ANID NUMBER(5,0), ACPARENT VARCHAR2(10))");
+  conn->Execute("insert into TD values (1, 'P1')");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TD ADD CONSTRAINT RTD_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"),
+            "");
+  EXPECT_EQ(Outcome(*conn, "delete from TP where ACCODE = 'P1'"),
+            "ORA-02292: integrity constraint (SCOTT.RTD_1) violated - child record found");
+}
+
+}  // namespace
+}  // namespace kestrel::test
