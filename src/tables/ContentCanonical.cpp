@@ -42,7 +42,8 @@ bool ParseDigits(std::string_view text, Digits& d) {
   d = Digits{};
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
   size_t before = 0, after = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before) d.digits += text[i];
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
+    d.digits += text[i];
   if (i < text.size() && text[i] == '.') {
     for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
       d.digits += text[i];
@@ -93,7 +94,8 @@ std::string DigitsText(const Digits& d) {
   } else if (d.point >= size) {
     text += d.digits + std::string(static_cast<size_t>(d.point - size), '0');
   } else {
-    text += d.digits.substr(0, static_cast<size_t>(d.point)) + "." + d.digits.substr(static_cast<size_t>(d.point));
+    text += d.digits.substr(0, static_cast<size_t>(d.point)) + "." +
+            d.digits.substr(static_cast<size_t>(d.point));
   }
   return text;
 }
@@ -159,7 +161,8 @@ std::string CanonicalDateTime(const CanonicalRule& rule, DateTime t) {
   nanos = rule.rounds ? (nanos + unit / 2) / unit * unit : nanos / unit * unit;
   if (nanos >= 1000000000) {  // rounded up into the next second
     nanos -= 1000000000;
-    int64_t seconds = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second + 1;
+    int64_t seconds =
+        DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second + 1;
     CivilFromDays(seconds / 86400, t.year, t.month, t.day);
     seconds %= 86400;
     t.hour = static_cast<int>(seconds / 3600);
@@ -275,7 +278,8 @@ std::string ShownCanonical(const CanonicalRule& rule, const std::optional<std::s
     text = hex;
   }
   const bool cut = CutCharacters(text, kShownCharacters);
-  if (rule.kind == CanonicalRule::Kind::Text || rule.kind == CanonicalRule::Kind::LongText) text = "'" + text + "'";
+  if (rule.kind == CanonicalRule::Kind::Text || rule.kind == CanonicalRule::Kind::LongText)
+    text = "'" + text + "'";
   return cut ? text + "..." : text;
 }
 

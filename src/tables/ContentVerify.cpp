@@ -51,7 +51,8 @@ ContentCheck::ContentCheck(const std::string& table, const DataSet& source, cons
   oracleQuery_ = "select " + (names.empty() ? std::string("1") : names) + " from " + table_;
 }
 
-ContentCheck::ContentCheck(const std::string& table, const DataSet& target, const std::string& generatedColumn)
+ContentCheck::ContentCheck(const std::string& table, const DataSet& target,
+                           const std::string& generatedColumn)
     : table_(table), generated_(true) {
   const Field* d = const_cast<DataSet&>(target).FindField(generatedColumn);
   ColumnInfo generatedInfo;
@@ -86,7 +87,8 @@ void ContentCheck::FromOracle(const Row& row, Values& out) const {
 
 uint64_t ContentCheck::AddSourceRow(const DataSet& source) {
   scratchSource_.resize(columns_.size());
-  for (size_t i = 0; i < columns_.size(); ++i) scratchSource_[i] = &source.CurrentValue(columns_[i].sourceIndex);
+  for (size_t i = 0; i < columns_.size(); ++i)
+    scratchSource_[i] = &source.CurrentValue(columns_[i].sourceIndex);
   Canonicalize(scratchSource_, scratch_);
   const uint64_t hash = HashCanonicalValues(scratch_);
   expected_.Add(hash);
@@ -140,7 +142,8 @@ void ContentCheck::ReadSource(Context& ctx, Sink&& sink) const {
   std::vector<int> indices;
   for (const Column& c : columns_) {
     Field* f = q->FindField(c.sourceName);
-    if (f == nullptr) throw std::runtime_error("Column " + c.sourceName + " of " + table_ + " is gone from SQL Server");
+    if (f == nullptr)
+      throw std::runtime_error("Column " + c.sourceName + " of " + table_ + " is gone from SQL Server");
     indices.push_back(f->Index());
   }
   std::vector<const Variant*> raw(columns_.size());
@@ -295,7 +298,8 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
         }
         source.erase(it);
       });
-      for (const auto& [framed, r] : source) found.Name(shownKey(r.key) + "no row in Oracle, a row in SQL Server");
+      for (const auto& [framed, r] : source)
+        found.Name(shownKey(r.key) + "no row in Oracle, a row in SQL Server");
     } else {
       std::unordered_map<uint64_t, int64_t> rows;
       ReadSource(ctx, [&](const Values& v, uint64_t h) {

@@ -38,19 +38,19 @@ class ContentOnOci : public testing::Test {
   // The catalogue's primary keys: table and columns.
   void Keys(const std::vector<std::pair<std::string, std::string>>& keys) {
     FakeTable snapshot{{"TableName", "ZapSt", "FieldsName", "IndexName", "ixPrimary", "ixUnique"}, {}};
-    for (const auto& [table, fields] : keys) snapshot.rows.push_back({table, 1, fields, "PK_" + table, "T", ""});
+    for (const auto& [table, fields] : keys)
+      snapshot.rows.push_back({table, 1, fields, "PK_" + table, "T", ""});
     t.WriteSnapshot("MigrateTableIndexes.vtd", snapshot);
   }
   // Table tB, keyed by anId: a text, a blank, a character beyond Latin-1, a NULL, a 10 MB memo.
   void SourceB() {
-    t.sqlServer.CreateTable("tB", {{{"anId", FieldType::Integer},
-                                    {"acName", FieldType::String, 40},
-                                    {"acMemo", FieldType::Memo}},
-                                   {{1, "one", "m1"},
-                                    {2, " ", "m2"},
-                                    {3, "Euro \xE2\x82\xAC", "m3"},
-                                    {4, Variant(), "m4"},
-                                    {5, "five", kLongMemo}}});
+    t.sqlServer.CreateTable(
+        "tB", {{{"anId", FieldType::Integer}, {"acName", FieldType::String, 40}, {"acMemo", FieldType::Memo}},
+               {{1, "one", "m1"},
+                {2, " ", "m2"},
+                {3, "Euro \xE2\x82\xAC", "m3"},
+                {4, Variant(), "m4"},
+                {5, "five", kLongMemo}}});
     backend->Setup("create table tB (anId NUMBER(9), acName VARCHAR2(40), acMemo CLOB)");
   }
   const TableAccount& Account(size_t i = 0) { return t.ctx.account.Tables().at(i); }
@@ -71,19 +71,20 @@ class ContentOnOci : public testing::Test {
 // fraction of a second in a DATE, a CHAR's padding; the generated numbers of tRX_SysNo too.
 TEST_F(ContentOnOci, ACopyThatOracleHoldsFaithfullyIsVerified) {
   t.sqlServer.CreateTable(
-      "tA", {{{"anId", FieldType::Integer},
-              {"acName", FieldType::String, 40},
-              {"acCode", FieldType::String, 4},
-              {"anQty", FieldType::Decimal},
-              {"anCount", FieldType::Integer},
-              {"adWhen", FieldType::DateTime},
-              {"acMemo", FieldType::Memo},
-              {"abData", FieldType::Blob}},
-             {{1, "plain  ", "A1", Decimal{"1.235"}, int64_t{1000000001}, DateTime{2024, 5, 6, 7, 8, 9, 990000000},
-               "memo  ", Bytes{std::string("\0\1\2", 3)}},
-              {2, " ", " ", Decimal{"-0.004"}, int64_t{-1000000001}, DateTime{1900, 1, 1}, "", Bytes{""}},
-              {3, "", "", Decimal{"12"}, 999999999, Variant(), Variant(), Variant()},
-              {4, Variant(), Variant(), Variant(), Variant(), Variant(), std::string(5000, 'z'), Variant()}}});
+      "tA",
+      {{{"anId", FieldType::Integer},
+        {"acName", FieldType::String, 40},
+        {"acCode", FieldType::String, 4},
+        {"anQty", FieldType::Decimal},
+        {"anCount", FieldType::Integer},
+        {"adWhen", FieldType::DateTime},
+        {"acMemo", FieldType::Memo},
+        {"abData", FieldType::Blob}},
+       {{1, "plain  ", "A1", Decimal{"1.235"}, int64_t{1000000001}, DateTime{2024, 5, 6, 7, 8, 9, 990000000},
+         "memo  ", Bytes{std::string("\0\1\2", 3)}},
+        {2, " ", " ", Decimal{"-0.004"}, int64_t{-1000000001}, DateTime{1900, 1, 1}, "", Bytes{""}},
+        {3, "", "", Decimal{"12"}, 999999999, Variant(), Variant(), Variant()},
+        {4, Variant(), Variant(), Variant(), Variant(), Variant(), std::string(5000, 'z'), Variant()}}});
   backend->Setup(
       "create table tA (anId NUMBER(9), acName VARCHAR2(40), acCode CHAR(4), anQty NUMBER(10,2), "
       "anCount NUMBER(9), adWhen DATE, acMemo CLOB, abData BLOB)");
@@ -120,8 +121,8 @@ TEST_P(ContentAltered, IsNamedByKeyAndColumn) {
   GetParam().before();
   CopyRowsStep(t.ctx);
 
-  EXPECT_EQ(Differences(kQueryB), (std::vector<std::string>{
-                                      GetParam().difference,
+  EXPECT_EQ(Differences(kQueryB),
+            (std::vector<std::string>{GetParam().difference,
                                       "Table tB: 1 row differs between Oracle and SQL Server"}));
   EXPECT_EQ(Account().content, TableAccount::Content::Differs);
   EXPECT_EQ(Account().rowsDiffering, 1);
@@ -134,14 +135,16 @@ TEST_P(ContentAltered, IsNamedByKeyAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Stand_in, ContentAltered,
     testing::Values(
-        Alteration{"RewrittenByATrigger", [] { OciStandin_RewriteOnInsert("tB", "acName", "ANID = 1", "'uno'"); },
+        Alteration{"RewrittenByATrigger",
+                   [] { OciStandin_RewriteOnInsert("tB", "acName", "ANID = 1", "'uno'"); },
                    "Table tB, key (1): column ACNAME is 'uno' in Oracle, 'one' in SQL Server"},
         Alteration{"OneBlankMadeNull", [] { OciStandin_RewriteOnInsert("tB", "acName", "ANID = 2", "NULL"); },
                    "Table tB, key (2): column ACNAME is NULL in Oracle, ' ' in SQL Server"},
         Alteration{"NullMadeOneBlank", [] { OciStandin_RewriteOnInsert("tB", "acName", "ANID = 4", "' '"); },
                    "Table tB, key (4): column ACNAME is ' ' in Oracle, NULL in SQL Server"},
-        Alteration{"CharacterLostToALatin1Database", [] { OciStandin_StoreLatin1(1); },
-                   "Table tB, key (3): column ACNAME is 'Euro ?' in Oracle, 'Euro \xE2\x82\xAC' in SQL Server"},
+        Alteration{
+            "CharacterLostToALatin1Database", [] { OciStandin_StoreLatin1(1); },
+            "Table tB, key (3): column ACNAME is 'Euro ?' in Oracle, 'Euro \xE2\x82\xAC' in SQL Server"},
         Alteration{"LastByteOfA10MbMemo",
                    [] {
                      OciStandin_RewriteOnInsert("tB", "acMemo", "ANID = 5",
@@ -156,13 +159,14 @@ TEST_F(ContentOnOci, ARowDeletedBehindTheCopyIsMissingFromCountAndContent) {
   SourceB();
   t.WriteTablesSnapshot({"tB"});
   Keys({{"tB", "anId"}});
-  OciStandin_Sql("create trigger GONE after insert on TB when NEW.ANID = 4 begin delete from TB where rowid = "
-                 "NEW.rowid; end");
+  OciStandin_Sql(
+      "create trigger GONE after insert on TB when NEW.ANID = 4 begin delete from TB where rowid = "
+      "NEW.rowid; end");
   CopyRowsStep(t.ctx);
 
   EXPECT_TRUE(Account().Mismatch());
-  EXPECT_EQ(Differences(kQueryB), (std::vector<std::string>{
-                                      "Table tB, key (4): no row in Oracle, a row in SQL Server",
+  EXPECT_EQ(Differences(kQueryB),
+            (std::vector<std::string>{"Table tB, key (4): no row in Oracle, a row in SQL Server",
                                       "Table tB: 1 row differs between Oracle and SQL Server"}));
   EXPECT_EQ(Account().content, TableAccount::Content::Differs);
   EXPECT_EQ(Account().Result(), TableAccount::Outcome::Mismatch);

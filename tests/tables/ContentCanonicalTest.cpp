@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fixed char padded", Col(FieldType::FixedChar, 5), Col(FieldType::FixedChar, 5), "ab   ", "ab"},
         Case{"long text whole", Col(FieldType::Memo), kClob, "ab  ", "ab  "},
         Case{"long empty is NULL", Col(FieldType::Memo), kClob, "", std::nullopt},
-        Case{"scale rounds half up", Col(FieldType::Decimal, 0, 19, 6), kNumber10_2, Decimal{"1.235000"}, "1.24"},
+        Case{"scale rounds half up", Col(FieldType::Decimal, 0, 19, 6), kNumber10_2, Decimal{"1.235000"},
+             "1.24"},
         Case{"scale rounds half away from zero", Col(FieldType::Decimal), kNumber10_2, Decimal{"-1.235"},
              "-1.24"},
         Case{"rounding to zero has no sign", Col(FieldType::Decimal), kNumber10_2, Decimal{"-0.001"}, "0"},
@@ -77,15 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"float to BINARY_DOUBLE", Col(FieldType::Float), kDouble, Variant(0.1), "0.1"},
         Case{"DATE cuts the fraction", Col(FieldType::DateTime), kDate,
              DateTime{2024, 5, 6, 7, 8, 9, 999000000}, "2024-05-06 07:08:09"},
-        Case{"TIMESTAMP(3) rounds", Col(FieldType::DateTime), kStamp3, DateTime{2024, 5, 6, 7, 8, 9, 123456789},
-             "2024-05-06 07:08:09.123"},
+        Case{"TIMESTAMP(3) rounds", Col(FieldType::DateTime), kStamp3,
+             DateTime{2024, 5, 6, 7, 8, 9, 123456789}, "2024-05-06 07:08:09.123"},
         Case{"TIMESTAMP(3) rounds into the next year", Col(FieldType::DateTime), kStamp3,
              DateTime{2023, 12, 31, 23, 59, 59, 999600000}, "2024-01-01 00:00:00"},
         Case{"binary whole", kBlob, kBlob, Bytes{std::string("\0\1 ", 3)}, std::string("\0\1 ", 3)},
         Case{"empty binary is NULL", kBlob, kBlob, Bytes{""}, std::nullopt}),
     [](const auto& info) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
 
