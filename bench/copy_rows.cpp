@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTable.h"
 #include "db/VirtualTable.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
@@ -38,7 +39,6 @@
 #include "tables/ContentVerify.h"
 #include "tables/CopyRows.h"
 #include "tables/CopyRules.h"
-#include "BenchTable.h"
 
 namespace {
 
@@ -199,10 +199,12 @@ void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySe
   unsetenv("KESTREL_STANDIN_RTT_US");
 
   const double seconds = with - without;
-  std::printf("verify: %lld rows, %.2f s, %.0f%% of the copy's time\n", rows, seconds, 100.0 * seconds / without);
-  std::printf("verify detail: best copy %.2f s without, %.2f s with; the Oracle read alone %.2f s, %lld round "
-              "trips; content %s\n",
-              without, with, readSeconds, standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
+  std::printf("verify: %lld rows, %.2f s, %.0f%% of the copy's time\n", rows, seconds,
+              100.0 * seconds / without);
+  std::printf(
+      "verify detail: best copy %.2f s without, %.2f s with; the Oracle read alone %.2f s, %lld round "
+      "trips; content %s\n",
+      without, with, readSeconds, standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
   std::fflush(stdout);
 }
 

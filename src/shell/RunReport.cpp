@@ -50,8 +50,8 @@ std::string RunReportCsv(const RunAccount& account) {
       "Source columns without Oracle column,Oracle columns without source column\r\n";
   for (const TableAccount& t : account.Tables()) {
     out += CsvField(t.name) + "," + OutcomeText(t.Result()) + "," + CsvField(ContentText(t)) + "," +
-           std::to_string(t.rowsRead) + "," +
-           std::to_string(t.RowsWritten()) + "," + std::to_string(t.rowsRefused) + "," +
+           std::to_string(t.rowsRead) + "," + std::to_string(t.RowsWritten()) + "," +
+           std::to_string(t.rowsRefused) + "," +
            (t.oracleRows ? std::to_string(*t.oracleRows) : std::string()) + "," +
            std::to_string(t.valuesClamped) + "," + Seconds(t.seconds) + "," + Rate(t.RowsPerSecond()) + "," +
            (t.generated ? "yes" : "no") + "," + CsvField(t.firstRefusal) + "," + CsvField(t.tableError) +

@@ -210,8 +210,8 @@ void Tables(std::string& out, const RunAccount& account) {
                                         : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
     out += fmt::format("<tr class=\"{}\">", RowClass(o)) + Cell("Table", Html(t->name), "name") +
            Cell("Outcome", outcomeHtml, "outcome") + Cell("Content", Html(ContentText(*t)), "content") +
-           Cell("Read", Count(t->rowsRead)) +
-           Cell("Written", Count(t->RowsWritten())) + Cell("Refused", Count(t->rowsRefused)) +
+           Cell("Read", Count(t->rowsRead)) + Cell("Written", Count(t->RowsWritten())) +
+           Cell("Refused", Count(t->rowsRefused)) +
            Cell("In Oracle", t->oracleRows ? Count(*t->oracleRows) : std::string("&#8212;")) +
            Cell("Clamped", Count(t->valuesClamped)) + Cell("Seconds", fmt::format("{:.2f}", t->seconds)) +
            Cell("Rows/s", fmt::format("{:.0f}", t->RowsPerSecond())) + Cell("Notes", Notes(*t), "notes") +
@@ -219,10 +219,10 @@ void Tables(std::string& out, const RunAccount& account) {
   }
   out += "</tbody>\n<tfoot><tr>" + Cell("Table", "Total", "name") +
          Cell("Outcome", fmt::format("{} tables", s.tables), "outcome") +
-         Cell("Content", fmt::format("{} verified", s.verified), "content") + Cell("Read", Count(s.rowsRead)) +
-         Cell("Written", Count(s.rowsWritten)) + Cell("Refused", Count(s.rowsRefused)) +
-         Cell("In Oracle", "") + Cell("Clamped", Count(s.valuesClamped)) +
-         Cell("Seconds", fmt::format("{:.2f}", s.seconds)) +
+         Cell("Content", fmt::format("{} verified", s.verified), "content") +
+         Cell("Read", Count(s.rowsRead)) + Cell("Written", Count(s.rowsWritten)) +
+         Cell("Refused", Count(s.rowsRefused)) + Cell("In Oracle", "") +
+         Cell("Clamped", Count(s.valuesClamped)) + Cell("Seconds", fmt::format("{:.2f}", s.seconds)) +
          Cell("Rows/s", fmt::format("{:.0f}", s.RowsPerSecond())) + Cell("Notes", "", "notes") +
          "</tr></tfoot></table></div>\n";
 }

@@ -203,7 +203,7 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
            "select T.*,T.RowID from tChild T",
            "insert into tChild (ANNO,ACPARENT) values (:1,:2)",
            "insert into tChild (ANNO,ACPARENT) values (:1,:2)",
-           "select count(*) from tChild",  // each table verified after its commit: its count,
+           "select count(*) from tChild",       // each table verified after its commit: its count,
            "select ANNO,ACPARENT from tChild",  // then its content
            "delete from tParent",
            "select T.*,T.RowID from tParent T",

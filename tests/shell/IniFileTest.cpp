@@ -160,12 +160,12 @@ TEST_F(IniFileTest, ConfigSectionsAreReadWithBuildDefaults) {
 
 // Only "0" turns the content verification off; the key is read, never written.
 TEST_F(IniFileTest, VerifyContentIsOnUnlessItIsZero) {
-  for (const auto& [text, on] : std::vector<std::pair<std::string, bool>>{
-           {"[Migrate]\nVerifyContent=0\n", false},
-           {"[Migrate]\nVerifyContent= 0 \n", false},
-           {"[Migrate]\nVerifyContent=1\n", true},
-           {"[Migrate]\nVerifyContent=\n", true},
-           {"[Migrate]\nCopyRows=0\n", true}}) {
+  for (const auto& [text, on] :
+       std::vector<std::pair<std::string, bool>>{{"[Migrate]\nVerifyContent=0\n", false},
+                                                 {"[Migrate]\nVerifyContent= 0 \n", false},
+                                                 {"[Migrate]\nVerifyContent=1\n", true},
+                                                 {"[Migrate]\nVerifyContent=\n", true},
+                                                 {"[Migrate]\nCopyRows=0\n", true}}) {
     Write(text);
     EXPECT_EQ(Config::Read(IniFile(Path())).verifyContent, on) << text;
   }

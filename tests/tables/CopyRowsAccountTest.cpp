@@ -100,19 +100,17 @@ TEST_F(CopyRowsAccountTest, CleanRefusedAndBrokenOffTablesEachGetTheirAccount) {
 
   // In the order the step copied them: the snapshot's, by name.
   using Line = std::vector<std::string>;
-  EXPECT_THAT(
-      CsvWithoutTimes(RunReportCsv(t.ctx.account)),
-      ElementsAre(
-          Line{"Table", "Outcome", "Content", "Rows read", "Rows written", "Rows refused", "Rows in Oracle",
-               "Values clamped", "", "", "Generated", "First refused row", "Table error",
-               "Verification error", "Source columns without Oracle column",
-               "Oracle columns without source column"},
-          Line{"tBroken", "stopped", "not verified", "2", "2", "0", "2", "0", "", "", "no", "", lost, "", "",
-               ""},
-          Line{"tClean", "ok", "verified", "2", "2", "0", "2", "0", "", "", "no", "", "", "", "acGone",
-               "acExtra"},
-          Line{"tRefused", "refused rows", "verified", "3", "2", "1", "2", "0", "", "", "no",
-               "ORA-12899: value too large for column", "", "", "", ""}));
+  EXPECT_THAT(CsvWithoutTimes(RunReportCsv(t.ctx.account)),
+              ElementsAre(Line{"Table", "Outcome", "Content", "Rows read", "Rows written", "Rows refused",
+                               "Rows in Oracle", "Values clamped", "", "", "Generated", "First refused row",
+                               "Table error", "Verification error", "Source columns without Oracle column",
+                               "Oracle columns without source column"},
+                          Line{"tBroken", "stopped", "not verified", "2", "2", "0", "2", "0", "", "", "no",
+                               "", lost, "", "", ""},
+                          Line{"tClean", "ok", "verified", "2", "2", "0", "2", "0", "", "", "no", "", "", "",
+                               "acGone", "acExtra"},
+                          Line{"tRefused", "refused rows", "verified", "3", "2", "1", "2", "0", "", "", "no",
+                               "ORA-12899: value too large for column", "", "", "", ""}));
 }
 
 TEST_F(CopyRowsAccountTest, RowsOracleDropsSilentlyMakeAMismatchEntry) {

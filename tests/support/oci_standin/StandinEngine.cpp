@@ -273,8 +273,7 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         if (b.dty == SQLT_CLOB) {
           const std::string text = StoredText(lob->data.data(), lob->data.size());
           sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        }
-        else
+        } else
           sqlite3_bind_blob(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
         break;
       }
@@ -375,9 +374,8 @@ Column Describe(const std::string& name, const char* declared, const Value* firs
 sword Rewrite(const std::string& table, Error* error) {
   for (const State::Rewrite& r : Global().rewrites) {
     if (r.table != table) continue;
-    const std::string sql =
-        fmt::format("UPDATE \"{0}\" SET \"{1}\" = {2} WHERE rowid = {3} AND ({4})", r.table, r.column, r.value,
-                    sqlite3_last_insert_rowid(Db()), r.when);
+    const std::string sql = fmt::format("UPDATE \"{0}\" SET \"{1}\" = {2} WHERE rowid = {3} AND ({4})",
+                                        r.table, r.column, r.value, sqlite3_last_insert_rowid(Db()), r.when);
     if (sword s = Exec(sql.c_str(), error); s != OCI_SUCCESS) return s;
   }
   return OCI_SUCCESS;
@@ -636,8 +634,8 @@ sword Fetch(Stmt* stmt, Error* error) {
         lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? v.text : AsText(v);
         const ub4 prefetch = Global().lobPrefetch;
         // A text's characters are at most its bytes: only a long one needs counting.
-        lob->prefetched = prefetch > 0 && (lob->data.size() <= prefetch ||
-                                           (lob->clob && Utf8Length(lob->data) <= prefetch));
+        lob->prefetched = prefetch > 0 &&
+                          (lob->data.size() <= prefetch || (lob->clob && Utf8Length(lob->data) <= prefetch));
         break;
       }
       default:
