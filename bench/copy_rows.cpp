@@ -15,10 +15,16 @@
 //
 // With --verify the arrays' run is made twice, without and with the content verification, and
 // the second prints what the verification cost: its Oracle read, beside the copy's time.
+// A table whose every row the target refuses (a check no row meets), with the run log kept in the
+// journal as the program keeps it and the error-log file written at the end: the peak memory of a
+// tenth of the rows and of all of them, each in a process of its own, must be about the same.
+//
+//   bench_copy_rows --refuse-all [rows]      (rows: 200000 by default)
 
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +43,8 @@
 #include "db/odbc/OdbcDriver.h"
 #include "shell/Context.h"
 #include "tables/ContentVerify.h"
+#include "shell/ErrorLogFile.h"
+#include "shell/RunJournal.h"
 #include "tables/CopyRows.h"
 #include "tables/CopyRules.h"
 
@@ -253,6 +261,80 @@ int RunStandin(int rows, long rttMicros, bool verify) {
   return ctx.FLog.Failures() == 0 ? 0 : 1;
 }
 
+// One refused-rows run in this process: prints its figures; returns 0 when every row was refused
+// and logged.
+int RefuseAllOnce(int rows) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kestrel_bench_refuse_all_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string source = (dir / "source.db").string();
+  const std::string target = (dir / "target.db").string();
+  MakeSource(source, rows);
+  sqlite3* db = OpenDb(target);
+  std::string ddl = kTableDdl;
+  ddl.replace(ddl.find("anId integer"), 12, "anId integer check (anId < 0)");
+  Exec(db, ddl);
+  sqlite3_close(db);
+  VirtualTable tables;
+  tables.AddFieldDef("TableName", FieldType::String, 128);
+  tables.Open();
+  tables.Append();
+  tables.FieldByName("TableName").SetAsString("tBench");
+  tables.Post();
+  tables.SaveToFile((dir / "MigrateTables.vtd").string());
+
+  auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);
+  auto targetDriver = MakeOdbcDriver("Driver=SQLite3;Database=" + target);
+  NullUi ui;
+  const std::string exeDir = dir.string() + "/";
+  Context ctx(ui, exeDir, "bench");
+  RunJournal journal(exeDir, LocalNow);
+  ctx.FLog.KeepLinesIn(&journal);
+  ctx.SetDrivers({targetDriver.get(), sourceDriver.get(), nullptr});
+  ctx.orasORA.Open();
+  ctx.mscSQL.Open();
+  const long before = MaxRssMb();
+  Timer timer;
+  CopyRowsStep(ctx);
+  const std::string log = WriteErrorLogFile(ctx.FLog, exeDir).value();
+  journal.Remove();
+  const double seconds = timer.WallSeconds();
+  ctx.mscSQL.Close();
+  ctx.orasORA.Close();
+  const long long refused = ctx.account.Totals().rowsRefused;
+  std::printf(
+      "%8d rows, %8lld refused: peak memory %4ld MB (%4ld MB before the step), error-log file %6.1f MB, "
+      "%.1f s\n",
+      rows, refused, MaxRssMb(), before, static_cast<double>(fs::file_size(log)) / 1e6, seconds);
+  std::fflush(stdout);
+  ctx.FLog.LetGoOfStore();
+  fs::remove_all(dir);
+  return refused == rows ? 0 : 1;
+}
+
+int RefuseAll(int rows) {
+  int status = 0;
+  for (int n : {rows / 10, rows}) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int rc = 2;
+      try {
+        rc = RefuseAllOnce(n);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_copy_rows: %s\n", e.what());
+      }
+      std::fflush(nullptr);
+      _exit(rc);
+    }
+    int child = 0;
+    waitpid(pid, &child, 0);
+    if (!WIFEXITED(child) || WEXITSTATUS(child) != 0) status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,6 +355,8 @@ int main(int argc, char** argv) {
         positional.push_back(arg);
       }
     }
+    if (!positional.empty() && positional[0] == "--refuse-all")
+      return RefuseAll(positional.size() > 1 ? std::atoi(positional[1].c_str()) : 200000);
     if (targetKind == "standin")
       return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros, verify);
     if (targetKind != "sqlite")

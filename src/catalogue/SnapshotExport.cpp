@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "catalogue/CatalogueQueries.h"
+#include "db/Errors.h"
 #include "db/FileIO.h"
 #include "db/TextUtil.h"
 #include "shell/Context.h"
@@ -19,7 +20,14 @@ void ConnectCatalogue(Context& ctx) {
   meta.Username = ctx.config.catalogueUsername;
   meta.Password = ctx.config.cataloguePassword;
   meta.ConnectionTimeout = 3;
-  meta.Open();
+  try {
+    meta.Open();
+  } catch (const DatabaseError& e) {
+    // The driver's words alone do not say which of the program's three databases it was.
+    throw DatabaseError("Cannot reach the catalogue database " + meta.Database + " on " + meta.Server +
+                            " ([Catalogue] in the settings file): " + e.what(),
+                        e.NativeCode(), e.SqlState());
+  }
 }
 
 void ExportAll(Context& ctx) {
@@ -77,7 +85,7 @@ void SaveUpgradeScript(Context& ctx, const std::string& name, unsigned buildNo, 
     ctx.FLog.LogLine(kSeparatorLine);
     ctx.FLog.LogLine(e.what());
     ctx.FLog.LogLine(kSeparatorLine);
-    ctx.FLog.CountFailure();
+    // Counted as a failure by the window's error box, which records what it shows.
     ctx.ui.ShowErrorBox(std::string("Napaka: ") + e.what());
   }
 }

@@ -48,7 +48,7 @@ Field& DataSet::Fields(int index) {
 
 Field& DataSet::FieldByName(const std::string& name) {
   if (Field* f = FindField(name)) return *f;
-  throw std::runtime_error("Field '" + name + "' not found");
+  throw std::runtime_error("Field '" + name + "' not found" + (Origin.empty() ? "" : " in " + Origin));
 }
 
 Field* DataSet::FindField(const std::string& name) {

@@ -70,9 +70,12 @@ class DataSet {
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   Field& Fields(int index);
   // Case-insensitive (ASCII) lookup. FieldByName throws std::runtime_error
-  // "Field '<name>' not found" when missing; FindField returns nullptr.
+  // "Field '<name>' not found" (followed by " in " + Origin when set) when missing; FindField
+  // returns nullptr.
   Field& FieldByName(const std::string& name);
   Field* FindField(const std::string& name);
+  // Where the rows came from, for messages ("snapshot file \"...\""); "" when it goes without saying.
+  std::string Origin;
 
   // The value of column `index` at the current row (NULL when there is no current row).
   virtual const Variant& CurrentValue(int index) const = 0;

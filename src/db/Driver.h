@@ -1,9 +1,12 @@
 #pragma once
 // The one driver interface. A driver speaks to one kind of server (ODBC for SQL Server,
 // OCI for Oracle, the in-process test double); the components of the wizard are built on it.
-// All calls come from one thread. Every failure of the server or its client library throws
-// DatabaseError carrying the server's native code and message.
+// All calls come from one thread, but for Connect, which may run on a worker thread while the
+// window waits for it (LogOnRunner); the connection it returns is used from the window's thread.
+// Every failure of the server or its client library throws DatabaseError carrying the server's
+// native code and message.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,5 +99,10 @@ class Driver {
   // DatabaseError or std::runtime_error naming the server when it cannot be reached.
   virtual std::unique_ptr<Connection> Connect(const ConnectParams& params) = 0;
 };
+
+// How a component waits for its log-on: runs `logOn` (which calls Driver::Connect for `server`)
+// and returns its connection or throws its error. Unset, the log-on runs in place.
+using LogOn = std::function<std::unique_ptr<Connection>()>;
+using LogOnRunner = std::function<std::unique_ptr<Connection>(const std::string& server, LogOn logOn)>;
 
 }  // namespace kestrel

@@ -37,6 +37,13 @@ class ParamValueError : public DatabaseError {
   }
 };
 
+// An operation that needs the Oracle session while it is closed; the message is the platform's
+// own ("Operation is not allowed when the connection is closed").
+class OraSessionClosed : public std::runtime_error {
+ public:
+  OraSessionClosed() : std::runtime_error("Operation is not allowed when the connection is closed") {}
+};
+
 // The silent abort: nobody shows it. Message "Operation aborted".
 class EAbort : public std::runtime_error {
  public:

@@ -27,7 +27,10 @@ void MSConnection::Open() {
   params.username = Username;
   params.password = Password;
   params.loginTimeoutSeconds = ConnectionTimeout;
-  conn_ = driver_->Connect(params);
+  if (RunLogOn)
+    conn_ = RunLogOn(Server, [driver = driver_, params] { return driver->Connect(params); });
+  else
+    conn_ = driver_->Connect(params);
   if (AfterConnect) AfterConnect();
 }
 

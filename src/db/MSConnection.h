@@ -35,6 +35,8 @@ class MSConnection {
 
   std::function<void()> AfterConnect;
   std::function<void()> AfterDisconnect;
+  // Runs the driver's log-on of Open (see LogOnRunner); unset, Open calls the driver in place.
+  LogOnRunner RunLogOn;
 
   // Throws std::runtime_error "Operation is not allowed when the connection is closed" when closed.
   Connection& Conn();

@@ -62,6 +62,10 @@ struct OraQuery::Impl {
     size_t bytes = 0;
   } batch;
 
+  // The row whose post failed, while OnPostError runs: its columns and values in marker order.
+  const std::vector<size_t>* errorCols = nullptr;
+  const Row* errorRow = nullptr;
+
   bool FetchOne() {
     if (fetchedAll || !result) return false;
     Row row;
@@ -342,7 +346,7 @@ void OraQuery::Post() {
     d.Writer(text, inserting ? &cols : nullptr, this).Execute(params);
   } catch (const DatabaseError& e) {
     DataAction action = DataAction::Fail;
-    ReportPostError(e, cols, action);
+    ReportPostError(e, cols, params, action);
     if (inserting && OnRowRefused) OnRowRefused(RowTag);
     if (action == DataAction::Abort) throw EAbort();
     throw;
@@ -378,26 +382,49 @@ void OraQuery::FlushPosts() {
   Impl::Batch b = std::move(d.batch);
   d.batch = Impl::Batch();
   std::vector<std::optional<DatabaseError>> results;
+  std::optional<DatabaseError> whole;
   try {
     results = d.Writer(b.text, &b.cols, this).ExecuteBatch(b.rows);
   } catch (const DatabaseError& e) {
-    results.assign(b.rows.size(), e);
+    whole = e;
   } catch (const std::exception& e) {
-    results.assign(b.rows.size(), DatabaseError(e.what()));
+    whole = DatabaseError(e.what());
   }
   // The rows are accounted for here; nothing is thrown into the unrelated call that sent them.
-  for (size_t i = 0; i < results.size(); ++i) {
+  if (whole && OnArrayError) {
+    // Some of the rows may have gone in: guessing either way would be false.
+    OnArrayError(*this, *whole, b.rows.size());
+    return;
+  }
+  if (whole) results.assign(b.rows.size(), *whole);
+  for (size_t i = 0; i < results.size() && i < b.rows.size(); ++i) {
     if (!results[i]) continue;
     DataAction action = DataAction::Abort;
-    ReportPostError(*results[i], b.cols, action);
+    ReportPostError(*results[i], b.cols, b.rows[i], action);
     if (OnRowRefused && i < b.tags.size()) OnRowRefused(b.tags[i]);
   }
 }
 
+const Variant* OraQuery::PostErrorValue(const std::string& column) const {
+  const Impl& d = *impl_;
+  if (d.errorCols == nullptr || d.errorRow == nullptr) return nullptr;
+  for (size_t k = 0; k < d.errorCols->size() && k < d.errorRow->size(); ++k) {
+    const size_t c = (*d.errorCols)[k];
+    if (c < d.columns.size() && SameTextAscii(d.columns[c].name, column)) return &(*d.errorRow)[k];
+  }
+  return nullptr;
+}
+
 // A value the driver could not bind is named by its table and column.
 void OraQuery::ReportPostError(const DatabaseError& error, const std::vector<size_t>& columns,
-                               DataAction& action) {
-  const Impl& d = *impl_;
+                               const Row& values, DataAction& action) {
+  Impl& d = *impl_;
+  d.errorCols = &columns;
+  d.errorRow = &values;
+  struct Clear {
+    Impl& d;
+    ~Clear() { d.errorCols = nullptr, d.errorRow = nullptr; }
+  } clear{d};
   const int param = error.ParamIndex();
   if (param >= 0 && static_cast<size_t>(param) < columns.size() && columns[param] < d.columns.size()) {
     const DatabaseError named(ColumnErrorMessage(d.table, d.columns[columns[param]].name, error.what()),

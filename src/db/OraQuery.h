@@ -85,12 +85,20 @@ class OraQuery : public DataSet {
   // refused in an array sent later.
   uint64_t RowTag = 0;
   std::function<void(uint64_t rowTag)> OnRowRefused;
+  // An array that failed as a whole, its driver unable to tell which of its `rows` went in (a
+  // savepoint that could not be released, the server's error count unreadable). Unset: each row
+  // goes to OnPostError with that error.
+  std::function<void(DataSet& dataSet, const DatabaseError& error, size_t rows)> OnArrayError;
+  // During OnPostError: the value the failed row gave `column` (letter case ignored); nullptr when
+  // the row did not set it, or outside OnPostError.
+  const Variant* PostErrorValue(const std::string& column) const;
   std::function<void(DataSet& dataSet)> AfterOpen;
 
  private:
   void CheckBrowseMode();
   void KeepForArray(std::string text, std::vector<size_t> cols, std::vector<Variant> params);
-  void ReportPostError(const DatabaseError& error, const std::vector<size_t>& columns, DataAction& action);
+  void ReportPostError(const DatabaseError& error, const std::vector<size_t>& columns, const Row& values,
+                       DataAction& action);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

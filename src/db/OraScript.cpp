@@ -38,7 +38,9 @@ void OraScript::Execute() {
       ErrorAction action = ErrorAction::Fail;
       if (OnError) OnError(e, Trim(sql), action);
       if (action != ErrorAction::Continue) throw;
+      continue;
     }
+    if (AfterExecute) AfterExecute(sql);
   }
 }
 

@@ -31,11 +31,13 @@ class OraScript {
   // Splits the text into statements (SplitScript) and runs them in order on the session.
   // BeforeExecute fires before each statement; a DatabaseError of a statement goes to OnError
   // with the statement's text trimmed; ErrorAction::Continue goes on with the next statement,
-  // Fail (the default without a handler) rethrows.
+  // Fail (the default without a handler) rethrows. AfterExecute fires after each statement that
+  // succeeded.
   void Execute();
 
   std::function<void(const std::string& sql, bool& omit)> BeforeExecute;
   std::function<void(const DatabaseError& error, const std::string& sql, ErrorAction& action)> OnError;
+  std::function<void(const std::string& sql)> AfterExecute;
 
  private:
   OraSession& session_;

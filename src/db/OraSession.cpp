@@ -7,10 +7,6 @@
 
 namespace kestrel {
 
-namespace {
-constexpr const char* kClosedMessage = "Operation is not allowed when the connection is closed";
-}
-
 OraSession::~OraSession() {
   // No events here: the owner of the handlers may already be partly destroyed. Rows kept back
   // for arrays are not sent either (the uncommitted transaction ends with the session).
@@ -27,7 +23,11 @@ void OraSession::Open() {
   params.username = Username;
   params.password = Password;
   params.mode = Mode;
-  std::unique_ptr<Connection> conn = driver_->Connect(params);
+  std::unique_ptr<Connection> conn;
+  if (RunLogOn)
+    conn = RunLogOn(Server, [driver = driver_, params] { return driver->Connect(params); });
+  else
+    conn = driver_->Connect(params);
   conn->SetAutoCommit(true);
   std::string dropped;
   if (!schema_.empty()) {
@@ -65,7 +65,7 @@ void OraSession::SetSchema(const std::string& name) {
 }
 
 void OraSession::StartTransaction() {
-  if (!conn_) throw std::runtime_error(kClosedMessage);
+  if (!conn_) throw OraSessionClosed();
   if (inTransaction_) throw std::runtime_error("User transaction is already in progress");
   FlushPending();
   conn_->SetAutoCommit(false);
@@ -73,9 +73,22 @@ void OraSession::StartTransaction() {
 }
 
 void OraSession::Commit() {
-  if (!conn_) throw std::runtime_error(kClosedMessage);
+  if (!conn_) throw OraSessionClosed();
   FlushPending();
-  conn_->Commit();
+  try {
+    conn_->Commit();
+  } catch (...) {
+    // A commit the server refuses ends the transaction all the same (Oracle rolls it back), so
+    // the next one can start.
+    if (inTransaction_) {
+      inTransaction_ = false;
+      try {
+        conn_->SetAutoCommit(true);
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
   if (inTransaction_) {
     inTransaction_ = false;
     conn_->SetAutoCommit(true);
@@ -87,7 +100,7 @@ Connection& OraSession::Conn() {
 }
 
 Connection& OraSession::Conn(const void* caller) {
-  if (!conn_) throw std::runtime_error(kClosedMessage);
+  if (!conn_) throw OraSessionClosed();
   FlushPending(caller);
   return *conn_;
 }

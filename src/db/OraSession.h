@@ -48,20 +48,23 @@ class OraSession {
   const std::string& Schema() const { return schema_; }
 
   // Throws std::runtime_error "User transaction is already in progress" when one is open and
-  // "Operation is not allowed when the connection is closed" on a closed session.
+  // OraSessionClosed on a closed session.
   void StartTransaction();
   bool InTransaction() const { return inTransaction_; }
-  // Commits and ends the transaction (autocommit on again). Throws on a closed session.
+  // Commits and ends the transaction (autocommit on again). Throws on a closed session, and the
+  // server's error when it refuses the commit: the transaction has ended then as well.
   void Commit();
 
   std::function<void()> AfterConnect;
   std::function<void(bool connected)> OnConnectChange;
+  // Runs the driver's log-on of Open (see LogOnRunner); unset, Open calls the driver in place.
+  LogOnRunner RunLogOn;
   // A schema assigned while closed could not be set at the log-on and was dropped: one line that
   // names the schema and gives the server's message.
   std::function<void(const std::string& line)> OnSchemaDropped;
 
-  // The open connection, after flushing rows kept back for arrays; throws std::runtime_error
-  // "Operation is not allowed when the connection is closed" when closed.
+  // The open connection, after flushing rows kept back for arrays; throws
+  // OraSessionClosed when closed.
   Connection& Conn();
 
   // Components that hold statements of this session register here; `onClose` runs before the

@@ -205,13 +205,17 @@ void WriteSnapshotFile(const std::string& path, const std::vector<ColumnInfo>& c
 
 SnapshotTable SnapshotFromText(const std::string& text, const std::string& name) {
   const std::string prefix = "Snapshot file \"" + name + "\" ";
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) throw std::runtime_error(prefix + "is empty");
+  // The parser's own message quotes the bytes it read: a file of another kind must not land in the log.
+  if (text[start] != '{') throw std::runtime_error(prefix + "is not a snapshot file");
   json doc;
   try {
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
     if (e.byte >= text.size())
       throw std::runtime_error(prefix + "is truncated (it ends before its last row)");
-    throw std::runtime_error(prefix + "is malformed: " + e.what());
+    throw std::runtime_error(prefix + fmt::format("is malformed at byte {}", e.byte));
   }
   try {
     if (!doc.is_object() || doc.value("format", json()) != kFormatName)

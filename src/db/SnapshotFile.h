@@ -32,8 +32,8 @@ std::string SnapshotToText(const std::vector<ColumnInfo>& columns, const std::ve
 void WriteSnapshotFile(const std::string& path, const std::vector<ColumnInfo>& columns,
                        const std::vector<Row>& rows);
 // Reads a file. Throws std::runtime_error: "Cannot open file \"<path>\". <reason>" when it cannot
-// be read; "Snapshot file \"<path>\" <what is wrong>" when it is truncated, of another version or
-// malformed.
+// be read; "Snapshot file \"<path>\" <what is wrong>" when it is empty, not a snapshot file,
+// truncated, of another version or malformed (never quoting the file's bytes).
 SnapshotTable ReadSnapshotFile(const std::string& path);
 // Parses a file text; `name` goes into the messages.
 SnapshotTable SnapshotFromText(const std::string& text, const std::string& name);

@@ -257,6 +257,7 @@ void VirtualTable::SaveToFile(const std::string& path) const {
 void VirtualTable::LoadFromFile(const std::string& path) {
   SnapshotTable table = ReadSnapshotFile(path);
   Replace(std::move(table.columns), std::move(table.rows));
+  Origin = "snapshot file \"" + path + "\"";
 }
 
 void VirtualTable::Replace(std::vector<ColumnInfo> columns, std::vector<Row> rows) {

@@ -64,6 +64,7 @@ void OraInterActivesStep(Context& ctx) {
 
     ++counter;
     if (counter % 10 == 0) ShowCountProgress(ctx, counter);
+    PumpWhenDue(ctx);
     vt.Next();
   }
   q.Close();

@@ -1,26 +1,59 @@
 #include "shell/CommandLine.h"
 
+#include <string_view>
+
 #include "db/TextUtil.h"
 #include "shell/Machine.h"
 
 namespace kestrel {
 
+namespace {
+
+// One switch of the program. A name ending in "=" takes the rest of the argument as its value;
+// any other name must be the whole argument. Names match in any ASCII letter case.
+struct Switch {
+  std::string_view name;
+  std::string_view usage;  // its part of the usage line; empty for a switch the line leaves out
+  void (*apply)(CommandLine& cl, std::string_view value);
+};
+
+constexpr Switch kSwitches[] = {
+    {"/A", "[/A]", [](CommandLine& cl, std::string_view) { cl.autoRun = true; }},
+    {"/VTD", "[/VTD]", [](CommandLine& cl, std::string_view) { cl.makeSnapshots = true; }},
+    {"/CHECK", "[/CHECK]", [](CommandLine& cl, std::string_view) { cl.check = true; }},
+    {"/RESUME", "[/RESUME]", [](CommandLine& cl, std::string_view) { cl.resume = true; }},
+    {"/INI=", "[/INI=<settings file>]",
+     [](CommandLine& cl, std::string_view v) { cl.iniFileName = Trim(v.substr(0, 1000)); }},
+    {"/?", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
+    {"-H", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
+    {"--HELP", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
+};
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  static constexpr std::string_view kIni = "/INI=";
   CommandLine cl;
   for (const std::string& arg : args) {
-    std::string upper = UpperAscii(arg);
-    if (upper == "/A") {
-      cl.autoRun = true;
-    } else if (upper == "/VTD") {
-      cl.makeSnapshots = true;
-    } else if (upper == "/CHECK") {
-      cl.check = true;
-    } else if (StartsWithTextAscii(arg, kIni)) {
-      cl.iniFileName = Trim(std::string_view(arg).substr(kIni.size(), 1000));
+    const Switch* match = nullptr;
+    for (const Switch& s : kSwitches) {
+      const bool takesValue = s.name.ends_with('=');
+      if (takesValue ? StartsWithTextAscii(arg, s.name) : SameTextAscii(arg, s.name)) {
+        match = &s;
+        break;
+      }
     }
+    if (match == nullptr) throw UsageError("Unknown switch \"" + arg + "\"");
+    match->apply(cl,
+                 std::string_view(arg).substr(match->name.ends_with('=') ? match->name.size() : arg.size()));
   }
   return cl;
+}
+
+std::string UsageLine() {
+  std::string line = "MgrKestrel";
+  for (const Switch& s : kSwitches)
+    if (!s.usage.empty()) line += " " + std::string(s.usage);
+  return line;
 }
 
 std::string DefaultIniPath(const std::string& exePath) {

@@ -63,7 +63,9 @@ void ConsoleProgress::Repainted() {
   const double elapsed = Seconds(tableStart_, now);
   if (sb_.pb.Position != pbPosition_) {
     tableDone_ = true;
-    const long long rows = std::atoll(sb_.PanelCount.c_str());
+    long long rows = std::atoll(sb_.PanelCount.c_str());
+    if (account_ != nullptr && !account_->Tables().empty() && account_->Tables().back().name == table_)
+      rows = account_->Tables().back().rowsRead;
     Line(fmt::format("{} {}: {} rows in {}, {} rows/s", step_, table_, rows, Duration(elapsed),
                      Rate(rows, elapsed)));
     return;

@@ -8,7 +8,8 @@
 //   07:10:02 Copy Rows finished in 0:01:53
 //
 // Table lines come from steps that show PanelDetail (the progress within one table): a table
-// starts when PanelObject changes and ends when `pb` moves on, with PanelCount holding its rows.
+// starts when PanelObject changes and ends when `pb` moves on, with PanelCount holding its rows
+// (or the table's account, see FollowAccount).
 // While a table runs, a line at most every `interval` gives pbDet's position of its maximum
 // (the source's record count), when it has moved on since the last line.
 
@@ -17,6 +18,7 @@
 #include <ostream>
 #include <string>
 
+#include "shell/RunAccount.h"
 #include "shell/RunLog.h"
 #include "shell/StatusBar.h"
 
@@ -33,6 +35,9 @@ class ConsoleProgress {
                   std::chrono::milliseconds interval = std::chrono::seconds(5), Clock wallClock = LocalNow,
                   SteadyClock steady = std::chrono::steady_clock::now);
 
+  // A table's own line takes its rows from the table's account here, when there is one (the status
+  // bar shows 0 for the generated tRX_SysNo); `account` must outlive this object.
+  void FollowAccount(const RunAccount* account) { account_ = account; }
   // A StepStart or StepFinish (RunLog::OnStep).
   void Step(const StepRecord& step);
   // The steps repainted the status bar or pumped messages.
@@ -47,6 +52,7 @@ class ConsoleProgress {
   const std::chrono::milliseconds interval_;
   const Clock wallClock_;
   const SteadyClock steady_;
+  const RunAccount* account_ = nullptr;
   std::string step_;  // the step under way, "" between steps
   std::string table_;
   bool tableDone_ = true;

@@ -3,6 +3,7 @@
 #include "db/Password.h"
 #include "db/SqlText.h"
 #include "db/TextUtil.h"
+#include "shell/RefusedRow.h"
 
 namespace kestrel {
 
@@ -23,11 +24,19 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
       ExeDir(std::move(exeDir)),
       form(localHostName, DefaultUserPassword()),
       FLog(std::move(clock)) {
-  orasScript.BeforeExecute = [this](const std::string&, bool&) {
+  // Statement and row boundaries: a requested stop is honoured there, and the window keeps
+  // painting however long the loop around them runs.
+  orasScript.BeforeExecute = [this](const std::string& sql, bool& omit) {
     stop.Check();
+    relay.PumpWhenDue();
     orasScriptBeforeExecute();
+    omit = resume.SkipStatement(sql);
   };
-  msqQuery.AfterScroll = [this] { stop.Check(); };
+  orasScript.AfterExecute = [this](const std::string& sql) { resume.StatementSucceeded(sql); };
+  msqQuery.AfterScroll = [this] {
+    stop.Check();
+    relay.PumpWhenDue();
+  };
   orasORA.OnSchemaDropped = [this](const std::string& line) {
     FLog.LogLine(line);
     FLog.CountFailure();
@@ -37,6 +46,9 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
   };
   orasqQuery.OnPostError = [this](DataSet& ds, const DatabaseError& e, DataAction& action) {
     orasqQueryPostError(ds, e, action);
+  };
+  orasqQuery.OnArrayError = [this](DataSet& ds, const DatabaseError& e, size_t rows) {
+    orasqQueryArrayError(ds, e, rows);
   };
   mscSQL.AfterConnect = [this] { mscSQLConnectStatus(); };
   mscSQL.AfterDisconnect = [this] { mscSQLConnectStatus(); };
@@ -72,8 +84,20 @@ void Context::RunScriptFile(const std::string& name) {
   orasScript.Execute();
 }
 
+namespace {
+// What a person can do about a snapshot file that is missing, damaged or out of date.
+constexpr const char* kWriteSnapshotsAgain =
+    "; write the snapshot files again from the catalogue: MgrKestrel /VTD (or a click on Mirotek)";
+}  // namespace
+
 void Context::LoadSnapshot(const std::string& name) {
-  vtMetaData.LoadFromFile(ExeDir + name);
+  try {
+    vtMetaData.LoadFromFile(ExeDir + name);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(e.what() + std::string(kWriteSnapshotsAgain));
+  }
+  // A step that looks for a column the file lacks names the file, the column and the remedy.
+  vtMetaData.Origin += kWriteSnapshotsAgain;
 }
 
 void Context::OpenSnapshot(const std::string& name, const std::string& indexFieldNames) {
@@ -98,18 +122,34 @@ void Context::orasScriptError(const DatabaseError& error, const std::string& sta
   FLog.ErrorEntry(MaskPasswords(Trim(statement)), error.what());
 }
 
-void Context::orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action) {
-  FScriptOK = false;
-  action = DataAction::Abort;
-  // The query text as one line whose own lines each end with a line break.
+namespace {
+// The query text as one line whose own lines each end with a line break.
+std::string QueryTextLine(DataSet& dataSet) {
   std::string text;
   if (auto* q = dynamic_cast<OraQuery*>(&dataSet)) {
     for (const std::string& line : SplitLines(q->SQL())) text += line + "\r\n";
   }
-  FLog.ErrorEntry(text, error.what());
+  return text;
+}
+}  // namespace
+
+void Context::orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action) {
+  FScriptOK = false;
+  action = DataAction::Abort;
+  TableAccount* table = account.Current();
+  std::string row;
+  if (auto* q = dynamic_cast<OraQuery*>(&dataSet); q != nullptr && table != nullptr)
+    row = RefusedRowLine(table->rowKey, [q](const std::string& column) { return q->PostErrorValue(column); });
+  FLog.ErrorEntry(QueryTextLine(dataSet), error.what(), row);
   // With rows posted in arrays the refusal may arrive after its own post, so the table being
   // copied is counted here rather than where the post was called.
-  if (TableAccount* table = account.Current()) table->Refuse(error.what());
+  if (table != nullptr) table->Refuse(error.what());
+}
+
+void Context::orasqQueryArrayError(DataSet& dataSet, const DatabaseError& error, size_t rows) {
+  FScriptOK = false;
+  FLog.ErrorEntry(QueryTextLine(dataSet), error.what());
+  if (TableAccount* table = account.Current()) table->Unsettle(static_cast<int64_t>(rows), error.what());
 }
 
 void Context::orasqTablespaceAfterOpen(DataSet& dataSet) {

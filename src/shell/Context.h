@@ -12,6 +12,7 @@
 #include "db/VirtualTable.h"
 #include "shell/Config.h"
 #include "shell/Form.h"
+#include "shell/ResumePolicy.h"
 #include "shell/RunAccount.h"
 #include "shell/RunLog.h"
 #include "shell/RunStop.h"
@@ -51,6 +52,8 @@ class Context {
   StatusBar sb;
   // Copy Rows' account of every table, for the report.
   RunAccount account;
+  // The run's progress file: what is done, what a resume leaves out.
+  ResumePolicy resume;
 
   // Components
   OraSession orasORA;
@@ -87,7 +90,11 @@ class Context {
   // Error events of the Oracle components (bound in the constructor).
   void orasScriptBeforeExecute() { FScriptOK = true; }
   void orasScriptError(const DatabaseError& error, const std::string& statement, ErrorAction& action);
+  // Names the refused row by the current table's rowKey after the message.
   void orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action);
+  // An array that failed as a whole: one error entry; its rows wait in the current table's
+  // account for Oracle's count (TableAccount::Unsettle).
+  void orasqQueryArrayError(DataSet& dataSet, const DatabaseError& error, size_t rows);
 
   // Connection-state boxes and the tablespace list's display format (bound in the constructor).
   void mscSQLConnectStatus() { form.cbSQLOpen.SetChecked(mscSQL.Connected()); }

@@ -1,11 +1,14 @@
 #include "shell/IniFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -94,18 +97,57 @@ bool ParseInteger(const std::string& s, long& out) {
   return true;
 }
 
+std::string Reason(int code) {
+  return std::strerror(code);
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string fileName, Permissions permissions)
     : fileName_(std::move(fileName)), permissions_(permissions) {}
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
-                                const std::string& def) const {
+DecodedText IniFile::Load() const {
+  // Non-blocking, so that a pipe without a writer is refused rather than waited on.
+  const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw IniFileError(Reason(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw IniFileError(Reason(errno));
+  if (S_ISDIR(st.st_mode)) throw IniFileError(Reason(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw IniFileError("not a regular file");
+  std::string bytes;
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IniFileError(Reason(errno));
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  try {
+    return DecodeIniText(bytes);
+  } catch (const EncodingError& e) {
+    throw IniFileError(e.what());
+  }
+}
+
+std::vector<std::string> IniFile::Sections() const {
+  std::vector<std::string> names;
+  std::string name;
+  for (const Line& line : SplitKeepingEndings(Load().text))
+    if (SectionHeader(line.text, name)) names.push_back(name);
+  return names;
+}
+
+std::optional<std::string> IniFile::Find(const std::string& section, const std::string& key) const {
   std::string data;
   try {
-    data = ReadWholeFile(fileName_);
+    data = Load().text;
   } catch (const std::exception&) {
-    return def;
+    return std::nullopt;
   }
   bool inSection = false;
   bool seen = false;
@@ -121,7 +163,12 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
       return v;
     }
   }
-  return def;
+  return std::nullopt;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
+  return Find(section, key).value_or(def);
 }
 
 long IniFile::ReadInteger(const std::string& section, const std::string& key, long def) const {
@@ -133,72 +180,85 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
-  WriteString(section, key, value ? "1" : "0");
-}
+namespace {
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  const std::string failure = "Unable to write to " + fileName_;
-  if (fileName_.empty()) throw std::runtime_error(failure);
-
-  // Rewrite the file a link points to, not the link.
-  std::string target = fileName_;
-  struct stat st {};
-  bool exists = ::stat(fileName_.c_str(), &st) == 0;
-  if (exists) {
-    if (char* real = ::realpath(fileName_.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-    // Renaming over a file needs no write access to it; the file's own protection still counts.
-    if (::access(target.c_str(), W_OK) != 0) throw std::runtime_error(failure);
-  }
-
-  std::string data;
-  if (exists) {
-    try {
-      data = ReadWholeFile(target);
-    } catch (const std::exception&) {
-      throw std::runtime_error(failure);
-    }
-  }
-  std::vector<Line> lines = SplitKeepingEndings(data);
-  std::string eol = "\r\n";
-  if (!lines.empty() && !lines.front().eol.empty()) eol = lines.front().eol;
-  const std::string keyLine = key + "=" + value;
-
+// Puts key=value into the lines: replaced where it stands, or appended to its section.
+void SetKey(std::vector<Line>& lines, const std::string& eol, const IniEntry& entry) {
+  const std::string keyLine = entry.key + "=" + entry.value;
   size_t header = lines.size();
   std::string name, k, v;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (SectionHeader(lines[i].text, name) && SameTextAscii(name, section)) {
+    if (SectionHeader(lines[i].text, name) && SameTextAscii(name, entry.section)) {
       header = i;
       break;
     }
   }
   if (header == lines.size()) {
     if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
-    lines.push_back({"[" + section + "]", eol});
+    lines.push_back({"[" + entry.section + "]", eol});
     lines.push_back({keyLine, eol});
-  } else {
-    size_t last = header;  // last non-blank line of the section
-    size_t found = lines.size();
-    for (size_t i = header + 1; i < lines.size() && !SectionHeader(lines[i].text, name); ++i) {
-      if (!Trim(lines[i].text).empty()) last = i;
-      if (KeyLine(lines[i].text, k, v) && SameTextAscii(k, key)) {
-        found = i;
-        break;
-      }
-    }
-    if (found != lines.size()) {
-      lines[found].text = keyLine;
-    } else {
-      if (lines[last].eol.empty()) lines[last].eol = eol;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, Line{keyLine, eol});
+    return;
+  }
+  size_t last = header;  // last non-blank line of the section
+  size_t found = lines.size();
+  for (size_t i = header + 1; i < lines.size() && !SectionHeader(lines[i].text, name); ++i) {
+    if (!Trim(lines[i].text).empty()) last = i;
+    if (KeyLine(lines[i].text, k, v) && SameTextAscii(k, entry.key)) {
+      found = i;
+      break;
     }
   }
+  if (found != lines.size()) {
+    lines[found].text = keyLine;
+  } else {
+    if (lines[last].eol.empty()) lines[last].eol = eol;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, Line{keyLine, eol});
+  }
+}
 
+}  // namespace
+
+void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
+  auto fail = [this](const std::string& reason) {
+    throw std::runtime_error("Unable to write to " + fileName_ + ": " + reason);
+  };
+  if (fileName_.empty()) fail("no file name given");
+
+  // Rewrite the file a link points to, not the link.
+  std::string target = fileName_;
+  struct stat st {};
+  const bool exists = ::stat(fileName_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) fail(Reason(errno));
+  if (exists) {
+    if (char* real = ::realpath(fileName_.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+    // Renaming over a file needs no write access to it; the file's own protection still counts.
+    if (::access(target.c_str(), W_OK) != 0) fail(Reason(errno));
+  }
+
+  DecodedText file;
+  if (exists) {
+    try {
+      file = IniFile(target).Load();
+    } catch (const IniFileError& e) {
+      fail(e.what());
+    }
+  }
+  std::vector<Line> lines = SplitKeepingEndings(file.text);
+  std::string eol = "\r\n";
+  if (!lines.empty() && !lines.front().eol.empty()) eol = lines.front().eol;
+  for (const IniEntry& entry : entries) SetKey(lines, eol, entry);
+
+  std::string text;
+  for (const Line& line : lines) text += line.text + line.eol;
   std::string out;
-  for (const Line& line : lines) out += line.text + line.eol;
+  try {
+    out = EncodeIniText(text, file.encoding);
+  } catch (const EncodingError& e) {
+    fail(e.what());
+  }
 
   unsigned mode = 0600;
   if (permissions_ == Permissions::Keep) {
@@ -212,8 +272,8 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
   }
   try {
     WriteFileAtomically(target, out, mode);
-  } catch (const std::exception&) {
-    throw std::runtime_error(failure);
+  } catch (const FileError& e) {
+    fail(Reason(e.code));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// How steps drive the status bar: set up at their start, periodic count updates.
+// How steps drive the status bar: set up at their start, periodic count updates, and the window
+// kept painting wherever they loop.
 
 #include <string>
 
@@ -30,6 +31,13 @@ inline void ShowCountProgress(Context& ctx, int count) {
   ctx.sb.pb.Position = count;
   ctx.ui.Repaint(UiPart::StatusBar);
   ctx.ui.PumpMessages();
+}
+
+// Where a step loops (between rows, tables, statements): lets the window process pending
+// messages when 100 ms of wall time have passed since it last did, so it keeps painting between
+// the step's own progress points. Statements of orasScript and rows of msqQuery call it already.
+inline void PumpWhenDue(Context& ctx) {
+  ctx.relay.PumpWhenDue();
 }
 
 }  // namespace kestrel

@@ -33,7 +33,13 @@ std::string HtmlText(std::string_view text) {
   return out;
 }
 
-std::string CsvField(std::string_view text) {
+std::string CsvField(std::string_view raw) {
+  std::string defused;
+  if (!raw.empty() && std::string_view("=+-@\t\r").find(raw.front()) != std::string_view::npos) {
+    defused = "'" + std::string(raw);
+    raw = defused;
+  }
+  const std::string_view text = raw;
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
   if (!quote) return std::string(text);

@@ -12,7 +12,9 @@ namespace kestrel {
 std::string HtmlText(std::string_view text);
 
 // A field as RFC 4180 wants it: quoted, with its quotes doubled, when it holds a comma, a quote,
-// a line break or a leading or trailing blank.
+// a line break or a leading or trailing blank. A text a spreadsheet would take for a formula
+// (beginning with "=", "+", "-", "@", a tab or a carriage return: a table name, or a message or
+// value that quotes the data) gets a leading apostrophe first, so it is shown and never run.
 std::string CsvField(std::string_view text);
 
 }  // namespace kestrel

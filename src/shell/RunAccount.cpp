@@ -5,6 +5,7 @@
 namespace kestrel {
 
 TableAccount::Outcome TableAccount::Result() const {
+  if (doneEarlier) return Outcome::DoneEarlier;
   if (Mismatch()) return Outcome::Mismatch;
   if (content == Content::Differs) return Outcome::ContentDiffers;
   if (!tableError.empty() || !verifyError.empty()) return Outcome::Stopped;
@@ -15,6 +16,28 @@ TableAccount::Outcome TableAccount::Result() const {
 void TableAccount::Refuse(const std::string& message) {
   if (rowsRefused == 0) firstRefusal = message;
   ++rowsRefused;
+}
+
+void TableAccount::Unsettle(int64_t rows, const std::string& message) {
+  if (rowsUnsettled == 0) unsettledError = message;
+  rowsUnsettled += rows;
+}
+
+void TableAccount::Settle(std::optional<int64_t> oracleCount) {
+  if (rowsUnsettled == 0) return;
+  if (oracleCount) {
+    const int64_t wentIn = *oracleCount - (rowsRead - rowsRefused - rowsUnsettled);
+    if (wentIn >= 0 && wentIn <= rowsUnsettled) {
+      const int64_t lost = rowsUnsettled - wentIn;
+      if (lost > 0 && rowsRefused == 0) firstRefusal = unsettledError;
+      rowsRefused += lost;
+      rowsUnsettled = 0;
+      return;
+    }
+  }
+  if (tableError.empty())
+    tableError = unsettledError + " (" + std::to_string(rowsUnsettled) +
+                 " rows of an array that failed as a whole are not accounted for)";
 }
 
 const char* OutcomeText(TableAccount::Outcome outcome) {
@@ -29,6 +52,8 @@ const char* OutcomeText(TableAccount::Outcome outcome) {
       return "refused rows";
     case TableAccount::Outcome::Complete:
       return "ok";
+    case TableAccount::Outcome::DoneEarlier:
+      return "done earlier";
   }
   return "";
 }
@@ -46,16 +71,50 @@ std::string ContentText(const TableAccount& table) {
 }
 
 void RunAccount::StartRun() {
-  ran_ = true;
-  tables_.clear();
+  ++runs_;
   current_ = -1;
+  if (OnTableChange) OnTableChange();
 }
 
 TableAccount& RunAccount::BeginTable(const std::string& name) {
-  tables_.push_back(TableAccount{});
-  tables_.back().name = name;
+  ++began_;
+  TableAccount fresh;
+  fresh.name = name;
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].name != name) continue;
+    fresh.runs = tables_[i].runs + 1;
+    tables_[i] = std::move(fresh);
+    current_ = static_cast<int>(i);
+    if (OnTableChange) OnTableChange();
+    return tables_[i];
+  }
+  tables_.push_back(std::move(fresh));
   current_ = static_cast<int>(tables_.size()) - 1;
+  if (OnTableChange) OnTableChange();
   return tables_.back();
+}
+
+void RunAccount::EndTable() {
+  if (current_ < 0) return;
+  current_ = -1;
+  if (OnTableChange) OnTableChange();
+}
+
+void RunAccount::SyncFrom(const RunAccount& from) {
+  // Between two calls only the table current at either of them changes (a table copied again
+  // takes its old place), and tables are added; every other one is final.
+  if (runs_ != from.runs_ || tables_.size() > from.tables_.size()) {
+    tables_ = from.tables_;
+  } else {
+    for (int i : {current_, from.current_})
+      if (i >= 0 && static_cast<size_t>(i) < tables_.size())
+        tables_[static_cast<size_t>(i)] = from.tables_[static_cast<size_t>(i)];
+    tables_.insert(tables_.end(), from.tables_.begin() + static_cast<std::ptrdiff_t>(tables_.size()),
+                   from.tables_.end());
+  }
+  runs_ = from.runs_;
+  began_ = from.began_;
+  current_ = from.current_;
 }
 
 std::vector<const TableAccount*> RunAccount::WorstFirst() const {
@@ -76,9 +135,13 @@ AccountTotals RunAccount::Totals() const {
     s.valuesClamped += t.valuesClamped;
     s.mismatches += t.Mismatch() ? 1 : 0;
     s.contentDiffers += t.content == TableAccount::Content::Differs ? 1 : 0;
-    s.verified += t.content == TableAccount::Content::Verified ? 1 : 0;
+    s.contentVerified += t.content == TableAccount::Content::Verified ? 1 : 0;
     s.stopped += t.Result() == TableAccount::Outcome::Stopped ? 1 : 0;
     s.seconds += t.seconds;
+    if (t.oracleRows) {
+      s.oracleRows += *t.oracleRows;
+      ++s.verified;
+    }
   }
   return s;
 }

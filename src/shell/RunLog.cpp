@@ -21,9 +21,60 @@ std::string FileTimestamp(const std::tm& t) {
                      t.tm_min, t.tm_sec);
 }
 
+RunLog::~RunLog() = default;
+
+void RunLog::KeepLinesIn(LineStore* store) {
+  if (store == store_) return;
+  std::vector<std::string> moved;
+  if (store_ == nullptr) {
+    moved.swap(memory_);
+  } else if (count_ > 0) {
+    moved = Lines();
+  }
+  store_ = store;
+  for (const std::string& line : moved) {
+    if (store_)
+      store_->Append(line);
+    else
+      memory_.push_back(line);
+  }
+}
+
+void RunLog::LetGoOfStore() {
+  store_ = nullptr;
+  memory_.clear();
+  count_ = 0;
+}
+
 void RunLog::LogLine(const std::string& text) {
-  lines_.push_back(text);
-  if (OnLine) OnLine(lines_.back());
+  if (store_)
+    store_->Append(text);
+  else
+    memory_.push_back(text);
+  ++count_;
+  if (OnLine) OnLine(text);
+}
+
+void RunLog::ReadText(const TextSink& sink) const {
+  if (store_) {
+    store_->ReadText(sink);
+    return;
+  }
+  for (const std::string& line : memory_) {
+    sink(line);
+    sink("\r\n");
+  }
+}
+
+std::vector<std::string> RunLog::Lines() const {
+  if (!store_) return memory_;
+  std::string text;
+  store_->ReadText([&text](std::string_view piece) { text.append(piece); });
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  for (size_t end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    lines.push_back(text.substr(pos, end - pos));
+  return lines;
 }
 
 void RunLog::LogBlock(const std::string& text) {
@@ -61,12 +112,19 @@ void RunLog::StepFinish(const std::string& label) {
   if (OnStep) OnStep(*step);
 }
 
-void RunLog::ErrorEntry(const std::string& statement, const std::string& message) {
+void RunLog::Error(const std::string& text) {
+  ++failures_;
+  errors_.push_back(text);
+  LogLine("Error: " + text);
+}
+
+void RunLog::ErrorEntry(const std::string& statement, const std::string& message, const std::string& detail) {
   ++failures_;
   LogLine(kSeparatorLine);
   LogLine(statement);
   LogLine(kDashesLine);
   LogLine(message);
+  if (!detail.empty()) LogLine(detail);
   LogLine(kSeparatorLine);
 }
 

@@ -1,11 +1,16 @@
 #pragma once
-// The run log (FLog): an in-memory list of lines, written to the error-log file at close.
+// The run log (FLog): the run's lines, written to the error-log file at close. The lines are kept
+// in a LineStore: in memory unless one is given (the program gives its journal, a file, so that
+// the memory a run takes does not grow with the entries it logs).
 
 #include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "db/FileIO.h"
 
 namespace kestrel {
 
@@ -19,6 +24,9 @@ std::string FileTimestamp(const std::tm& t);
 
 inline constexpr const char* kSeparatorLine = "=====================";
 inline constexpr const char* kDashesLine = "---------------------";
+// The labels of the start and finish banners' steps.
+inline constexpr const char* kStartBannerLabel = "Kestrel Process";
+inline constexpr const char* kFinishBannerLabel = "Kestrel";
 
 // One StepStart/StepFinish pair of the run log, with its wall-clock times.
 struct StepRecord {
@@ -30,9 +38,27 @@ struct StepRecord {
   double seconds = 0;  // from StepStart to StepFinish; 0 while unfinished
 };
 
+// Where the run log's lines are kept.
+class LineStore {
+ public:
+  virtual ~LineStore() = default;
+  // Keeps the line; cannot fail short of losing the line's store altogether.
+  virtual void Append(const std::string& line) = 0;
+  // Gives every line kept, in order, each ended by CR LF (the error-log file's text), in pieces.
+  virtual void ReadText(const TextSink& sink) = 0;
+};
+
 class RunLog {
  public:
   explicit RunLog(Clock clock = LocalNow) : clock_(std::move(clock)) {}
+  ~RunLog();
+
+  // Keeps the lines in `store` from now on (the lines so far are moved there); nullptr keeps them
+  // in memory again. The store must outlive the run log or be replaced first.
+  void KeepLinesIn(LineStore* store);
+  // Lets go of the store, which is about to go, without reading its lines back: the run log is
+  // empty afterwards.
+  void LetGoOfStore();
 
   void LogLine(const std::string& text);
   // LogLine(text), then the separator line.
@@ -41,10 +67,16 @@ class RunLog {
   void StepStart(const std::string& label);
   // Separator line, then LogBlock(label + " Finish at: " + timestamp).
   void StepFinish(const std::string& label);
-  void StartBanner() { StepStart("Kestrel Process"); }
-  void FinishBanner() { StepFinish("Kestrel"); }
-  // Separator, statement (or query text), dashes, message, separator. Counts as a failure.
-  void ErrorEntry(const std::string& statement, const std::string& message);
+  void StartBanner() { StepStart(kStartBannerLabel); }
+  void FinishBanner() { StepFinish(kFinishBannerLabel); }
+  // Separator, statement (or query text), dashes, message, `detail` when not empty (one line that
+  // names what failed, a refused row say), separator. Counts as a failure.
+  void ErrorEntry(const std::string& statement, const std::string& message, const std::string& detail = "");
+  // An error that stopped the work of a handler (shown in the error box, or where nobody watches,
+  // on standard error): the line "Error: " + text. Counts as a failure; kept for the report.
+  void Error(const std::string& text);
+  // The texts of every Error so far, in order.
+  const std::vector<std::string>& Errors() const { return errors_; }
   // Counts a failure that was logged in another form (a table's error line, a connection
   // failure line, a failed upgrade-step export).
   void CountFailure() { ++failures_; }
@@ -58,14 +90,23 @@ class RunLog {
   // Every step started so far, in order.
   const std::vector<StepRecord>& Steps() const { return steps_; }
 
-  bool Empty() const { return lines_.empty(); }
-  const std::vector<std::string>& Lines() const { return lines_; }
+  bool Empty() const { return count_ == 0; }
+  // Lines logged so far.
+  size_t Count() const { return count_; }
+  // The error-log file's text: every line, each ended by CR LF, in pieces.
+  void ReadText(const TextSink& sink) const;
+  // Every line, read back from the store: for small logs (tests, a window's view). From a store
+  // other than memory, a line that holds a CR LF of its own comes back as two lines.
+  std::vector<std::string> Lines() const;
   std::tm Now() const { return clock_(); }
 
  private:
   Clock clock_;
-  std::vector<std::string> lines_;
+  LineStore* store_ = nullptr;
+  std::vector<std::string> memory_;  // the lines while no store is given
+  size_t count_ = 0;
   std::vector<StepRecord> steps_;
+  std::vector<std::string> errors_;
   int failures_ = 0;
 };
 

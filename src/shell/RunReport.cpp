@@ -71,12 +71,16 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
         "Copy Rows: {} tables, {} rows read, {} written, {} refused, {} values clamped, {} s, {} rows/s, "
         "{} tables verified\n",
         s.tables, s.rowsRead, s.rowsWritten, s.rowsRefused, s.valuesClamped, Seconds(s.seconds),
-        Rate(s.RowsPerSecond()), s.verified);
+        Rate(s.RowsPerSecond()), s.contentVerified);
     for (const TableAccount* t : account.WorstFirst()) {
       switch (t->Result()) {
         case TableAccount::Outcome::Mismatch:
-          out += fmt::format("Mismatch: {}: {} rows read, {} refused, {} in Oracle\n", t->name, t->rowsRead,
-                             t->rowsRefused, *t->oracleRows);
+          if (t->SourceShort())
+            out += fmt::format("Mismatch: {}: {} rows in SQL Server, {} read\n", t->name, *t->sourceRows,
+                               t->rowsRead);
+          else
+            out += fmt::format("Mismatch: {}: {} rows read, {} refused, {} in Oracle\n", t->name, t->rowsRead,
+                               t->rowsRefused, *t->oracleRows);
           break;
         case TableAccount::Outcome::ContentDiffers:
           out += fmt::format("Content differs: {}: {} rows\n", t->name, t->rowsDiffering);
@@ -90,6 +94,7 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
                              t->firstRefusal);
           break;
         case TableAccount::Outcome::Complete:
+        case TableAccount::Outcome::DoneEarlier:
           break;
       }
     }
@@ -99,14 +104,19 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
 }
 
 RunFacts FactsOf(const RunLog& log) {
-  return {log.Steps(), log.Failures()};
+  return {log.Steps(), log.Failures(), log.Errors()};
+}
+
+void AddFinishBanner(RunFacts& facts, const std::tm& now) {
+  facts.steps.push_back(StepRecord{kFinishBannerLabel, now, now, true, std::chrono::steady_clock::now(), 0});
 }
 
 ReportFiles WriteRunReport(const RunFacts& log, const RunAccount& account, const std::string& errorLogPath,
-                           int exitStatus) {
+                           int exitStatus, const std::string& stoppedBy) {
   const ReportFiles files = ReportPathsFor(errorLogPath);
   RunOutcome outcome;
   outcome.exitStatus = exitStatus;
+  outcome.stoppedBy = stoppedBy;
   outcome.errorLogName = errorLogPath.substr(errorLogPath.find_last_of('/') + 1);
   // Owner-only like the error-log file: messages may quote the data that was refused.
   WriteFileAtomically(files.html, RunReportHtml(log, account, outcome), 0600);

@@ -20,6 +20,8 @@ struct ReportFiles {
 struct RunOutcome {
   int exitStatus = 0;
   std::string errorLogName;  // the error-log file's name, without its folder
+  // What stopped the run ("signal SIGTERM", "an error: <message>"); "" for a run that finished.
+  std::string stoppedBy;
 };
 
 // The run log's part in the report: the steps with their times and the failures logged. A copy
@@ -27,8 +29,12 @@ struct RunOutcome {
 struct RunFacts {
   std::vector<StepRecord> steps;
   int failures = 0;
+  std::vector<std::string> errors;  // RunLog::Errors: what stopped a handler's work
 };
 RunFacts FactsOf(const RunLog& log);
+// Adds the finish banner's record at `now` to facts taken before the run log had it (a run
+// finished from another thread), so the report has its finish and duration.
+void AddFinishBanner(RunFacts& facts, const std::tm& now);
 
 // The report's paths for an error-log file ".../MgrKestrelError_<stamp>.log":
 // ".../MgrKestrelReport_<stamp>.html" and ".csv". Throws std::invalid_argument when the path has
@@ -53,11 +59,13 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
 
 // Writes both files beside the error-log file (whole or not at all, owner-only like it) and
 // returns their paths. Throws std::runtime_error naming the file that cannot be written.
+// `stoppedBy` as in RunOutcome.
 ReportFiles WriteRunReport(const RunFacts& facts, const RunAccount& account, const std::string& errorLogPath,
-                           int exitStatus);
+                           int exitStatus, const std::string& stoppedBy = "");
 inline ReportFiles WriteRunReport(const RunLog& log, const RunAccount& account,
-                                  const std::string& errorLogPath, int exitStatus) {
-  return WriteRunReport(FactsOf(log), account, errorLogPath, exitStatus);
+                                  const std::string& errorLogPath, int exitStatus,
+                                  const std::string& stoppedBy = "") {
+  return WriteRunReport(FactsOf(log), account, errorLogPath, exitStatus, stoppedBy);
 }
 
 }  // namespace kestrel

@@ -14,8 +14,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr const char* kStartBannerLabel = "Kestrel Process";
-constexpr const char* kFinishBannerLabel = "Kestrel";
 constexpr size_t kChartTables = 20;
 
 constexpr const char* kStyle = R"css(
@@ -51,6 +49,7 @@ tr.refused td { background: #fff6cc; }
   -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 .chart .value { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .none { color: #5b6776; font-style: italic; }
+ul.errors { margin: 0 0 1em; padding-left: 1.2em; color: #8e2b20; overflow-wrap: anywhere; }
 @media (max-width: 640px) {
   body { padding: 10px; font-size: 14px; }
   table.acc thead { display: none; }
@@ -102,6 +101,7 @@ const char* RowClass(TableAccount::Outcome o) {
     case TableAccount::Outcome::Refused:
       return "refused";
     case TableAccount::Outcome::Complete:
+    case TableAccount::Outcome::DoneEarlier:
       return "ok";
   }
   return "ok";
@@ -114,10 +114,13 @@ std::string NamesList(const std::vector<std::string>& names) {
 }
 
 void Outcome(std::string& out, const RunFacts& log, const RunOutcome& outcome) {
-  const bool ok = outcome.exitStatus == 0 && log.failures == 0;
-  out += fmt::format("<p class=\"verdict {}\"><strong>{}</strong>, exit status {}.", ok ? "ok" : "fail",
-                     ok ? "Finished without errors"
-                        : fmt::format("Finished with {} error{}", log.failures, log.failures == 1 ? "" : "s"),
+  const bool ok = outcome.exitStatus == 0 && log.failures == 0 && outcome.stoppedBy.empty();
+  const std::string errors = fmt::format("{} error{}", log.failures, log.failures == 1 ? "" : "s");
+  const std::string verdict = !outcome.stoppedBy.empty()
+                                  ? "<strong>Stopped by " + Html(outcome.stoppedBy) + "</strong>, " + errors
+                              : ok ? std::string("<strong>Finished without errors</strong>")
+                                   : "<strong>Finished with " + errors + "</strong>";
+  out += fmt::format("<p class=\"verdict {}\">{}, exit status {}.", ok ? "ok" : "fail", verdict,
                      outcome.exitStatus);
   if (!ok && !outcome.errorLogName.empty())
     out += " Every failed statement is in " + Html(outcome.errorLogName) + ".";
@@ -138,6 +141,14 @@ void Outcome(std::string& out, const RunFacts& log, const RunOutcome& outcome) {
            "</dd>\n";
   if (!outcome.errorLogName.empty()) out += "<dt>Error log</dt><dd>" + Html(outcome.errorLogName) + "</dd>\n";
   out += "</dl>\n";
+}
+
+// The errors that stopped work, each as the error box showed it.
+void StoppingErrors(std::string& out, const RunFacts& log) {
+  if (log.errors.empty()) return;
+  out += "<ul class=\"errors\">\n";
+  for (const std::string& e : log.errors) out += "<li><strong>Error:</strong> " + Html(e) + "</li>\n";
+  out += "</ul>\n";
 }
 
 void Steps(std::string& out, const RunFacts& log) {
@@ -169,7 +180,9 @@ std::string Notes(const TableAccount& t) {
   auto note = [&n](const std::string& label, const std::string& text) {
     n += "<div><strong>" + Html(label) + ":</strong> " + Html(text) + "</div>";
   };
-  if (t.Mismatch())
+  if (t.SourceShort())
+    note("Source count", fmt::format("{} rows in SQL Server, {} read", *t.sourceRows, t.rowsRead));
+  if (t.oracleRows && *t.oracleRows != t.RowsWritten())
     note("Verification", fmt::format("{} rows in Oracle, {} expected ({} read, {} refused)", *t.oracleRows,
                                      t.RowsWritten(), t.rowsRead, t.rowsRefused));
   if (!t.tableError.empty()) note("Stopped by", t.tableError);
@@ -181,6 +194,8 @@ std::string Notes(const TableAccount& t) {
     note("Oracle columns with no source column (left unset)", NamesList(t.targetOnlyColumns));
   if (t.valuesClamped > 0) note("Values clamped to nine digits", Count(t.valuesClamped));
   if (t.generated) n += "<div>Rows generated, not read from SQL Server.</div>";
+  if (t.runs > 1)
+    n += fmt::format("<div>Copied {} times in this program run; the latest copy is shown.</div>", t.runs);
   return n;
 }
 
@@ -196,8 +211,13 @@ void Tables(std::string& out, const RunAccount& account) {
       "{} mismatch{}, {} with content differing, {} stopped; {} verified; {} in all, {} rows per "
       "second.</p>\n",
       s.tables, s.rowsRead, s.rowsWritten, s.rowsRefused, s.valuesClamped, s.mismatches,
-      s.mismatches == 1 ? "" : "es", s.contentDiffers, s.stopped, s.verified, Html(Duration(s.seconds)),
+      s.mismatches == 1 ? "" : "es", s.contentDiffers, s.stopped, s.contentVerified, Html(Duration(s.seconds)),
       fmt::format("{:.0f}", s.RowsPerSecond()));
+  if (account.Runs() > 1)
+    out += fmt::format(
+        "<p class=\"totals\">Copy Rows ran {} times in this program run: every table it copied is listed, "
+        "with its latest copy.</p>\n",
+        account.Runs());
   out +=
       "<div class=\"scroll\"><table class=\"acc\"><thead><tr><th>Table</th><th>Outcome</th><th>Content</th>"
       "<th class=\"n\">Read</th><th class=\"n\">Written</th><th class=\"n\">Refused</th>"
@@ -205,9 +225,10 @@ void Tables(std::string& out, const RunAccount& account) {
       "<th class=\"n\">Rows/s</th><th>Notes</th></tr></thead>\n<tbody>\n";
   for (const TableAccount* t : account.WorstFirst()) {
     const TableAccount::Outcome o = t->Result();
-    const std::string outcomeHtml = o == TableAccount::Outcome::Complete
-                                        ? std::string("ok")
-                                        : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
+    const std::string outcomeHtml =
+        o == TableAccount::Outcome::Complete || o == TableAccount::Outcome::DoneEarlier
+            ? std::string(OutcomeText(o))
+            : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
     out += fmt::format("<tr class=\"{}\">", RowClass(o)) + Cell("Table", Html(t->name), "name") +
            Cell("Outcome", outcomeHtml, "outcome") + Cell("Content", Html(ContentText(*t)), "content") +
            Cell("Read", Count(t->rowsRead)) + Cell("Written", Count(t->RowsWritten())) +
@@ -219,9 +240,10 @@ void Tables(std::string& out, const RunAccount& account) {
   }
   out += "</tbody>\n<tfoot><tr>" + Cell("Table", "Total", "name") +
          Cell("Outcome", fmt::format("{} tables", s.tables), "outcome") +
-         Cell("Content", fmt::format("{} verified", s.verified), "content") +
+         Cell("Content", fmt::format("{} verified", s.contentVerified), "content") +
          Cell("Read", Count(s.rowsRead)) + Cell("Written", Count(s.rowsWritten)) +
-         Cell("Refused", Count(s.rowsRefused)) + Cell("In Oracle", "") +
+         Cell("Refused", Count(s.rowsRefused)) +
+         Cell("In Oracle", s.verified > 0 ? Count(s.oracleRows) : std::string("&#8212;")) +
          Cell("Clamped", Count(s.valuesClamped)) + Cell("Seconds", fmt::format("{:.2f}", s.seconds)) +
          Cell("Rows/s", fmt::format("{:.0f}", s.RowsPerSecond())) + Cell("Notes", "", "notes") +
          "</tr></tfoot></table></div>\n";
@@ -256,6 +278,7 @@ std::string RunReportHtml(const RunFacts& log, const RunAccount& account, const 
       "<title>MgrKestrel migration report</title>\n<style>" +
       std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>MgrKestrel migration report</h1>\n";
   Outcome(out, log, outcome);
+  StoppingErrors(out, log);
   Steps(out, log);
   Tables(out, account);
   Chart(out, account);

@@ -1,5 +1,7 @@
 #include "shell/Settings.h"
 
+#include <optional>
+
 namespace kestrel {
 
 namespace {
@@ -72,7 +74,23 @@ std::vector<SettingValue> SettingValues(const Form& form) {
 }
 
 void SaveSettings(IniFile& ini, const std::vector<SettingValue>& values) {
-  for (const SettingValue& v : values) ini.WriteString(v.section, v.key, v.value);
+  ini.WriteStrings(values);
+}
+
+const std::vector<std::string>& KnownSections() {
+  static const std::vector<std::string> sections{"Connect",   "Create", "Migrate",   "Finish",
+                                                 "SQLServer", "Oracle", "Catalogue", "Derivation"};
+  return sections;
+}
+
+std::vector<SettingValue> UnclearStepBoxes(const IniFile& ini) {
+  std::vector<SettingValue> unclear;
+  for (const Key& k : kKeys) {
+    if (!k.box) continue;
+    std::optional<std::string> v = ini.Find(k.section, k.name);
+    if (v && *v != "0" && *v != "1") unclear.push_back({k.section, k.name, *v});
+  }
+  return unclear;
 }
 
 }  // namespace kestrel

@@ -12,20 +12,25 @@ namespace kestrel {
 // Reads every key in order, each with the control's current value as its default, and puts the
 // result into the control. A missing or unreadable file leaves every control as it is.
 void LoadSettings(const IniFile& ini, Form& form);
-// Writes every key in order from the controls' current values. Throws (from IniFile) at the first
-// key that cannot be written; the keys before it are stored.
+// Writes every key in order from the controls' current values, in one rewrite of the file.
+// Throws (from IniFile) when the file cannot be written; it is then unchanged.
 void SaveSettings(IniFile& ini, const Form& form);
 
-// One key as SaveSettings writes it.
-struct SettingValue {
-  std::string section;
-  std::string key;
-  std::string value;  // a boolean as "1" or "0"
-};
+// One key as SaveSettings writes it; a boolean as "1" or "0".
+using SettingValue = IniEntry;
 // Every key in write order with the controls' current values: a copy that another thread may
 // write when the window's thread cannot.
 std::vector<SettingValue> SettingValues(const Form& form);
-// Writes the values in order; throws (from IniFile) at the first key that cannot be written.
+// Writes the values in order, in one rewrite of the file; throws (from IniFile) when it cannot.
 void SaveSettings(IniFile& ini, const std::vector<SettingValue>& values);
+
+// The sections the program reads: the window's four, then the extra ones ([SQLServer], [Oracle],
+// [Catalogue], [Derivation]).
+const std::vector<std::string>& KnownSections();
+
+// Every check-box key present in the file whose value is not exactly "0" or "1" (after the
+// reader's trimming), as "section, key, value" in key order; the window would read such a value
+// by the integer rule, which an unattended run must not guess at.
+std::vector<SettingValue> UnclearStepBoxes(const IniFile& ini);
 
 }  // namespace kestrel

@@ -40,6 +40,11 @@ SignalWatch::SignalWatch(std::function<void(int)> onSignal) : onSignal_(std::mov
   thread_ = std::thread([this] { Watch(); });
 }
 
+void SignalWatch::Route(std::function<void(int)> onSignal) {
+  std::lock_guard lock(mutex_);
+  onSignal_ = std::move(onSignal);
+}
+
 SignalWatch::~SignalWatch() {
   const uint64_t one = 1;
   (void)!::write(wakeFd_, &one, sizeof one);
@@ -61,7 +66,12 @@ void SignalWatch::Watch() {
     if (::read(signalFd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
     if (handled) continue;
     handled = true;
-    if (onSignal_) onSignal_(static_cast<int>(info.ssi_signo));
+    std::function<void(int)> onSignal;
+    {
+      std::lock_guard lock(mutex_);
+      onSignal = onSignal_;
+    }
+    if (onSignal) onSignal(static_cast<int>(info.ssi_signo));
   }
 }
 

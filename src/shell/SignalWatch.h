@@ -3,10 +3,12 @@
 // allocate and write files, which a signal handler may not.
 //
 //   BlockStopSignals();              // first thing in main: every later thread inherits the mask
+//   SignalWatch watch([](int s) { _exit(...); });   // at once: no signal waits for the window
 //   ...
-//   SignalWatch watch([&](int s) { ... });   // runs on the watch thread, once, at the first signal
+//   watch.Route([&](int s) { ... });  // once the window can stop a run
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace kestrel {
@@ -20,6 +22,8 @@ class SignalWatch {
   // taken and ignored while it runs and after. Throws std::runtime_error when the thread's file
   // descriptors cannot be had.
   explicit SignalWatch(std::function<void(int signal)> onSignal);
+  // Any thread: the first stop signal taken from now on runs `onSignal` instead.
+  void Route(std::function<void(int signal)> onSignal);
   // Stops the thread, waiting for a running `onSignal` to return.
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
@@ -27,6 +31,7 @@ class SignalWatch {
 
  private:
   void Watch();
+  std::mutex mutex_;
   std::function<void(int)> onSignal_;
   int signalFd_ = -1;
   int wakeFd_ = -1;

@@ -16,7 +16,8 @@ class Ui {
   virtual void PumpMessages() = 0;
   // Hourglass over the whole screen while busy.
   virtual void SetBusyCursor(bool busy) = 0;
-  // Modal error message box with an OK button.
+  // Modal error message box with an OK button. The window also records the text in the run log
+  // as an error ("Error: " + text, counted), so a caller does not count it itself.
   virtual void ShowErrorBox(const std::string& text) = 0;
   // Asks the shell to open `file` with `parameters` (one argument, passed unquoted), not waiting
   // for it and not examining the result.

@@ -1,8 +1,10 @@
 #pragma once
 // The Ui the steps talk to: passes every call on to the window's Ui, and after each repaint and
 // pump tells an observer (the console progress) and honours a requested stop. Repaints and pumps
-// are the steps' progress points, so they are row and object boundaries.
+// are the steps' progress points, so they are row and object boundaries. It also keeps the window
+// painting where a step loops without a progress point of its own (PumpWhenDue).
 
+#include <chrono>
 #include <functional>
 
 #include "shell/RunStop.h"
@@ -19,6 +21,8 @@ class UiRelay : public Ui {
     Drawn(false);
   }
   void PumpMessages() override {
+    lastPump_ = clock();
+    started_ = true;
     window_.PumpMessages();
     Drawn(true);
   }
@@ -33,6 +37,22 @@ class UiRelay : public Ui {
   // After every Repaint (pumped == false) and PumpMessages (pumped == true).
   std::function<void(bool pumped)> OnDrawn;
 
+  // At most this much wall time passes between two pumps where the steps call PumpWhenDue.
+  static constexpr std::chrono::milliseconds kPumpInterval{100};
+  // PumpMessages when kPumpInterval has passed since the last pump; the first call only starts
+  // the count.
+  void PumpWhenDue() {
+    const auto now = clock();
+    if (!started_) {
+      started_ = true;
+      lastPump_ = now;
+    } else if (now - lastPump_ >= kPumpInterval) {
+      PumpMessages();
+    }
+  }
+  // The clock PumpWhenDue reads; tests hold it still or move it on.
+  std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+
  private:
   void Drawn(bool pumped) {
     if (OnDrawn) OnDrawn(pumped);
@@ -40,6 +60,8 @@ class UiRelay : public Ui {
   }
   Ui& window_;
   const StopRequest& stop_;
+  std::chrono::steady_clock::time_point lastPump_{};
+  bool started_ = false;
 };
 
 }  // namespace kestrel

@@ -50,4 +50,9 @@ std::string RowAssignErrorMessage(const std::string& table, const std::string& c
   return ColumnErrorMessage(table, column, error);
 }
 
+std::string SourceShortMessage(const std::string& table, int64_t sourceRows, int64_t rowsRead) {
+  return "Table " + table + ": " + std::to_string(sourceRows) + " rows in SQL Server, but " +
+         std::to_string(rowsRead) + " read";
+}
+
 }  // namespace kestrel

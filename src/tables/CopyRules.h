@@ -22,6 +22,8 @@ std::string CopyCountQuery(const std::string& table);
 // the rows refused.
 std::string CountMismatchMessage(const std::string& table, int64_t rowsRead, int64_t rowsRefused,
                                  int64_t oracleRows);
+// "Table <table>: <count> rows in SQL Server, but <read> read": a source result that ended early.
+std::string SourceShortMessage(const std::string& table, int64_t sourceRows, int64_t rowsRead);
 
 // A 32-bit integer value cut to nine digits: above 999999999 gives 999999999, below -999999999
 // gives -999999999, anything else is returned unchanged.

@@ -6,6 +6,7 @@
 #include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/Progress.h"
+#include "tables/TableResume.h"
 #include "tables/TableScript.h"
 
 namespace kestrel {
@@ -25,12 +26,18 @@ void CreateTablesStep(Context& ctx) {
 
   int columns = 0;
   ctx.sb.pb.Reset(0, vt.RecordCount());
+  LogTablesDoneEarlier(ctx, kLabel, "create");
 
   std::string table;
   std::vector<std::string> clauses;
   // Every table's script is upper-cased, the last one too, so quoted defaults do not depend on
   // where a table stands in the snapshot.
-  auto runTable = [&] { ctx.RunScript(UpperAscii(TableScript(table, clauses))); };
+  // A table copied whole before a resume keeps its rows.
+  auto runTable = [&] {
+    if (ctx.resume.TableCopied(table)) return;
+    ctx.RunScript(UpperAscii(TableScript(table, clauses)));
+    if (ctx.FScriptOK) ctx.resume.RecordCreated(table);
+  };
 
   while (!vt.Eof()) {
     const std::string name = vt.FieldByName("TableName").AsString();

@@ -1,7 +1,9 @@
 #include "window/StatusBarWidget.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <algorithm>
+#include <string>
 
 namespace kestrel {
 
@@ -12,6 +14,17 @@ QLabel* TextPanel(QWidget* parent, int width) {
   l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   l->setFixedWidth(width);
   return l;
+}
+
+// The text as far as it fits the panel, cut with "…"; the whole text as tooltip when cut.
+void SetPanelText(QLabel* panel, const std::string& text) {
+  const QString full = QString::fromStdString(text);
+  const QFontMetrics metrics = panel->fontMetrics();
+  // The label indents its text by half an "x" on each side within its frame.
+  const int room = panel->contentsRect().width() - metrics.horizontalAdvance(QLatin1Char('x'));
+  const QString shown = metrics.elidedText(full, Qt::ElideRight, room);
+  panel->setText(shown);
+  panel->setToolTip(shown == full ? QString() : full);
 }
 
 void Show(QProgressBar* bar, const ProgressBar& m) {
@@ -36,6 +49,7 @@ StatusBarWidget::StatusBarWidget(QWidget* parent) : QFrame(parent) {
   pb->setTextVisible(false);
   auto* detail = new QFrame(this);
   detail->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  detail->setFixedWidth(140);
   PanelDetail = detail;
   pbDet = new QProgressBar(PanelDetail);
   pbDet->setGeometry(1, 1, 136, 16);
@@ -43,6 +57,8 @@ StatusBarWidget::StatusBarWidget(QWidget* parent) : QFrame(parent) {
   for (QWidget* w : {static_cast<QWidget*>(PanelStep), static_cast<QWidget*>(PanelObject),
                      static_cast<QWidget*>(PanelCount), PanelOverall, PanelDetail})
     layout->addWidget(w);
+  // The room the hidden panels leave goes to the right end, not between the shown ones.
+  layout->addStretch(1);
   RepaintFrom(StatusBar{}, UiPart::StatusBar);
 }
 
@@ -50,9 +66,9 @@ void StatusBarWidget::RepaintFrom(const StatusBar& m, UiPart part) {
   switch (part) {
     case UiPart::StatusBar:
       setVisible(m.Visible);
-      PanelStep->setText(QString::fromStdString(m.PanelStep));
-      PanelObject->setText(QString::fromStdString(m.PanelObject));
-      PanelCount->setText(QString::fromStdString(m.PanelCount));
+      SetPanelText(PanelStep, m.PanelStep);
+      SetPanelText(PanelObject, m.PanelObject);
+      SetPanelText(PanelCount, m.PanelCount);
       PanelObject->setVisible(m.ObjectVisible);
       PanelCount->setVisible(m.CountVisible);
       PanelDetail->setVisible(m.DetailVisible);

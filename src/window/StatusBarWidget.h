@@ -1,5 +1,7 @@
 #pragma once
-// The status bar `sb` of the Migrate page, drawn from the core's StatusBar model.
+// The status bar `sb` of the Migrate page, drawn from the core's StatusBar model. Its panels stand
+// packed from the left, whatever is hidden; a panel's text that does not fit is cut with "…" and
+// shown whole as the panel's tooltip.
 
 #include <QFrame>
 #include <QLabel>

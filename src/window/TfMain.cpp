@@ -7,10 +7,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 #include "db/Errors.h"
 #include "shell/Launch.h"
@@ -75,6 +77,8 @@ QPushButton* NavButton(QWidget* parent, const QString& caption, int left, QStyle
   auto* b = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
   b->setGeometry(left, 10, 75, 25);
   b->setIconSize(QSize(16, 16));
+  // Enter presses the focused button as Space does (Qt leaves that to dialogs otherwise).
+  b->setAutoDefault(true);
   return b;
 }
 
@@ -377,8 +381,47 @@ void TfMain::Guarded(const std::function<void()>& handler) {
   }
 }
 
+std::vector<QWidget*> TfMain::RunLockedControls() const {
+  return {bProcess,
+          bBack,
+          bNext,
+          bExit,
+          lMirotek,
+          cbConnectSQL,
+          cbConnectORA,
+          cbCreateORAUser,
+          cbCreateORAUserAll,
+          cbCreateORADatabase};
+}
+
+void TfMain::RunFromWindow(const std::function<void()>& handler) {
+  if (running_) return;
+  const std::vector<QWidget*> locked = RunLockedControls();
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  // A disabled control hands its focus on to the next one, which would then take the keys typed
+  // during the run: the window itself holds the focus instead.
+  if (focus && std::find(locked.begin(), locked.end(), focus.data()) != locked.end()) setFocus();
+  for (QWidget* w : locked) w->setEnabled(false);
+  running_ = true;
+  struct Unlock {
+    TfMain& w;
+    const std::vector<QWidget*>& locked;
+    QPointer<QWidget> focus;
+    ~Unlock() {
+      // Clicks and keys that waited while the run held the thread reach the controls now, while
+      // they are still disabled, and so come to nothing; a close asked for meanwhile is refused.
+      QCoreApplication::processEvents();
+      w.running_ = false;
+      for (QWidget* c : locked) c->setEnabled(true);
+      w.Repaint(UiPart::StatusBar);
+      if (focus && focus->isVisible() && QApplication::focusWidget() == &w) focus->setFocus();
+    }
+  } unlock{*this, locked, focus};
+  Guarded(handler);
+}
+
 void TfMain::bProcessClick() {
-  Guarded([this] { wizard_.bProcessClick(); });
+  RunFromWindow([this] { wizard_.bProcessClick(); });
 }
 
 void TfMain::bNavigoButtonClick(bool next) {
@@ -386,7 +429,7 @@ void TfMain::bNavigoButtonClick(bool next) {
 }
 
 void TfMain::lMirotekClick() {
-  Guarded([this] { wizard_.lMirotekClick(); });
+  RunFromWindow([this] { wizard_.lMirotekClick(); });
 }
 
 void TfMain::beMigrateTessaronIniPropertiesButtonClick() {
@@ -416,22 +459,34 @@ void TfMain::paintEvent(QPaintEvent* event) {
   // The first-paint actions run just after the paint, never inside it: they pump messages.
   if (wizard_.FFirstPaint && !firstPaintQueued_) {
     firstPaintQueued_ = true;
-    QTimer::singleShot(0, this, [this] { Guarded([this] { wizard_.FormPaint(); }); });
+    QTimer::singleShot(0, this, [this] { RunFromWindow([this] { wizard_.FormPaint(); }); });
   }
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
   event->ignore();
+  // Only the run itself may close the window while it is under way (its end, a stop signal).
+  if (running_ && !closingByProgram_) return;
   Guarded([&] {
     if (wizard_.FormClose()) event->accept();
   });
 }
 
+void TfMain::PlaceStatusBar() {
+  QWidget* page = running_ ? pc->currentWidget() : tsMigrate;
+  if (sb->parentWidget() == page) return;
+  const QRect at = sb->geometry();
+  sb->setParent(page);
+  sb->setGeometry(at);
+}
+
 void TfMain::Repaint(UiPart part) {
+  if (part == UiPart::StatusBar) PlaceStatusBar();
   sb->RepaintFrom(ctx_.sb, part);
 }
 
 void TfMain::PumpMessages() {
+  PlaceStatusBar();
   sb->RepaintFrom(ctx_.sb, UiPart::StatusBar);
   QApplication::processEvents();
 }
@@ -449,6 +504,7 @@ void TfMain::ShowErrorBox(const std::string& text) {
     wizard_.ReportError(text);
     return;
   }
+  wizard_.ErrorShown(text);
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), Q(text), QMessageBox::Ok,
                   this);
   box.exec();
@@ -459,7 +515,9 @@ void TfMain::ShellOpen(const std::string& file, const std::string& parameters) {
 }
 
 void TfMain::CloseWindow() {
+  closingByProgram_ = true;
   close();
+  closingByProgram_ = false;
 }
 
 bool TfMain::Headless() const {

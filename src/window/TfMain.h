@@ -98,11 +98,22 @@ class TfMain : public QWidget, public Ui {
   void FillTablespaceList();
   // Runs a handler; what escapes it is shown (a silent abort is not).
   void Guarded(const std::function<void()>& handler);
+  // Runs a handler that starts a run (Process, the maker label, the first paint) as Guarded does,
+  // with the navigation bar and the Connect and Create steps' boxes disabled meanwhile; input that
+  // arrived for them while the run held the thread is dropped before they are enabled again.
+  void RunFromWindow(const std::function<void()>& handler);
+  // The controls a run disables.
+  std::vector<QWidget*> RunLockedControls() const;
+  // While a run is under way the status bar stands on the page shown (a log-on on the Connect page
+  // shows there that it waits); otherwise on the Migrate page.
+  void PlaceStatusBar();
 
   Context ctx_;
   Wizard wizard_;
   std::vector<std::function<void()>> unbind_;
   bool firstPaintQueued_ = false;
+  bool running_ = false;           // a run started from the window is under way
+  bool closingByProgram_ = false;  // CloseWindow: the run itself closes the window
 };
 
 }  // namespace kestrel

@@ -15,8 +15,10 @@
 
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
+#include "shell/CommandLine.h"
 #include "shell/DerivationSettings.h"
 #include "shell/Headless.h"
+#include "shell/LogOnWait.h"
 #include "shell/Machine.h"
 #include "shell/SignalWatch.h"
 #include "shell/SilentUi.h"
@@ -45,24 +47,35 @@ Drivers MakeDrivers(const kestrel::Config& config) {
           kestrel::MakeOciDriver(config.oracleClientLibrary)};
 }
 
+// Before the window can stop a run (the settings load, a message box about them), a stop signal
+// ends the program at once: there is nothing to write yet.
+std::unique_ptr<kestrel::SignalWatch> WatchStopSignals() {
+  return std::make_unique<kestrel::SignalWatch>([](int signal) {
+    std::fflush(nullptr);
+    ::_exit(kestrel::StopExitStatus(signal));
+  });
+}
+
 // SIGINT, SIGTERM and SIGHUP: the run stops at its next boundary; when the window's thread does
 // not get there in time, the run is finished from the signal's thread and the process ends there.
-std::unique_ptr<kestrel::SignalWatch> WatchStopSignals(kestrel::TfMain& fMain) {
-  return std::make_unique<kestrel::SignalWatch>([&fMain](int signal) {
+void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain,
+                      kestrel::PrivateRuntimeFolder& runtime) {
+  watch.Route([&fMain, &runtime](int signal) {
     fMain.ctx().stop.Request(signal);
     QMetaObject::invokeMethod(
         &fMain, [&fMain] { fMain.StopBySignal(); }, Qt::QueuedConnection);
     if (std::optional<int> status = fMain.wizard().AwaitStop(signal, kStopGrace)) {
       std::cout.flush();
       std::fflush(nullptr);
+      runtime.Remove();
       ::_exit(*status);
     }
   });
 }
 
 // "/CHECK": no window, no display needed. A stop signal ends the check at its next row; when it
-// does not get there in time, the process ends without its files.
-int RunCheck(const std::vector<std::string>& args) {
+// does not get there in time, the process ends without its files. The watch ends with the check.
+int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::SignalWatch>& stopWatch) {
   const std::string exePath = kestrel::ExecutablePath();
   try {
     kestrel::LoadPasswordDerivation(args, exePath);
@@ -75,20 +88,19 @@ int RunCheck(const std::vector<std::string>& args) {
   check.Prepare(args, exePath);
   Drivers drivers = MakeDrivers(check.ctx().config);
   check.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
-  int status;
-  {
-    kestrel::SignalWatch watch([&check](int signal) {
-      check.ctx().stop.Request(signal);
-      const auto until = std::chrono::steady_clock::now() + 2 * kStopGrace;
-      while (!check.Finished() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (!check.Finished()) {
-        std::fflush(nullptr);
-        ::_exit(kestrel::StopExitStatus(signal));
-      }
-    });
-    status = check.Run(std::cout, std::cerr);
-  }
+  stopWatch->Route([&check](int signal) {
+    check.ctx().stop.Request(signal);
+    const auto until = std::chrono::steady_clock::now() + 2 * kStopGrace;
+    while (!check.Finished() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!check.Finished()) {
+      std::fflush(nullptr);
+      ::_exit(kestrel::StopExitStatus(signal));
+    }
+  });
+  const int status = check.Run(std::cout, std::cerr);
+  // Before the check goes: a signal being handled now is waited for.
+  stopWatch.reset();
   check.ctx().SetDrivers({});
   return status;
 }
@@ -98,15 +110,32 @@ int RunCheck(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask and the watch takes them.
   kestrel::BlockStopSignals();
-  if (kestrel::IsCheckCommand(ArgumentsOf(argc, argv))) return RunCheck(ArgumentsOf(argc, argv));
-  kestrel::ChooseOffscreenWithoutDisplay(ArgumentsOf(argc, argv));
+  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals();
+  // As bytes: a path that is not UTF-8 still names the file the user gave.
+  const std::vector<std::string> args = ArgumentsOf(argc, argv);
+  kestrel::CommandLine commandLine;
+  try {
+    commandLine = kestrel::ParseCommandLine(args);
+  } catch (const kestrel::UsageError& e) {
+    std::cerr << "MgrKestrel: " << e.what() << "\n" << kestrel::UsageLine() << std::endl;
+    return 2;
+  }
+  if (commandLine.help) {
+    std::cout << kestrel::UsageLine() << std::endl;
+    return 0;
+  }
+  if (commandLine.check) return RunCheck(args, stopWatch);
+  kestrel::ChooseOffscreenWithoutDisplay(commandLine);
+  if (!kestrel::DisplayNamed()) {
+    std::cerr << "MgrKestrel: no display to show the window on: set DISPLAY, or run unattended with /A"
+              << std::endl;
+    return 2;
+  }
+  kestrel::PrivateRuntimeFolder runtime;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("MgrKestrel");
 
-  std::vector<std::string> args;
-  const QStringList arguments = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
   std::string exePath = kestrel::ExecutablePath();
   if (exePath.empty()) exePath = QCoreApplication::applicationFilePath().toStdString();
 
@@ -127,13 +156,20 @@ int main(int argc, char** argv) {
   Drivers drivers = MakeDrivers(fMain.ctx().config);
   fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
 
-  std::unique_ptr<kestrel::SignalWatch> stopWatch = WatchStopSignals(fMain);
+  RouteStopSignals(*stopWatch, fMain, runtime);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     fMain.move(screen->availableGeometry().center() - fMain.rect().center());
   fMain.show();
   app.exec();
   // The watch goes first (it reaches the window), and the window before the drivers it uses.
   stopWatch.reset();
+  const int status = fMain.wizard().ExitStatus();
+  // A log-on that a stop left waiting on its own thread still uses its driver: end here.
+  if (kestrel::LogOnsLeftRunning() > 0) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
   fMain.ctx().SetDrivers({});
-  return fMain.wizard().ExitStatus();
+  return status;
 }

@@ -11,6 +11,7 @@
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
+#include "shell/UnattendedSettings.h"
 #include "wizard/Wizard.h"
 
 namespace kestrel {
@@ -26,6 +27,13 @@ void CheckCommand::Prepare(const std::vector<std::string>& args, const std::stri
   const CommandLine cl = ParseCommandLine(args);
   makeSnapshots_ = cl.makeSnapshots;
   IniFile ini(SettingsFilePath(cl, exePath), IniFile::Permissions::OwnerOnly);
+  // Nobody watches the check either: it never runs on the built-in defaults.
+  refusal_.clear();
+  try {
+    RequireUnattendedSettings(ini);
+  } catch (const SettingsFileError& e) {
+    refusal_ = e.what();
+  }
   LoadSettings(ini, ctx_.form);
   ctx_.config = Config::Read(ini);
 }
@@ -39,6 +47,7 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
   int status = kExitOk;
   std::optional<CheckResult> result;
   try {
+    if (!refusal_.empty()) throw SettingsFileError(refusal_);
     if (makeSnapshots_) lMirotekClick(ctx_);
     ConnectSqlServer(ctx_);
     if (!ctx_.mscSQL.Connected())

@@ -26,6 +26,7 @@ class CheckCommand {
 
   Context& ctx() { return ctx_; }
   // Reads the command line and the settings file (never written back) into the form and config.
+  // A file that breaks RequireUnattendedSettings makes Run stop at once with status 2, saying why.
   void Prepare(const std::vector<std::string>& args, const std::string& exePath);
   // Runs the check: progress lines on `out` as an unattended run prints them, then the summary;
   // errors on `err`. Writes the error-log file and, when the check got to its end, the check
@@ -41,6 +42,7 @@ class CheckCommand {
  private:
   Context ctx_;
   bool makeSnapshots_ = false;
+  std::string refusal_;  // why the settings file may not be used (RequireUnattendedSettings); "" when it may
   std::atomic<bool> finished_{false};
 };
 

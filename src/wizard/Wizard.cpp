@@ -7,6 +7,7 @@
 #include "accounts/CreateStep.h"
 #include "catalogue/SnapshotExport.h"
 #include "connect/ConnectStep.h"
+#include "db/Errors.h"
 #include "db/FileIO.h"
 #include "handoff/ClientLaunch.h"
 #include "handoff/ClientSettings.h"
@@ -17,14 +18,17 @@
 #include "shell/CommandLine.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
+#include "shell/LogOnWait.h"
 #include "shell/Machine.h"
 #include "shell/RunReport.h"
 #include "shell/Settings.h"
+#include "shell/UnattendedSettings.h"
 #include "tables/CopyRows.h"
 #include "tables/CreateIndexes.h"
 #include "tables/CreateRIs.h"
 #include "tables/CreateTables.h"
 #include "tables/MigratePreamble.h"
+#include "wizard/ResumeRun.h"
 
 namespace kestrel {
 
@@ -40,7 +44,16 @@ struct BusyGuard {
 Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return ctx.FLog.Now(); }) {
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
-  ctx_.FLog.OnLine = [this](const std::string& line) { journal_.Append(line); };
+  WaitForLogOnsWhilePainting(ctx_);
+  // The journal keeps the run log's lines: on disk, not in memory.
+  ctx_.FLog.KeepLinesIn(&journal_);
+  // A report written from the signal's thread shows every table as it stood when it began or ended.
+  ctx_.account.OnTableChange = [this] { TakeAccount(); };
+  // ... and the run's start and its steps as they begin and end.
+  ctx_.FLog.OnStep = [this](const StepRecord& step) {
+    TakeSteps();
+    if (console_) console_->Step(step);
+  };
   ctx_.relay.OnDrawn = [this](bool pumped) {
     // Only a pump lets a person change a field in the middle of a run.
     if (pumped) TakeSettings();
@@ -48,7 +61,9 @@ Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return c
   };
 }
 
-Wizard::~Wizard() = default;
+Wizard::~Wizard() {
+  ctx_.FLog.LetGoOfStore();
+}
 
 void Wizard::FormCreate(const std::vector<std::string>& args, const std::string& exePath,
                         std::ostream& console) {
@@ -58,14 +73,27 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   const CommandLine cl = ParseCommandLine(args);
   FAutoRun = cl.autoRun;
   FMakeSnapshots = cl.makeSnapshots;
+  resume = cl.resume;
   FIniFileName = SettingsFilePath(cl, exePath);
   // The file holds passwords as typed.
   FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
+  settingsRefusal_.clear();
+  if (FAutoRun) {
+    try {
+      RequireUnattendedSettings(*FIni);
+    } catch (const SettingsFileError& e) {
+      settingsRefusal_ = e.what();
+    }
+  } else if (std::optional<std::string> unreadable = UnreadableSettingsFile(*FIni)) {
+    // Before the form shows: its fields hold the defaults, not what the file was meant to say.
+    ctx_.ui.ShowErrorBox(*unreadable);
+  }
   LoadSettings(*FIni, ctx_.form);
   ctx_.config = Config::Read(*FIni);
-  if (FAutoRun) {
+  // A refused run has no progress to tell: standard error says why.
+  if (FAutoRun && settingsRefusal_.empty()) {
     console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
-    ctx_.FLog.OnStep = [this](const StepRecord& step) { console_->Step(step); };
+    console_->FollowAccount(&ctx_.account);
   }
   TakeSettings();
 }
@@ -74,6 +102,14 @@ void Wizard::FormPaint() {
   if (!FFirstPaint) return;
   // Cleared first: paints that arrive while the actions pump messages must not start them again.
   FFirstPaint = false;
+  if (!settingsRefusal_.empty()) {
+    // Nothing runs: the record says why, and the close leaves the settings file as it is.
+    if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
+    runStopped_ = true;
+    ReportError(settingsRefusal_);
+    ctx_.ui.CloseWindow();
+    return;
+  }
   const bool ended = Run(
       [this] {
         if (FMakeSnapshots) kestrel::lMirotekClick(ctx_);
@@ -105,6 +141,8 @@ bool Wizard::FormClose() {
     Wizard& w;
     bool& closed;
     ~Done() {
+      // The window stays open: what is logged from now on is journaled again.
+      if (!closed) w.journal_.Resume();
       {
         std::lock_guard lock(w.shared_);
         w.uiClosing_ = false;
@@ -118,31 +156,57 @@ bool Wizard::FormClose() {
   const bool nobodyWaits = NobodyWatches() || ctx_.stop.Requested();
   recordNotWritten_ = false;
   std::string errors;
+  // Rows still kept back for an array are accounted for before the record is written.
+  ctx_.orasORA.FlushPending();
+  std::optional<std::string> errorLog;
   try {
-    if (auto path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir)) {
-      lastErrorLog_ = *path;
-      journal_.Remove();
-      const ReportFiles report = WriteRunReport(ctx_.FLog, ctx_.account, *path, ExitStatus());
-      if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
-    }
+    errorLog = WriteErrorLogOnce();
   } catch (const std::exception& e) {
     recordNotWritten_ = true;
     if (!nobodyWaits) throw;
     errors += std::string("Error: ") + e.what() + "\n";
+  }
+  // The settings before the connections: a log-off that hangs must not cost them.
+  if (!FIni) FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
+  try {
+    if (settingsRefusal_.empty()) SaveSettings(*FIni, ctx_.form);
+  } catch (const std::exception& e) {
+    recordNotWritten_ = true;
+    if (!nobodyWaits) throw;
+    errors += std::string("Error: ") + e.what() + "\n";
+  }
+  // The report last, so that its exit status is the one the program ends with.
+  if (errorLog) {
+    try {
+      const ReportFiles report =
+          WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
+      if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
+    } catch (const std::exception& e) {
+      recordNotWritten_ = true;
+      if (!nobodyWaits) throw;
+      errors += std::string("Error: ") + e.what() + "\n";
+    }
   }
   ctx_.mscSQL.Close();
   ctx_.orasORA.Close();
-  if (!FIni) FIni = std::make_unique<IniFile>(FIniFileName, IniFile::Permissions::OwnerOnly);
-  try {
-    SaveSettings(*FIni, ctx_.form);
-  } catch (const std::exception& e) {
-    recordNotWritten_ = true;
-    if (!nobodyWaits) throw;
-    errors += std::string("Error: ") + e.what() + "\n";
-  }
   if (!errors.empty()) DumpRunLog(errors);
   closed = true;
   return true;
+}
+
+std::optional<std::string> Wizard::WriteErrorLogOnce() {
+  // A retried close (the one before was abandoned after the file was written) finds the run log as
+  // it was written: the file stands, with its one finish banner.
+  if (lastErrorLog_.empty() || ctx_.FLog.Lines().size() != loggedLines_) {
+    std::optional<std::string> path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
+    if (!path) return std::nullopt;
+    lastErrorLog_ = *path;
+    loggedLines_ = ctx_.FLog.Lines().size();
+  }
+  // The error-log file holds the record now: no journal may claim a crash, nor start again
+  // before this close is abandoned.
+  journal_.Retire();
+  return lastErrorLog_;
 }
 
 void Wizard::bProcessClick() {
@@ -151,15 +215,31 @@ void Wizard::bProcessClick() {
 }
 
 void Wizard::Process() {
+  try {
+    Dispatch();
+  } catch (const OraSessionClosed& e) {
+    // Create and Migrate need the session that Connect opens: say so beside the platform's text.
+    throw std::runtime_error(std::string(e.what()) +
+                             ". The Oracle connection is not open: Process on the Connect page opens it.");
+  }
+}
+
+void Wizard::Dispatch() {
   ctx_.stop.Check();  // between the pages of the unattended run
   if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
+  if (!progressBegun_) {
+    nothingLeft_ = BeginProgress(ctx_, FIniFileName, resume) == ProgressStart::NothingLeft;
+    progressBegun_ = true;
+    if (nothingLeft_ && console_) console_->Print(ctx_.FLog.Lines().back() + "\n");
+  }
+  if (nothingLeft_) return;
   Form& f = ctx_.form;
   switch (f.pc.ActivePage()) {  // read once
     case Page::tsConnect:
       ConnectStep(ctx_);
       break;
     case Page::tsCreate:
-      CreateStep(ctx_);
+      RunCreatePage(ctx_, CreateStep);
       break;
     case Page::tsMigrate:
       MigratePreamble(ctx_);
@@ -177,13 +257,14 @@ void Wizard::Process() {
                {f.cbMigrateTessaronIni, TessaronIniStep},
            }) {
         if (!box.Checked()) continue;
-        step(ctx_);
+        RunStep(ctx_, box, step);
         // A step hides the status bar at its end without repainting: show the window as it is.
         ctx_.ui.Repaint(UiPart::StatusBar);
       }
       break;
     case Page::tsFinish:
-      if (f.cbFinishTessaronExe.Checked()) FinishStep(ctx_);
+      if (f.cbFinishTessaronExe.Checked()) RunStep(ctx_, f.cbFinishTessaronExe, FinishStep);
+      EndOfRun(ctx_);
       break;
   }
 }
@@ -236,14 +317,19 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
     }
     if (!unattended) throw;
     runStopped_ = true;
-    ReportError(e.what());
+    stopError_ = e.what();
+    // Someone watches: the window's error box shows it and writes it into the run log.
     if (!NobodyWatches()) throw;
+    ReportError(e.what());
     ctx_.ui.CloseWindow();
   }
   return false;
 }
 
 void Wizard::EndByStop(int signal) {
+  // Once: a queued call of the signal that arrives after the run ended finds it done.
+  if (stopEnded_) return;
+  stopEnded_ = true;
   ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
   // What was posted stays, as after an error in a table.
   try {
@@ -271,38 +357,59 @@ int Wizard::ExitStatus() const {
   return ctx_.FLog.Failures() > 0 ? kExitFailures : kExitOk;
 }
 
+std::string Wizard::StopReason() const {
+  if (int signal = ctx_.stop.Signal()) return "signal " + SignalName(signal);
+  if (runStopped_) return "an error: " + stopError_;
+  return "";
+}
+
 bool Wizard::NobodyWatches() const {
   return FAutoRun && ctx_.ui.Headless();
 }
 
 void Wizard::ReportError(const std::string& text) {
-  ctx_.FLog.LogLine("Error: " + text);
+  ctx_.FLog.Error(text);
   std::fprintf(stderr, "Error: %s\n", text.c_str());
   std::fflush(stderr);
 }
 
+namespace {
+// The run log's text on standard error, with plain line ends.
+void PrintWithoutCarriageReturns(std::string_view piece) {
+  for (size_t cr; (cr = piece.find('\r')) != std::string_view::npos; piece.remove_prefix(cr + 1))
+    std::fwrite(piece.data(), 1, cr, stderr);
+  std::fwrite(piece.data(), 1, piece.size(), stderr);
+}
+}  // namespace
+
 void Wizard::DumpRunLog(const std::string& errors) const {
-  std::string text = errors;
-  for (const std::string& line : ctx_.FLog.Lines()) text += line + "\n";
-  std::fputs(text.c_str(), stderr);
+  std::fputs(errors.c_str(), stderr);
+  ctx_.FLog.ReadText(PrintWithoutCarriageReturns);
   std::fflush(stderr);
 }
 
 void Wizard::TakeSettings() {
-  std::vector<SettingValue> values = SettingValues(ctx_.form);
+  // A refused settings file stays as it is: nothing to write back.
+  std::vector<SettingValue> values;
+  if (settingsRefusal_.empty()) values = SettingValues(ctx_.form);
   RunFacts facts = FactsOf(ctx_.FLog);
-  // The account is copied when a table was added, not at every pump: a report written from the
-  // signal's thread shows the tables as they stood when the latest one began.
-  std::optional<RunAccount> account;
-  if (ctx_.account.Tables().size() != accountTables_) {
-    account = ctx_.account;
-    accountTables_ = account->Tables().size();
-  }
   std::lock_guard lock(shared_);
   taken_.settings = std::move(values);
   taken_.iniPath = FIniFileName;
   taken_.facts = std::move(facts);
-  if (account) taken_.account = std::move(*account);
+}
+
+void Wizard::TakeAccount() {
+  RunFacts facts = FactsOf(ctx_.FLog);
+  std::lock_guard lock(shared_);
+  taken_.account.SyncFrom(ctx_.account);
+  taken_.facts = std::move(facts);
+}
+
+void Wizard::TakeSteps() {
+  RunFacts facts = FactsOf(ctx_.FLog);
+  std::lock_guard lock(shared_);
+  taken_.facts = std::move(facts);
 }
 
 std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace) {
@@ -322,29 +429,33 @@ std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace
 
 std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
   // Only data this thread may read: the journal (locked), the copies taken, ExeDir and the clock.
-  const std::string text =
-      journal_.Seal({"Stopped by signal " + SignalName(signal), kSeparatorLine,
-                     std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
+  journal_.Seal({"Stopped by signal " + SignalName(signal), kSeparatorLine,
+                 std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
+  const TextSource text = [this](const TextSink& sink) { journal_.ReadText(sink); };
   std::string errors;
   try {
-    const std::string path = ErrorLogPath(ctx_.ExeDir, ctx_.FLog.Now());
-    WriteFileAtomically(path, text, 0600);
+    const std::string path = WriteNewErrorLogFile(ctx_.ExeDir, ctx_.FLog.Now(), text);
     journal_.Remove();
-    WriteRunReport(taken.facts, taken.account, path, StopExitStatus(signal));
+    RunFacts facts = taken.facts;
+    AddFinishBanner(facts, ctx_.FLog.Now());
+    // The table under way stopped with the run.
+    RunAccount account;
+    account.SyncFrom(taken.account);
+    if (TableAccount* table = account.Current(); table != nullptr && table->tableError.empty())
+      table->tableError = "Stopped by signal " + SignalName(signal);
+    WriteRunReport(facts, account, path, StopExitStatus(signal), "signal " + SignalName(signal));
   } catch (const std::exception& e) {
     errors += std::string("Error: ") + e.what() + "\n";
   }
   try {
     IniFile ini(taken.iniPath, IniFile::Permissions::OwnerOnly);
-    SaveSettings(ini, taken.settings);
+    if (!taken.settings.empty()) SaveSettings(ini, taken.settings);
   } catch (const std::exception& e) {
     errors += std::string("Error: ") + e.what() + "\n";
   }
   if (errors.empty()) return StopExitStatus(signal);
-  std::string out = errors;
-  for (char c : text)
-    if (c != '\r') out += c;
-  std::fputs(out.c_str(), stderr);
+  std::fputs(errors.c_str(), stderr);
+  text(PrintWithoutCarriageReturns);
   std::fflush(stderr);
   return kExitRecordNotWritten;
 }

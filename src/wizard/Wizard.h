@@ -56,7 +56,10 @@ class Wizard {
 
   // Reads the command line (arguments after the program path) and the settings file, and puts the
   // stored values into the form. exePath: full path of the running executable. An unattended run
-  // tells its progress on `console` (standard output by default).
+  // tells its progress on `console` (standard output by default). An unattended run whose settings
+  // file breaks RequireUnattendedSettings does nothing at its first paint but tell why (run log,
+  // standard error), close and end with kExitRunStopped, leaving the file as it was; the window
+  // shows an error box here when an existing file cannot be read. Throws UsageError.
   void FormCreate(const std::vector<std::string>& args, const std::string& exePath,
                   std::ostream& console = std::cout);
   // First-paint actions ("/VTD", then "/A" ending in Ui::CloseWindow); acts once. Errors leave
@@ -64,7 +67,8 @@ class Wizard {
   // NobodyWatches): there the error is logged as "Error: " + message, printed on standard error,
   // and the window closes.
   void FormPaint();
-  // The close sequence: error-log file, both connections closed, every setting written.
+  // The close sequence: rows kept back for arrays sent, the error-log file (not again when a retried
+  // close finds the run log as it was written), every setting, the report, both connections closed.
   // Returns false, doing nothing, while a run is under way (the close is refused). Throws (close
   // abandoned, window stays open) when a file cannot be written, except where nobody waits for
   // the window (nobody watches, or a stop signal came): there the close goes on, the error and the
@@ -90,8 +94,11 @@ class Wizard {
   // An unattended run that no one can see: "/A" on a headless Ui. No box may wait for a person.
   bool NobodyWatches() const;
   // What an error box would have said, where nobody watches: "Error: " + text into the run log
-  // and on standard error.
+  // (RunLog::Error) and on standard error.
   void ReportError(const std::string& text);
+  // An error the window shows in its box: "Error: " + text into the run log (RunLog::Error), so
+  // the error-log file, the report and the exit status hold it as well.
+  void ErrorShown(const std::string& text) { ctx_.FLog.Error(text); }
 
   // On the window's thread, after a stop signal: when no run is under way, the program stops as a
   // run would (see RunStopped); a run under way stops at its next boundary by itself.
@@ -108,22 +115,33 @@ class Wizard {
   bool FMakeSnapshots = false;
   bool FAutoRun = false;
   std::string FIniFileName;
+  bool resume = false;  // "/RESUME"
 
   // The path of the last error-log file written, "" when none was.
   const std::string& LastErrorLogFile() const { return lastErrorLog_; }
 
  private:
-  // The dispatch on the page shown, without the busy check.
+  // The dispatch on the page shown, without the busy check; an Oracle session found closed
+  // says that Connect opens it.
   void Process();
+  void Dispatch();
   // Runs a handler's work as a run under way. A stop signal ends the program here; an error in
   // the unattended run (`unattended`) is recorded, and where nobody watches it ends here as well.
   // Any other error leaves. Returns true when the work ended normally.
   bool Run(const std::function<void()>& work, bool unattended);
   // "Stopped by signal <name>", what was posted committed, the window closed.
   void EndByStop(int signal);
-  // Copies the settings, the steps and (when a table was added) Copy Rows' account as they are
-  // now, for the signal's thread.
+  // Copies the settings and the steps as they are now, for the signal's thread.
   void TakeSettings();
+  // Brings the signal thread's copy of Copy Rows' account (and the steps) up to date.
+  void TakeAccount();
+  // Copies the steps and failures of the run log, for the signal's thread.
+  void TakeSteps();
+  // Writes the error-log file unless the one written last still holds the whole run log; returns
+  // its path (nothing when the run log is empty). Throws as WriteErrorLogFile does.
+  std::optional<std::string> WriteErrorLogOnce();
+  // What stopped the run, for the report: "signal SIGTERM", "an error: <message>", "" when nothing did.
+  std::string StopReason() const;
   // The error and the whole run log on standard error, for a close whose record could not be written.
   void DumpRunLog(const std::string& errors) const;
   struct Taken {
@@ -137,9 +155,15 @@ class Wizard {
   Context& ctx_;
   std::string lastErrorLog_;
   std::unique_ptr<IniFile> FIni;
+  std::string settingsRefusal_;  // why the unattended run may not start; "" when it may
   int busy_ = 0;
   bool runStopped_ = false;
+  std::string stopError_;   // the error that stopped the unattended run
+  bool stopEnded_ = false;  // EndByStop has run
+  size_t loggedLines_ = 0;  // run-log lines when lastErrorLog_ was written
   bool recordNotWritten_ = false;
+  bool progressBegun_ = false;  // the progress file is started or taken up
+  bool nothingLeft_ = false;    // the resumed run had finished: no page does anything
   RunJournal journal_;
   std::unique_ptr<ConsoleProgress> console_;
 
@@ -150,7 +174,6 @@ class Wizard {
   bool uiClosing_ = false;
   bool uiClosed_ = false;
   bool signalFinishing_ = false;
-  size_t accountTables_ = 0;  // tables in taken_.account (window thread only)
 };
 
 }  // namespace kestrel

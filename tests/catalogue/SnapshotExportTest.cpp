@@ -223,7 +223,15 @@ TEST(SnapshotExportSettings, CatalogueLogOnComesFromTheSettings) {
   t.ctx.config.catalogueUsername = "reader";
   t.ctx.config.cataloguePassword = "pw";
   t.catalogue.Unreachable();
-  EXPECT_THROW(lMirotekClick(t.ctx), DatabaseError);
+  try {
+    lMirotekClick(t.ctx);
+    ADD_FAILURE() << "no error";
+  } catch (const DatabaseError& e) {
+    // Which database, where, and where that is set.
+    EXPECT_THAT(e.what(),
+                testing::StartsWith("Cannot reach the catalogue database Meta on meta-host ([Catalogue] "
+                                    "in the settings file): "));
+  }
   ASSERT_EQ(t.catalogue.ConnectAttempts().size(), 1u);
   const ConnectParams p = t.catalogue.ConnectAttempts()[0];
   EXPECT_EQ(p.server, "meta-host");

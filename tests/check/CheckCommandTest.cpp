@@ -128,6 +128,8 @@ TEST_F(CheckCommandTest, AnErrorThatStopsTheCheckExitsTwoWithoutAReport) {
   ASSERT_EQ(Run(), 0);
   std::filesystem::remove(dir.Path() + "MgrKestrelCheck_" + stamp + ".html");
   std::filesystem::remove(dir.Path() + "MgrKestrelCheck_" + stamp + ".csv");
+  // Error-log files are never replaced: the next one would take the name with "_2".
+  std::filesystem::remove(dir.Path() + "MgrKestrelError_" + stamp + ".log");
 
   std::filesystem::remove(dir.Path() + "MigrateTableRIs.vtd");
   EXPECT_EQ(Run(), 2);

@@ -12,7 +12,9 @@
 namespace kestrel {
 namespace {
 
+using testing::AnyOf;
 using testing::HasSubstr;
+using testing::Not;
 
 ColumnInfo Col(const char* name, FieldType type, int size = 0, int precision = 0, int scale = 0) {
   ColumnInfo c;
@@ -94,17 +96,22 @@ TEST_F(SnapshotFileTest, BadFilesAreRefusedWithTheirNameAndReason) {
       "{\"format\":\"kestrel-snapshot\",\"version\":1,\"columns\":[{\"name\":\"A\",\"type\":\"Money\"}],"
       "\"rows\":[]}");
   WriteFileAtomically(Path("Empty.vtd"), "");
+  WriteFileAtomically(Path("Broken.vtd"), "{\"format\":\"kestrel-snapshot\" SECRET, \"version\":1}");
 
   struct Case {
     const char* file;
     const char* reason;
   };
-  for (const Case& c : {Case{"Truncated.vtd", "is truncated"}, Case{"Version2.vtd", "has version 2"},
-                        Case{"Garbage.vtd", "is malformed"}, Case{"ShortRow.vtd", "row 2 of 1 values"},
-                        Case{"BadType.vtd", "unknown type \"Money\""}, Case{"Empty.vtd", "is truncated"}}) {
+  for (const Case& c :
+       {Case{"Truncated.vtd", "is truncated"}, Case{"Version2.vtd", "has version 2"},
+        Case{"Garbage.vtd", "is not a snapshot file"}, Case{"ShortRow.vtd", "row 2 of 1 values"},
+        Case{"BadType.vtd", "unknown type \"Money\""}, Case{"Empty.vtd", "is empty"},
+        Case{"Broken.vtd", "is malformed at byte"}}) {
     std::string message = Error([&] { ReadSnapshotFile(Path(c.file)); });
     EXPECT_THAT(message, HasSubstr("Snapshot file \"" + Path(c.file) + "\" ")) << c.file;
     EXPECT_THAT(message, HasSubstr(c.reason)) << c.file;
+    // The file's own bytes stay out of the log.
+    EXPECT_THAT(message, Not(AnyOf(HasSubstr("TPF0"), HasSubstr("SECRET")))) << c.file;
   }
   EXPECT_EQ(Error([&] {
               ReadSnapshotFile(Path("Missing.vtd"));

@@ -243,6 +243,8 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
            InterActiveLookupQuery("NEW", "2"),
            "insert into tRX_SQLIStep (ACKEY,ANNO,ACVIEW,ACSETOF,ACDESCR,ACSQLEXP,ACSQLEXPORT2) "
            "values (:1,:2,:3,:4,:5,:6,:7)",
+           // ... and the progress file records the table's new count
+           "select count(*) from tRX_SQLiStep",
            // Validation
            GatherSchemaStatsBlock("SALES"),
            CompileSchemaBlock("SALES"),

@@ -210,7 +210,7 @@ TEST_F(ContentOnOci, WithoutAKeyTheCountAloneAndBeyondTenTheCount) {
   ASSERT_EQ(found.size(), 11u);
   EXPECT_EQ(found.front().substr(0, 26), "Table tC, key (1): column ");
   EXPECT_EQ(found.back(), "Table tC: 15 rows differ between Oracle and SQL Server");
-  EXPECT_EQ(Account().rowsDiffering, 15);
+  EXPECT_EQ(Account(1).rowsDiffering, 15);
 }
 
 // Off by the setting, or for a table whose copy stopped, the content is not verified and the

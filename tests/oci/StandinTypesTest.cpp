@@ -78,5 +78,69 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"TIMESTAMP", Variant(DateTime{1753, 1, 1, 0, 0, 0, 123456789}),
                  "1753-01-01 00:00:00.123457"}));
 
+// Every type word the stand-in holds to its type, with and without a DEFAULT clause: the clause
+// must neither change the column's type nor be lost.
+struct DefaultCase {
+  const char* type;
+  const char* defaultClause;  // "" for none
+  FieldType described;
+  int size;
+  const char* stored;  // the value a row that leaves the column out gets, as text ("" for NULL)
+};
+
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+  *os << c.type << (c.defaultClause[0] ? " DEFAULT " : "") << c.defaultClause;
+}
+
+class StandinDefaults : public OciTest, public testing::WithParamInterface<DefaultCase> {};
+
+TEST_P(StandinDefaults, AColumnKeepsItsTypeAndItsDefault) {
+  const DefaultCase& c = GetParam();
+  auto conn = driver->Connect(Scott());
+  std::string column = std::string("c ") + c.type;
+  if (c.defaultClause[0]) column += std::string(" DEFAULT ") + c.defaultClause;
+  conn->Execute("create table tType (anId NUMBER(9), " + column + " NULL)");
+  conn->Prepare("insert into tType (anId) values (1)")->Execute();
+  auto rs = conn->Prepare("select c from tType")->Query();
+  ASSERT_EQ(rs->Columns().size(), 1u);
+  EXPECT_EQ(rs->Columns()[0].type, c.described) << FieldTypeName(rs->Columns()[0].type);
+  if (c.size > 0) {
+    EXPECT_EQ(rs->Columns()[0].size, c.size);
+  }
+  Row row;
+  ASSERT_TRUE(rs->Next(row));
+  EXPECT_THAT(row.at(0).IsNull() ? std::string() : row.at(0).AsString(), testing::MatchesRegex(c.stored));
+  // The type's own check still holds for a written value.
+  if (c.described == FieldType::DateTime) {
+    EXPECT_THROW(conn->Prepare("insert into tType (anId, c) values (2, :1)")
+                     ->Execute({Variant(DateTime{2023, 2, 29, 0, 0, 0, 0})}),
+                 DatabaseError);
+  }
+}
+
+constexpr const char* kNow = R"(20[0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9].*)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandinDefaults,
+    testing::Values(DefaultCase{"NUMBER(9)", "", FieldType::Integer, 0, ""},
+                    DefaultCase{"NUMBER(9)", "7", FieldType::Integer, 0, "7"},
+                    DefaultCase{"NUMBER", "", FieldType::Decimal, 0, ""},
+                    DefaultCase{"NUMBER", "0", FieldType::Decimal, 0, "0"},
+                    DefaultCase{"NUMERIC(5,2)", "", FieldType::Decimal, 0, ""},
+                    DefaultCase{"NUMERIC(5,2)", "1.5", FieldType::Decimal, 0, "1.5"},
+                    DefaultCase{"DECIMAL(12,4)", "0", FieldType::Decimal, 0, "0"},
+                    DefaultCase{"VARCHAR2(10)", "", FieldType::String, 10, ""},
+                    DefaultCase{"VARCHAR2(10)", "'ab'", FieldType::String, 10, "ab"},
+                    DefaultCase{"VARCHAR(6)", "'x'", FieldType::String, 6, "x"},
+                    DefaultCase{"NVARCHAR2(8)", "'y'", FieldType::String, 8, "y"},
+                    DefaultCase{"CHAR(3)", "", FieldType::FixedChar, 3, ""},
+                    DefaultCase{"CHAR(3)", "'a'", FieldType::FixedChar, 3, "a  "},
+                    DefaultCase{"NCHAR(2)", "'b'", FieldType::FixedChar, 2, "b "},
+                    DefaultCase{"DATE", "", FieldType::DateTime, 0, ""},
+                    DefaultCase{"DATE", "SYSDATE", FieldType::DateTime, 0, kNow},
+                    DefaultCase{"TIMESTAMP(3)", "", FieldType::DateTime, 0, ""},
+                    DefaultCase{"TIMESTAMP(3)", "SYSTIMESTAMP", FieldType::DateTime, 0, kNow},
+                    DefaultCase{"TIMESTAMP", "SYSTIMESTAMP", FieldType::DateTime, 0, kNow}));
+
 }  // namespace
 }  // namespace kestrel::test

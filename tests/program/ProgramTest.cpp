@@ -11,11 +11,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -67,7 +69,7 @@ class ProgramTest : public ::testing::Test {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string var = *e;
       if (var.starts_with("DISPLAY=") || var.starts_with("WAYLAND_DISPLAY=") ||
-          var.starts_with("QT_QPA_PLATFORM="))
+          var.starts_with("QT_QPA_PLATFORM=") || var.starts_with("XDG_RUNTIME_DIR="))
         continue;
       environment.push_back(var);
     }
@@ -141,6 +143,8 @@ class ProgramTest : public ::testing::Test {
     return out;
   }
   std::vector<std::string> ErrorLogs() const { return Files(false); }
+  // The first line of a text, without its line break.
+  static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
   std::vector<std::string> Journals() const { return Files(true); }
 
   TempDir dir;
@@ -152,6 +156,8 @@ TEST_F(ProgramTest, WithoutAnyDisplayAnUnattendedRunGoesHeadlessAndEndsWithZero)
   Settings(kNothingChecked);
   const Outcome o = Run({"/A"});
   EXPECT_EQ(o.status, 0) << o.err;
+  // Not a word on standard error, Qt's start-up warnings included: scripts read any as a failure.
+  EXPECT_EQ(o.err, "");
   ASSERT_EQ(ErrorLogs().size(), 1u);
   EXPECT_THAT(ReadWholeFile(ErrorLogs()[0]), HasSubstr("Kestrel Finish at: "));
   EXPECT_TRUE(Journals().empty());
@@ -180,15 +186,17 @@ TEST_F(ProgramTest, ErrorThatStopsTheRunEndsItWithTwoAndTellsWhy) {
 
 TEST_F(ProgramTest, ErrorLogFileThatCannotBeWrittenEndsWithThreeAndPrintsTheRunLog) {
   Settings(kNothingChecked);
-  // Every name the error-log file could take in the next minutes is a folder already: the file's
-  // rename fails whoever runs the test (root included).
+  // Every name the error-log file could take in the next minute, suffixes included, is a folder
+  // already: no name is free, whoever runs the test (root included).
   std::tm t = LocalNow();
   std::time_t now = std::mktime(&t);
-  for (int s = 0; s < 120; ++s) {
+  for (int s = 0; s < 60; ++s) {
     std::time_t at = now + s;
     std::tm when{};
     localtime_r(&at, &when);
-    fs::create_directory(Path("MgrKestrelError_" + FileTimestamp(when) + ".log"));
+    const std::string stamp = Path("MgrKestrelError_" + FileTimestamp(when));
+    fs::create_directory(stamp + ".log");
+    for (int n = 2; n <= 99; ++n) fs::create_directory(stamp + "_" + std::to_string(n) + ".log");
   }
   const Outcome o = Run({"/A"}, {"QT_QPA_PLATFORM=offscreen"});
   EXPECT_EQ(o.status, 3) << o.err;
@@ -199,6 +207,218 @@ TEST_F(ProgramTest, ErrorLogFileThatCannotBeWrittenEndsWithThreeAndPrintsTheRunL
   ASSERT_EQ(Journals().size(), 1u);
   EXPECT_THAT(ReadWholeFile(Journals()[0]), HasSubstr("Kestrel Process Start at: "));
   EXPECT_THAT(ReadWholeFile(Path("MgrKestrel.ini")), HasSubstr("FinishTessaronExe=0"));
+}
+
+TEST_F(ProgramTest, ResumeWithoutAProgressFileIsRefusedWithTwoAndTouchesNothing) {
+  Settings(kNothingChecked);
+  const Outcome o = Run({"/A", "/RESUME"}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_THAT(o.err,
+              HasSubstr("Error: Cannot resume: there is no progress file \"" + Path("MgrKestrel.progress")));
+  EXPECT_FALSE(fs::exists(Path("MgrKestrel.progress")));
+  // The same settings without /RESUME: a run that finishes, recorded as finished, and then a resume
+  // that has nothing left to do.
+  ASSERT_EQ(Run({"/A"}).status, 0);
+  const Outcome again = Run({"/A", "/resume"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("Nothing left to do: the run of "));
+}
+
+// A free loopback port for this test's use.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t size = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST_F(ProgramTest, StopSignalWhileAMessageBoxWaitsBeforeTheWindowEndsTheProgram) {
+  // A [Derivation] value outside its form, on a platform that shows boxes (a VNC screen nobody
+  // watches): the box waits before the window exists.
+  Settings(std::string(kNothingChecked) + "[Derivation]\nPrefix=kstr\n");
+  const pid_t pid = Start({}, {"QT_QPA_PLATFORM=vnc:port=" + std::to_string(FreePort())});
+  for (int i = 0; i < 500 && ReadWholeFile(Path("stderr.txt")).find("Prefix=kstr") == std::string::npos; ++i)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_THAT(ReadWholeFile(Path("stderr.txt")), HasSubstr("Prefix=kstr"));
+  std::this_thread::sleep_for(300ms);
+  Signal(pid, SIGTERM);
+  const Outcome o = Finish(pid, 20s);
+  EXPECT_EQ(o.status, 143) << o.err;
+  EXPECT_LT(o.seconds, 10.0);
+  EXPECT_TRUE(Journals().empty());
+}
+
+// The text in UTF-16, low byte first, after its mark, as Windows saves it.
+std::string Utf16LE(const std::string& ascii) {
+  std::string out("\xFF\xFE");
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+struct SettingsCase {
+  const char* name;
+  // Lays out the settings file at `path` (nothing for a missing one).
+  std::function<void(const std::string& path)> make;
+  int status;
+  std::string firstErrorLine;  // after "Error: Settings file <path>"; "" for a run that is accepted
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnattendedSettingsTest : public ProgramTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(UnattendedSettingsTest, RefusedFilesStopTheRunBeforeItDoesAnything) {
+  const SettingsCase& c = GetParam();
+  const std::string ini = Path("MgrKestrel.ini");
+  c.make(ini);
+  std::error_code ec;
+  const bool regular = fs::is_regular_file(ini, ec);
+  const std::string before = regular ? ReadWholeFile(ini) : "";
+  const Outcome o = Run({"/A"});
+  EXPECT_EQ(o.status, c.status) << o.err;
+  if (c.firstErrorLine.empty()) {
+    EXPECT_EQ(o.err, "");
+    // Written back in its own encoding: the mark it came with, and every key.
+    const std::string after = ReadWholeFile(ini);
+    EXPECT_EQ(after.substr(0, 2), before.substr(0, 2));
+    const bool utf16 = before.starts_with("\xFF\xFE");
+    auto in = [utf16](const std::string& text) { return utf16 ? Utf16LE(text).substr(2) : text; };
+    EXPECT_NE(after.find(in("\nSQLDatabase=Mirotek55\n")), std::string::npos);  // a key the file lacked
+    EXPECT_EQ(after.find(in("[Connect]"), after.find(in("[Connect]")) + 1), std::string::npos)
+        << "no second [Connect]";
+    return;
+  }
+  const std::string line = "Error: Settings file " + ini + c.firstErrorLine;
+  EXPECT_EQ(FirstLine(o.err), line);
+  EXPECT_EQ(o.out, "");  // no progress: nothing ran
+  // The same in the error-log file, and the settings file as it was (a missing one not made).
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  EXPECT_THAT(ReadWholeFile(ErrorLogs()[0]), HasSubstr("\r\n" + line + "\r\n"));
+  EXPECT_EQ(fs::is_regular_file(ini, ec), regular);
+  if (regular) {
+    EXPECT_EQ(ReadWholeFile(ini), before);
+  }
+  EXPECT_TRUE(Journals().empty());
+}
+
+std::string WithBox(const std::string& box) {
+  std::string ini = kNothingChecked;
+  const std::string key = box.substr(0, box.find('=') + 1);
+  const size_t at = ini.find(key);
+  return ini.replace(at, ini.find('\n', at) - at, box);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnattendedSettingsTest,
+    ::testing::Values(
+        SettingsCase{"Missing", [](const std::string&) {}, 2, ": No such file or directory"},
+        SettingsCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, 2, ": Is a directory"},
+        SettingsCase{"Pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, 2,
+                     ": not a regular file"},
+        SettingsCase{"Empty", [](const std::string& p) { WriteFileAtomically(p, ""); }, 2, ": empty"},
+        SettingsCase{"Garbage",
+                     [](const std::string& p) { WriteFileAtomically(p, "PK\x03\x04 not settings\n"); }, 2,
+                     ": holds none of the sections this program reads ([Connect], [Create], [Migrate], "
+                     "[Finish], [SQLServer], [Oracle], [Catalogue], [Derivation])"},
+        SettingsCase{
+            "StepBoxNo", [](const std::string& p) { WriteFileAtomically(p, WithBox("ConnectSQL=no")); }, 2,
+            ", section [Connect]: ConnectSQL=no is neither 0 nor 1 (1 runs the step, 0 leaves it out)"},
+        SettingsCase{
+            "StepBoxFalse",
+            [](const std::string& p) { WriteFileAtomically(p, WithBox("MigrateTablesCopyRows=false")); }, 2,
+            ", section [Migrate]: MigrateTablesCopyRows=false is neither 0 nor 1 (1 runs the step, 0 "
+            "leaves it out)"},
+        SettingsCase{"Utf16WithoutMark",
+                     [](const std::string& p) { WriteFileAtomically(p, Utf16LE(kNothingChecked).substr(2)); },
+                     2,
+                     ": holds NUL bytes: not text in the ANSI code page or UTF-8 (UTF-16 saved without its "
+                     "byte-order mark?)"},
+        SettingsCase{"Utf8WithMark",
+                     [](const std::string& p) {
+                       WriteFileAtomically(p, std::string("\xEF\xBB\xBF") + kNothingChecked);
+                     },
+                     0, ""},
+        SettingsCase{"Utf16", [](const std::string& p) { WriteFileAtomically(p, Utf16LE(kNothingChecked)); },
+                     0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, UnreadableSettingsFileIsRefusedByName) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Settings(kNothingChecked);
+  ::chmod(Path("MgrKestrel.ini").c_str(), 0);
+  const Outcome o = Run({"/A"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(FirstLine(o.err), "Error: Settings file " + Path("MgrKestrel.ini") + ": Permission denied");
+}
+
+struct SwitchCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // the whole of standard output
+  std::string err;  // the whole of standard error
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]\n";
+
+class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(CommandLineProgramTest, RefusesWhatItDoesNotKnowAndHelpsWhenAsked) {
+  Settings(kNothingChecked);
+  const std::string before = ReadWholeFile(Path("MgrKestrel.ini"));
+  // Even with a screen to show a window on: the command line is read first.
+  const Outcome o = Run(GetParam().args, {"QT_QPA_PLATFORM=offscreen"}, 20s);
+  EXPECT_EQ(o.status, GetParam().status);
+  EXPECT_EQ(o.out, GetParam().out);
+  EXPECT_EQ(o.err, GetParam().err);
+  EXPECT_TRUE(ErrorLogs().empty());
+  EXPECT_EQ(ReadWholeFile(Path("MgrKestrel.ini")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandLineProgramTest,
+    ::testing::Values(
+        SwitchCase{"DashA", {"-A"}, 2, "", "MgrKestrel: Unknown switch \"-A\"\n" + kUsage},
+        SwitchCase{"UnknownSlash", {"/A", "/X"}, 2, "", "MgrKestrel: Unknown switch \"/X\"\n" + kUsage},
+        SwitchCase{"IniWithoutEquals",
+                   {"/INI", "x.ini", "/A"},
+                   2,
+                   "",
+                   "MgrKestrel: Unknown switch \"/INI\"\n" + kUsage},
+        SwitchCase{"SlashQuestion", {"/?"}, 0, kUsage, ""}, SwitchCase{"DashH", {"-h", "/A"}, 0, kUsage, ""},
+        SwitchCase{"DoubleDashHelp", {"--help"}, 0, kUsage, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, SettingsPathThatIsNotUtf8NamesTheFileGiven) {
+  const std::string latin1 = Path("caf\xE9.ini");
+  WriteFileAtomically(latin1, kNothingChecked);
+  const Outcome o = Run({"/A", "/INI=" + latin1});
+  EXPECT_EQ(o.status, 0) << o.err;
+  // That file, and no other, was read and written back with every key.
+  EXPECT_THAT(ReadWholeFile(latin1), HasSubstr("SQLDatabase=Mirotek55"));
+  EXPECT_FALSE(fs::exists(Path("MgrKestrel.ini")));
+}
+
+TEST_F(ProgramTest, WithoutADisplayTheWindowIsRefusedInOneLine) {
+  Settings(kNothingChecked);
+  const Outcome o = Run({}, {}, 20s);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "MgrKestrel: no display to show the window on: set DISPLAY, or run unattended with /A\n");
+  EXPECT_TRUE(ErrorLogs().empty());
 }
 
 struct StopCase {
@@ -229,7 +449,7 @@ TEST_P(StopSignalTest, DuringALogOnThatNeverAnswersEndsPromptlyAndKeepsTheRecord
   EXPECT_THAT(log, HasSubstr(std::string("\r\nStopped by signal ") + GetParam().name + "\r\n"));
   EXPECT_THAT(log, HasSubstr("Kestrel Finish at: "));
   EXPECT_THAT(log, Not(HasSubstr("Error: ")));  // the signal wins
-  EXPECT_TRUE(Journals().empty());
+  EXPECT_TRUE(Journals().empty()) << ReadWholeFile(Journals()[0]);
   EXPECT_THAT(ReadWholeFile(Path("MgrKestrel.ini")), HasSubstr("SQLServer=127.0.0.1,"));
 }
 

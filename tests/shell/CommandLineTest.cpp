@@ -23,15 +23,40 @@ TEST_P(CommandLineTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, CommandLineTest,
-    testing::Values(
-        Case{{}, false, false, ""}, Case{{"/A"}, true, false, ""}, Case{{"/a", "/vtd"}, true, true, ""},
-        Case{{"-A", "-VTD", "/A ", "/VTD ", "A"}, false, false, ""},  // dash, or a blank inside quotes
-        Case{{"/ini=/srv/k/m.ini"}, false, false, "/srv/k/m.ini"},
-        Case{{" /INI=/srv/k/m.ini"}, false, false, ""},
-        Case{{"/INI=/first.ini", "/A", "/Ini=/second.ini"}, true, false, "/second.ini"},
-        Case{{"/INI=  /with blanks/m.ini \t"}, false, false, "/with blanks/m.ini"},
-        Case{{"/INI="}, false, false, ""}, Case{{"/INIX=/p"}, false, false, ""},
-        Case{{"/INI=" + std::string(1000, 'p') + "cut"}, false, false, std::string(1000, 'p')}));
+    testing::Values(Case{{}, false, false, ""}, Case{{"/A"}, true, false, ""},
+                    Case{{"/a", "/vtd"}, true, true, ""},
+                    Case{{"/ini=/srv/k/m.ini"}, false, false, "/srv/k/m.ini"},
+                    Case{{"/INI=/first.ini", "/A", "/Ini=/second.ini"}, true, false, "/second.ini"},
+                    Case{{"/INI=  /with blanks/m.ini \t"}, false, false, "/with blanks/m.ini"},
+                    Case{{"/INI="}, false, false, ""},
+                    // A path is bytes: Latin-1 is no UTF-8, and stays as given.
+                    Case{{"/INI=/srv/caf\xE9.ini"}, false, false, "/srv/caf\xE9.ini"},
+                    Case{{"/INI=" + std::string(1000, 'p') + "cut"}, false, false, std::string(1000, 'p')}));
+
+TEST(CommandLineRefusalTest, AnythingElseIsRefusedNamingTheArgument) {
+  for (const std::string arg :
+       {"-A", "-VTD", "/A ", "/VTD ", "A", "/X", "/INI", "/INIX=/p", " /INI=/srv/k/m.ini", "/INI:/p", ""}) {
+    try {
+      ParseCommandLine({"/A", arg});
+      ADD_FAILURE() << "accepted \"" << arg << '"';
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unknown switch \"" + arg + "\"");
+    }
+  }
+}
+
+TEST(CommandLineRefusalTest, HelpInItsThreeFormsAndTheUsageLine) {
+  for (const char* arg : {"/?", "-h", "-H", "--help"}) EXPECT_TRUE(ParseCommandLine({arg}).help) << arg;
+  EXPECT_FALSE(ParseCommandLine({"/A"}).help);
+  EXPECT_EQ(UsageLine(), "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]");
+}
+
+TEST(ResumeSwitchTest, IsTakenInAnyLetterCaseAndOnlyWhole) {
+  EXPECT_TRUE(ParseCommandLine({"/A", "/resume"}).resume);
+  EXPECT_TRUE(ParseCommandLine({"/RESUME"}).resume);
+  EXPECT_THROW(ParseCommandLine({"/RESUMEX", "/A"}), UsageError);
+  EXPECT_THROW(ParseCommandLine({"-RESUME", "/A"}), UsageError);
+}
 
 TEST(CommandLineCheckTest, CheckInAnyLetterCaseBesideTheOtherSwitches) {
   const CommandLine cl = ParseCommandLine({"/check", "/VTD", "/INI=/srv/k/m.ini"});
@@ -39,7 +64,7 @@ TEST(CommandLineCheckTest, CheckInAnyLetterCaseBesideTheOtherSwitches) {
   EXPECT_TRUE(cl.makeSnapshots);
   EXPECT_EQ(cl.iniFileName, "/srv/k/m.ini");
   EXPECT_FALSE(ParseCommandLine({"/A"}).check);
-  EXPECT_FALSE(ParseCommandLine({"/CHECKS", "CHECK"}).check);
+  EXPECT_THROW(ParseCommandLine({"/CHECKS"}), UsageError);
 }
 
 TEST(DefaultIniPathTest, ReplacesOrAppendsTheExtension) {

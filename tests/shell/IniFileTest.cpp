@@ -128,7 +128,7 @@ TEST_F(IniFileTest, UnwritableFileFailsAndStaysUnchanged) {
     ini.WriteString("S", "K", "0");
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + noFolder);
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + noFolder + ": Not a directory");
   }
 }
 
@@ -141,6 +141,61 @@ TEST_F(IniFileTest, PermissionsOfTheFileWritten) {
   ::chmod(Path().c_str(), 0640);
   IniFile(Path(), IniFile::Permissions::Keep).WriteString("S", "K", "1");
   EXPECT_EQ(Mode(Path()), 0640u);
+}
+
+// The text in UTF-16, low byte first, after its mark, as Windows saves it.
+std::string Utf16LE(const std::u16string& text) {
+  std::string out("\xFF\xFE");
+  for (char16_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+TEST_F(IniFileTest, FileIsReadAndWrittenBackInItsOwnEncoding) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      // The mark used to hide the first section, and the close appended a second [Connect].
+      {"UTF-8 with its mark", "\xEF\xBB\xBF[Connect]\r\nSQLServer=s\xC3\xA9rvr\r\n",
+       "\xEF\xBB\xBF[Connect]\r\nSQLServer=s\xC3\xA9rvr\r\nSQLDatabase=db\r\n"},
+      {"UTF-16", Utf16LE(u"[Connect]\r\nSQLServer=s\u00E9rvr\r\n"),
+       Utf16LE(u"[Connect]\r\nSQLServer=s\u00E9rvr\r\nSQLDatabase=db\r\n")},
+      {"ANSI bytes", "[Connect]\nSQLServer=s\xE9rvr\n", "[Connect]\nSQLServer=s\xE9rvr\nSQLDatabase=db\n"},
+  };
+  for (const Case& c : cases) {
+    Write(c.before);
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("Connect", "SQLServer", "default"),
+              std::string(c.name) == "ANSI bytes" ? "s\xE9rvr" : "s\xC3\xA9rvr")
+        << c.name;
+    ini.WriteStrings({{"Connect", "SQLServer", ini.ReadString("Connect", "SQLServer", "")},
+                      {"Connect", "SQLDatabase", "db"}});
+    EXPECT_EQ(Read(), c.after) << c.name;
+  }
+}
+
+TEST_F(IniFileTest, FileInAnEncodingItCannotWriteIsLeftAsItIs) {
+  const std::string cases[] = {
+      std::string("\xFF\xFE\0\0[\0\0\0", 8),  // UTF-32
+      std::string("\xFF\xFE[\0S", 5),         // UTF-16 cut in the middle of a character
+      std::string("[\0S\0]\0", 6),            // UTF-16 without its mark
+  };
+  for (const std::string& bytes : cases) {
+    Write(bytes);
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("S", "K", "d"), "d");
+    EXPECT_THROW(ini.WriteString("S", "K", "1"), std::runtime_error);
+    EXPECT_EQ(Read(), bytes);
+  }
+  // Text that is no UTF-8 cannot go into a UTF-16 file.
+  Write(Utf16LE(u"[S]\r\n"));
+  EXPECT_THROW(IniFile(Path()).WriteString("S", "K", "caf\xE9"), std::runtime_error);
+  EXPECT_EQ(Read(), Utf16LE(u"[S]\r\n"));
 }
 
 TEST_F(IniFileTest, ConfigSectionsAreReadWithBuildDefaults) {

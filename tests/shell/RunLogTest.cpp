@@ -1,8 +1,12 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "db/FileIO.h"
 #include "shell/ErrorLogFile.h"
+#include "shell/RunJournal.h"
 #include "shell/RunLog.h"
 #include "support/TestContext.h"
 
@@ -76,6 +80,20 @@ TEST(ErrorLogFileTest, WritesTheLogWithCrLfAndNoByteOrderMark) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(ErrorLogFileTest, ClosesWithinTheSameSecondKeepEachFile) {
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (const char* line : {"first run", "second run", "third run"}) {
+    RunLog log(TestClock);  // the same second for all three
+    log.LogLine(line);
+    paths.push_back(WriteErrorLogFile(log, dir.Path()).value());
+    EXPECT_THAT(ReadWholeFile(paths.back()), ::testing::StartsWith(std::string(line) + "\r\n"));
+  }
+  const std::string stamp = dir.Path() + "MgrKestrelError_" + kTestFileTimestamp;
+  EXPECT_EQ(paths, (std::vector<std::string>{stamp + ".log", stamp + "_2.log", stamp + "_3.log"}));
+  EXPECT_THAT(ReadWholeFile(paths[0]), ::testing::StartsWith("first run\r\n"));
+}
+
 TEST(ErrorLogFileTest, EmptyLogWritesNothing) {
   TempDir dir;
   RunLog log(TestClock);
@@ -90,6 +108,51 @@ TEST(ErrorLogFileTest, UnwritableFolderFailsAndKeepsTheBanner) {
   log.LogLine("x");
   EXPECT_THROW(WriteErrorLogFile(log, dir.Path() + "file/"), std::runtime_error);
   EXPECT_EQ(log.Lines().size(), 4u);  // each further close adds another banner and tries again
+}
+
+// The program keeps the run log's lines in its journal: on disk, not in memory.
+TEST(RunJournalTest, HoldsTheRunLogsLinesOnDiskAcrossCloses) {
+  TempDir dir;
+  RunJournal journal(dir.Path(), TestClock);
+  RunLog log(TestClock);
+  log.LogLine("before the journal");
+  log.KeepLinesIn(&journal);
+  log.ErrorEntry("insert into T values (1)", "ORA-12899: value too large");
+  const std::string partial = dir.Path() + "MgrKestrelError_" + kTestFileTimestamp + ".partial.log";
+  EXPECT_EQ(ReadWholeFile(partial), "before the journal\r\n" + kSep + "\r\ninsert into T values (1)\r\n" +
+                                        "---------------------\r\nORA-12899: value too large\r\n" + kSep +
+                                        "\r\n");
+  EXPECT_EQ(log.Count(), 6u);
+  EXPECT_EQ(log.Lines()[1], kSep);
+
+  // A close: the error-log file is built from the journal, whose name then goes.
+  const std::string first = WriteErrorLogFile(log, dir.Path()).value();
+  journal.Remove();
+  EXPECT_FALSE(std::filesystem::exists(partial));
+  EXPECT_EQ(ReadWholeFile(first).substr(0, 20), "before the journal\r\n");
+  // A close abandoned (the settings could not be written) and a later one: nothing is lost.
+  log.LogLine("after the first close");
+  EXPECT_THAT(ReadWholeFile(partial), ::testing::StartsWith("before the journal\r\n"));
+  const std::string second = WriteErrorLogFile(log, dir.Path()).value();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(first) + "after the first close\r\n" + kSep +
+                                       "\r\nKestrel Finish at: 05.06.2024 07:08:09\r\n" + kSep + "\r\n");
+  log.LetGoOfStore();
+}
+
+TEST(RunJournalTest, JournalThatCannotBeWrittenLosesNoLine) {
+  TempDir dir;
+  WriteFileAtomically(dir.Path() + "file", "");
+  RunJournal journal(dir.Path() + "file/", TestClock);  // a file is no folder
+  RunLog log(TestClock);
+  log.KeepLinesIn(&journal);
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) log.LogLine("line " + std::to_string(i));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("Cannot write the journal"));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"line 0", "line 1", "line 2"}));
+  EXPECT_THROW(WriteErrorLogFile(log, dir.Path() + "file/"), std::runtime_error);
+  EXPECT_EQ(log.Count(), 6u);  // the banner stays for the next try
+  log.LetGoOfStore();
 }
 
 }  // namespace

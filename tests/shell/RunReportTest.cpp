@@ -108,7 +108,7 @@ TEST(RunReportTest, HtmlIsWellFormedSelfContainedEscapedAndWorstFirst) {
   log.StepStart("Copy Rows");  // left by an error
   log.ErrorEntry("select count(*) from tMismatch", "Table tMismatch: ...");
   log.FinishBanner();
-  const std::string html = RunReportHtml(log, SampleAccount(), {1, "MgrKestrelError_20240605070809.log"});
+  const std::string html = RunReportHtml(log, SampleAccount(), {1, "MgrKestrelError_20240605070809.log", ""});
 
   ParsedHtml doc(html);
   ASSERT_TRUE(doc.Ok()) << xmlGetLastError()->message;
@@ -171,6 +171,59 @@ TEST(RunReportTest, HtmlIsWellFormedSelfContainedEscapedAndWorstFirst) {
   EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("exit status 1"));
 }
 
+// Copy Rows run twice in one program run: every table of both runs, each with its latest copy;
+// the Total row sums the counts in Oracle.
+TEST(RunReportTest, EveryRunsTablesWithTheirLatestCopyAndTheirSumInOracle) {
+  RunAccount account;
+  account.StartRun();
+  for (const char* name : {"tA", "tB"}) {
+    TableAccount& t = account.BeginTable(name);
+    t.rowsRead = 10;
+    t.oracleRows = 10;
+  }
+  account.EndTable();
+  account.StartRun();  // the second run copies tB only, and finds it changed
+  TableAccount& again = account.BeginTable("tB");
+  again.rowsRead = 7;
+  again.oracleRows = 7;
+  account.EndTable();
+
+  ASSERT_EQ(account.Tables().size(), 2u);
+  EXPECT_EQ(account.Tables()[0].runs, 1);
+  EXPECT_EQ(account.Tables()[1].runs, 2);
+  EXPECT_EQ(account.Totals().rowsRead, 17);
+  EXPECT_EQ(account.Totals().oracleRows, 17);
+
+  ParsedHtml doc(RunReportHtml(RunFacts{}, account, RunOutcome{}));
+  ASSERT_TRUE(doc.Ok());
+  std::vector<std::string> inOracle;
+  for (const xmlNode* n : doc.Elements([](const xmlNode* n) { return Attr(n, "data-label") == "In Oracle"; }))
+    inOracle.push_back(Text(n));
+  EXPECT_THAT(inOracle, ::testing::ElementsAre("10", "7", "17"));  // tA, tB, Total
+  std::string notes;
+  for (const xmlNode* n : doc.WithClass("notes")) notes += Text(n);
+  EXPECT_THAT(notes, HasSubstr("Copied 2 times in this program run; the latest copy is shown."));
+  std::string totals;
+  for (const xmlNode* n : doc.WithClass("totals")) totals += Text(n);
+  EXPECT_THAT(totals, HasSubstr("Copy Rows ran 2 times in this program run"));
+}
+
+// The errors that stopped work stand below the verdict, escaped, in the order they came.
+TEST(RunReportTest, VerdictNamesTheErrorsThatStoppedWork) {
+  RunLog log;
+  log.StartBanner();
+  log.Error("ORA-01017: invalid username/password; logon denied");
+  log.Error(kHostile);
+  ParsedHtml doc(RunReportHtml(log, RunAccount{}, RunOutcome{1, "", ""}));
+  ASSERT_TRUE(doc.Ok());
+  EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("Finished with 2 errors"));
+  std::vector<std::string> errors;
+  for (const xmlNode* n : doc.Elements([](const xmlNode* n) { return Name(n) == "li"; }))
+    errors.push_back(Text(n));
+  EXPECT_THAT(errors, ::testing::ElementsAre("Error: ORA-01017: invalid username/password; logon denied",
+                                             std::string("Error: ") + kHostile));
+}
+
 TEST(RunReportTest, CsvQuotesAsRfc4180) {
   RunAccount account;
   account.StartRun();
@@ -191,6 +244,31 @@ TEST(RunReportTest, CsvQuotesAsRfc4180) {
   EXPECT_EQ(lines[2], "line two\",,,acOne;ac Two,\" ACLEAD\"");
   EXPECT_EQ(lines[3], "tPlain,ok,not verified,0,0,0,,0,0.00,0,yes,,,,,");
   EXPECT_EQ(RunReportCsv(account).substr(RunReportCsv(account).size() - 2), "\r\n");
+}
+
+// Texts a spreadsheet would run as formulas are shown as text: a table name as the snapshot
+// writes it, or a message that quotes refused data.
+TEST(RunReportTest, CsvDefusesFieldsThatBeginLikeAFormula) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tt", "'\tt"},
+      {"\rt", "\"'\rt\""},
+      {"t=1", "t=1"},
+  };
+  for (const auto& [text, field] : cases) {
+    RunAccount account;
+    account.StartRun();
+    TableAccount& t = account.BeginTable(text);
+    t.Refuse(text);
+    account.EndTable();
+    const std::string csv = RunReportCsv(account);
+    const std::string line = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_TRUE(line.starts_with(field + ",refused rows,")) << line;
+    EXPECT_NE(line.find(",no," + field + ","), std::string::npos) << line;
+  }
 }
 
 TEST(RunReportTest, ReportNamesTakeTheErrorLogsStamp) {

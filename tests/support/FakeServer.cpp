@@ -257,11 +257,15 @@ class VectorResultSet : public ResultSet {
 // A result that breaks off: after `rows` rows the next fetch fails.
 class BreakingResultSet : public ResultSet {
  public:
-  BreakingResultSet(std::unique_ptr<ResultSet> inner, int rows, DatabaseError error)
-      : inner_(std::move(inner)), left_(rows), error_(std::move(error)) {}
+  BreakingResultSet(std::unique_ptr<ResultSet> inner, int rows, DatabaseError error,
+                    std::function<void()> first)
+      : inner_(std::move(inner)), left_(rows), error_(std::move(error)), first_(std::move(first)) {}
   const std::vector<ColumnInfo>& Columns() const override { return inner_->Columns(); }
   bool Next(Row& row) override {
-    if (left_-- <= 0) throw error_;
+    if (left_-- <= 0) {
+      if (first_) first_();
+      throw error_;
+    }
     return inner_->Next(row);
   }
 
@@ -269,6 +273,7 @@ class BreakingResultSet : public ResultSet {
   std::unique_ptr<ResultSet> inner_;
   int left_;
   DatabaseError error_;
+  std::function<void()> first_;
 };
 
 void NvlFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -315,8 +320,17 @@ struct FakeServer::Impl {
     int rows;
     std::string message;
     int code;
+    std::function<void()> first;
   };
   std::vector<FetchFault> fetchFaults;
+  struct BatchFault {
+    std::string part;
+    size_t rows;
+    std::string message;
+    int code;
+    bool used = false;
+  };
+  std::vector<BatchFault> batchFaults;
 
   explicit Impl(FakeServer& s) : server(s) {
     if (sqlite3_open(":memory:", &db) != SQLITE_OK) throw std::runtime_error("cannot open SQLite");
@@ -504,18 +518,7 @@ class FakeStatement : public Statement {
   FakeStatement(FakeConnection& conn, std::string sql) : conn_(conn), sql_(std::move(sql)) {}
   std::unique_ptr<ResultSet> Query(const std::vector<Variant>& params) override;
   int64_t Execute(const std::vector<Variant>& params) override;
-  std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) override {
-    std::vector<std::optional<DatabaseError>> out;
-    for (const Row& r : rows) {
-      try {
-        Execute(r);
-        out.emplace_back();
-      } catch (const DatabaseError& e) {
-        out.emplace_back(e);
-      }
-    }
-    return out;
-  }
+  std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) override;
 
  private:
   FakeConnection& conn_;
@@ -529,6 +532,7 @@ class FakeConnection : public Connection {
   }
   ~FakeConnection() override {
     if (!*alive_) return;
+    if (server_.OnDisconnect) server_.OnDisconnect();
     if (!autoCommit_ && server_.inTransaction_) {
       End(FakeCall::Kind::Rollback);
     }
@@ -548,7 +552,17 @@ class FakeConnection : public Connection {
     if (on && server_.inTransaction_) server_.impl().Exec("COMMIT"), server_.inTransaction_ = false;
     autoCommit_ = on;
   }
-  void Commit() override { End(FakeCall::Kind::Commit); }
+  void Commit() override {
+    // A commit the server refuses: the transaction is rolled back, as Oracle does.
+    for (FakeFault& f : server_.faults_) {
+      if (f.remaining == 0 || !f.matches("COMMIT", {})) continue;
+      if (f.remaining > 0) --f.remaining;
+      End(FakeCall::Kind::Rollback);
+      server_.calls_.back().error = f.message;
+      throw DatabaseError(f.message, f.code);
+    }
+    End(FakeCall::Kind::Commit);
+  }
   void Rollback() override { End(FakeCall::Kind::Rollback); }
   FakeServer& Server() { return server_; }
   std::string ParamMarker(int index) const override {
@@ -629,7 +643,8 @@ std::unique_ptr<ResultSet> FakeStatement::Query(const std::vector<Variant>& para
   std::unique_ptr<ResultSet> rs = conn_.Run(sql_, params, true, nullptr);
   for (const auto& f : conn_.Server().impl().fetchFaults)
     if (ContainsText(sql_, f.part))
-      return std::make_unique<BreakingResultSet>(std::move(rs), f.rows, DatabaseError(f.message, f.code));
+      return std::make_unique<BreakingResultSet>(std::move(rs), f.rows, DatabaseError(f.message, f.code),
+                                                 f.first);
   return rs;
 }
 
@@ -637,6 +652,31 @@ int64_t FakeStatement::Execute(const std::vector<Variant>& params) {
   int64_t affected = -1;
   conn_.Run(sql_, params, false, &affected);
   return affected;
+}
+
+std::vector<std::optional<DatabaseError>> FakeStatement::ExecuteBatch(const std::vector<Row>& rows) {
+  // An array that fails as a whole after some of its rows went in (see FailBatchAfter).
+  for (auto& f : conn_.Server().impl().batchFaults) {
+    if (f.used || !ContainsText(sql_, f.part)) continue;
+    f.used = true;
+    for (size_t i = 0; i < f.rows && i < rows.size(); ++i) {
+      try {
+        Execute(rows[i]);
+      } catch (const DatabaseError&) {
+      }
+    }
+    throw DatabaseError(f.message, f.code);
+  }
+  std::vector<std::optional<DatabaseError>> out;
+  for (const Row& r : rows) {
+    try {
+      Execute(r);
+      out.emplace_back();
+    } catch (const DatabaseError& e) {
+      out.emplace_back(e);
+    }
+  }
+  return out;
 }
 
 FakeServer::FakeServer(FakeFlavor flavor) : flavor_(flavor), impl_(std::make_unique<Impl>(*this)) {
@@ -747,8 +787,13 @@ FakeFault& FakeServer::FailIf(std::function<bool(const std::string&, const std::
   return faults_.back();
 }
 
-void FakeServer::FailFetchAfter(const std::string& part, int rows, const std::string& message, int code) {
-  impl_->fetchFaults.push_back({part, rows, message, code});
+void FakeServer::FailFetchAfter(const std::string& part, int rows, const std::string& message, int code,
+                                std::function<void()> first) {
+  impl_->fetchFaults.push_back({part, rows, message, code, std::move(first)});
+}
+
+void FakeServer::FailBatchAfter(const std::string& part, size_t rows, const std::string& message, int code) {
+  impl_->batchFaults.push_back({part, rows, message, code});
 }
 
 void FakeServer::RefuseLogin(const std::string& password, const std::string& message, int code) {

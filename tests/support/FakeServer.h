@@ -8,6 +8,7 @@
 //   ora.FailWhen("CREATE USER B", "ORA-01920: user name 'B' conflicts with another user", 1920);
 //   ora.FailWhenParam("bad value", "ORA-12899: value too large for column", 12899);   // a post
 //   ora.RefuseLogin("secret");                        // "ORA-01017: invalid username/password..."
+//   ora.FailWhen("commit", "ORA-02091: transaction rolled back");   // a refused commit
 //   ... run the step ...
 //   EXPECT_THAT(ora.Statements(), ElementsAre("delete from tRX_User", ...));
 //   EXPECT_EQ(ora.Rows("select acUser from tRX_User"), (std::vector<Row>{{"A"}, {"B"}}));
@@ -123,7 +124,13 @@ class FakeServer : public Driver {
                     const std::string& message, int code = 0);
   // Queries whose text contains `part` return their first `rows` rows, then fail on fetching the
   // next one with DatabaseError(message, code): a source that breaks off half-way.
-  void FailFetchAfter(const std::string& part, int rows, const std::string& message, int code = 0);
+  // `first` runs just before the failure: what happened while the fetch waited (a stop signal).
+  void FailFetchAfter(const std::string& part, int rows, const std::string& message, int code = 0,
+                      std::function<void()> first = {});
+  // The next array (Statement::ExecuteBatch) of a statement whose text contains `part` runs its
+  // first `rows` rows and then fails as a whole with DatabaseError(message, code), telling
+  // nothing of its rows: a driver that lost track of its array.
+  void FailBatchAfter(const std::string& part, size_t rows, const std::string& message, int code = 0);
   // Log-ons with this password are refused; message "" gives the server's usual text
   // ("ORA-01017: invalid username/password; logon denied" / "Login failed for user '<user>'.").
   void RefuseLogin(const std::string& password, const std::string& message = {}, int code = 0);
@@ -132,6 +139,9 @@ class FakeServer : public Driver {
   void Reachable() { unreachable_.reset(); }
 
   // --- Answers and hooks ---
+  // Runs when a connection logs off (its destruction), before anything is recorded: a log-off
+  // that blocks, say.
+  std::function<void()> OnDisconnect;
   // Queries whose text contains `part` (ASCII letter case ignored) answer `table` instead of SQLite.
   void Answer(const std::string& part, FakeTable table);
   void Answer(const std::string& part, std::function<FakeTable(const std::string& sql)> answer);

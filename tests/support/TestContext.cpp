@@ -40,6 +40,9 @@ void PrintTo(const LoggedError& e, std::ostream* os) {
 TestContext::TestContext() : ctx(ui, dir.Path(), kTestHostName, TestClock) {
   ui.Watch(&ctx.sb);
   ctx.SetDrivers({&oracle, &sqlServer, &catalogue});
+  // Wall time stands still: the steps pump only at their own progress points. A test of the
+  // pumps between them moves the clock itself.
+  ctx.relay.clock = [] { return std::chrono::steady_clock::time_point{}; };
 }
 
 void TestContext::WriteSnapshot(const std::string& name, const FakeTable& table) {
@@ -83,9 +86,12 @@ std::vector<LoggedError> TestContext::ErrorEntries() const {
   const std::vector<std::string>& l = LogLines();
   std::vector<LoggedError> out;
   for (size_t i = 0; i + 4 < l.size(); ++i) {
-    if (l[i] == kSeparatorLine && l[i + 2] == kDashesLine && l[i + 4] == kSeparatorLine) {
+    if (l[i] != kSeparatorLine || l[i + 2] != kDashesLine) continue;
+    // A refused row's entry names the row in one more line.
+    const size_t close = l[i + 4].starts_with("Row: ") && i + 5 < l.size() ? i + 5 : i + 4;
+    if (l[close] == kSeparatorLine) {
       out.push_back({l[i + 1], l[i + 3]});
-      i += 3;  // the closing separator may open the next entry
+      i = close - 1;  // the closing separator may open the next entry
     }
   }
   return out;

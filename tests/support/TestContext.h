@@ -11,7 +11,8 @@
 //
 // Members: `oracle` (orasORA), `sqlServer` (mscSQL), `catalogue` (mscMeta), `ui` (watching ctx.sb),
 // `ctx`. The ExeDir is a new temporary folder, removed with the TestContext. The clock always
-// reads 05.06.2024 07:08:09 (kTestTimestamp, kTestFileTimestamp).
+// reads 05.06.2024 07:08:09 (kTestTimestamp, kTestFileTimestamp), and the wall time that
+// PumpWhenDue reads (ctx.relay.clock) stands still.
 
 #include <string>
 #include <vector>
@@ -77,8 +78,8 @@ class TestContext {
   void OpenSqlServer(const std::string& database = "TESSARON", const std::string& user = "sa",
                      const std::string& password = "sa");
 
-  const std::vector<std::string>& LogLines() const { return ctx.FLog.Lines(); }
-  // The error entries of the run log, in order.
+  std::vector<std::string> LogLines() const { return ctx.FLog.Lines(); }
+  // The error entries of the run log, in order (a refused row's "Row: " line is left out).
   std::vector<LoggedError> ErrorEntries() const;
 };
 

@@ -48,5 +48,23 @@ TEST(CopyRowsProgressTest, StepTablesAndProgressLines) {
                   MatchesRegex(time + " Copy Rows finished in " + duration)));
 }
 
+TEST(CopyRowsProgressTest, GeneratedTableLineTellsTheNumbersGenerated) {
+  TestContext t;
+  t.OpenOracle();
+  t.OpenSqlServer();
+  t.oracle.Sql("create table tRX_SysNo (anNo integer)");
+  t.WriteTablesSnapshot({"tRX_SysNo"});
+
+  std::ostringstream out;
+  ConsoleProgress console(out, t.ctx.sb, std::chrono::hours(1));
+  console.FollowAccount(&t.ctx.account);
+  t.ctx.FLog.OnStep = [&](const StepRecord& step) { console.Step(step); };
+  t.ctx.relay.OnDrawn = [&](bool) { console.Repainted(); };
+  CopyRowsStep(t.ctx);
+
+  EXPECT_EQ(t.ctx.sb.PanelCount, "0");  // the status bar keeps its 0 for this table
+  EXPECT_THAT(out.str(), ::testing::ContainsRegex("Copy Rows tRX_SysNo: 32760 rows in "));
+}
+
 }  // namespace
 }  // namespace kestrel

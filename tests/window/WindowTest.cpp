@@ -7,12 +7,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
+#include "db/FileIO.h"
 #include "programmability/OraObjects.h"
 #include "programmability/SupportObjects.h"
-#include "window/TfMain.h"
 #include "support/FakeServer.h"
 #include "support/TestContext.h"
+#include "window/TfMain.h"
 
 using kestrel::Page;
 using kestrel::TfMain;
@@ -26,19 +31,76 @@ const char* const kEveryBoxCleared =
     "MigrateProgramSQLObjects=0\nMigrateProgramSQLis=0\nMigrateValidation=0\nMigrateTessaronIni=0\n"
     "[Finish]\nFinishTessaronExe=0\n";
 
-// Runs `check` on the next modal dialog that appears, then closes it.
-void OnNextModal(std::function<void(QWidget*)> check) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, check] {
+// Runs `check` on the next modal dialog that appears, then closes it. The watch ends with the
+// returned timer, so a test that expects no dialog leaves none behind for a later test, whose
+// stack its check would write to.
+[[nodiscard]] std::unique_ptr<QTimer> OnNextModal(std::function<void(QWidget*)> check) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [t = timer.get(), check] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
+      t->stop();
       check(modal);
       static_cast<QDialog*>(modal)->reject();
     }
   });
   timer->start(20);
+  return timer;
 }
+
+// The settings with every box cleared but the ones named.
+std::string SettingsWith(std::initializer_list<const char*> keys) {
+  std::string ini = kEveryBoxCleared;
+  for (const std::string key : keys) ini.replace(ini.find(key + "=0"), key.size() + 2, key + "=1");
+  return ini;
+}
+
+// A click that waits in the window's queue, as one made while the run held the thread.
+void QueueClick(QWidget* button) {
+  const QPointF at(5, 5);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(
+        button,
+        new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+}
+
+// An Oracle whose log-on answers only when released (or after a few seconds), refusing then.
+class HangingOracle : public kestrel::Driver {
+ public:
+  std::unique_ptr<kestrel::Connection> Connect(const kestrel::ConnectParams&) override {
+    std::unique_lock lock(mutex_);
+    released_.wait_for(lock, std::chrono::seconds(5), [this] { return released; });
+    throw kestrel::DatabaseError("ORA-12170: TNS:Connect timeout occurred", 12170);
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released = true;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool released = false;
+};
+
+// The window on a TestContext's folder and fakes, shown.
+struct ShownWindow {
+  explicit ShownWindow(kestrel::TestContext& t, const std::string& settings) : w(t.ExeDir(), "HOST") {
+    t.WriteFile("MgrKestrel.ini", settings);
+    w.FormCreate({}, t.PathOf("MgrKestrel"));
+    w.ctx().SetDrivers({&t.oracle, &t.sqlServer, nullptr});
+    w.show();
+  }
+  ~ShownWindow() {
+    w.ctx().orasORA.Close();
+    w.ctx().mscSQL.Close();
+    w.ctx().SetDrivers({});
+  }
+  TfMain w;
+};
 
 }  // namespace
 
@@ -162,7 +224,7 @@ class WindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    OnNextModal([&](QWidget* modal) {
+    const auto modalWatch = OnNextModal([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY(box);
       title = box->windowTitle();
@@ -282,10 +344,221 @@ class WindowTest : public QObject {
     w.close();
   }
 
+  // The person presses Process, reads the box, presses Exit: the box's error is in the error-log
+  // file, counts in the exit status and is named by the report.
+  void closeAfterAnErrorInTheBoxKeepsItInTheLogAndTheReport_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("error");
+    const QString hint =
+        "Operation is not allowed when the connection is closed. The Oracle connection is "
+        "not open: Process on the Connect page opens it.";
+    QTest::newRow("Connect, server unreachable")
+        << QString::fromStdString(SettingsWith({"ConnectORA"})) << int(Page::tsConnect)
+        << "ORA-12170: TNS:Connect timeout occurred";
+    QTest::newRow("Create without Oracle")
+        << QString::fromStdString(SettingsWith({"CreateORAUser"})) << int(Page::tsCreate) << hint;
+    QTest::newRow("Migrate without Oracle")
+        << QString::fromStdString(SettingsWith({"MigrateTablesCreateTables"})) << int(Page::tsMigrate)
+        << hint;
+  }
+
+  void closeAfterAnErrorInTheBoxKeepsItInTheLogAndTheReport() {
+    QFETCH(QString, settings);
+    QFETCH(int, page);
+    QFETCH(QString, error);
+    kestrel::TestContext t;
+    t.oracle.Unreachable("ORA-12170: TNS:Connect timeout occurred", 12170);
+    t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName", "ZapSt", "FieldName", "ORADataType",
+                                                    "ORASize", "ORADec", "ORADefaultValue"},
+                                                   {{"tA", "1", "acName", "varchar2", "10", "", ""}}});
+    ShownWindow s(t, settings.toStdString());
+    TfMain& w = s.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pc->setCurrentIndex(page);
+    QString shown;
+    const auto modalWatch =
+        OnNextModal([&](QWidget* modal) { shown = qobject_cast<QMessageBox*>(modal)->text(); });
+    QTest::mouseClick(w.bProcess, Qt::LeftButton);
+    QCOMPARE(shown, error);
+    QTest::mouseClick(w.bExit, Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+
+    QCOMPARE(w.wizard().ExitStatus(), kestrel::kExitFailures);
+    const std::string log = kestrel::ReadWholeFile(w.wizard().LastErrorLogFile());
+    QVERIFY2(log.find("\r\nError: " + error.toStdString() + "\r\n") != std::string::npos, log.c_str());
+    const std::string html =
+        kestrel::ReadWholeFile(kestrel::ReportPathsFor(w.wizard().LastErrorLogFile()).html);
+    QVERIFY(html.find("Finished with 1 error</strong>, exit status 1.") != std::string::npos);
+    QVERIFY(html.find("<li><strong>Error:</strong> " + error.toStdString() + "</li>") != std::string::npos);
+  }
+
+  // A click on Process or Exit that waited while the run held the thread (the Create step pumps no
+  // messages) comes to nothing: the page's work ran once and the window stays open. The same
+  // clicks made outside a run work.
+  void navigationIsDisabledDuringARunAndAClickThatWaitedIsDropped() {
+    kestrel::TestContext t;
+    ShownWindow s(t, SettingsWith({"CreateORADatabase"}));
+    TfMain& w = s.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pc->setCurrentWidget(w.tsCreate);  // before the log-on: no tablespace list to read
+    w.ctx().orasORA.Open();
+    w.ctx().relay.clock = [] { return std::chrono::steady_clock::time_point{}; };  // no pump is due
+    QList<bool> enabledDuringTheRun;
+    bool queued = false;
+    t.oracle.OnStatement("grant", [&](const std::string&) {
+      if (queued) return;
+      queued = true;
+      for (QWidget* b : std::initializer_list<QWidget*>{w.bProcess, w.bBack, w.bNext, w.bExit, w.lMirotek,
+                                                        w.cbConnectORA, w.cbCreateORADatabase})
+        enabledDuringTheRun << b->isEnabled();
+      QueueClick(w.bProcess);
+      QueueClick(w.bExit);
+    });
+    QString box;
+    const auto modalWatch =
+        OnNextModal([&](QWidget* modal) { box = qobject_cast<QMessageBox*>(modal)->text(); });
+    w.bProcess->setFocus();
+    QTest::mouseClick(w.bProcess, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(box, QString());
+    QCOMPARE(enabledDuringTheRun, QList<bool>(7, false));
+    QVERIFY(w.isVisible());
+    QVERIFY(w.bProcess->isEnabled() && w.bExit->isEnabled() && w.cbCreateORADatabase->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), w.bProcess);  // the focus is back where the person left it
+    // One run's statements: a second Process now doubles them.
+    const size_t once = t.oracle.StatementsContaining("grant").size();
+    QVERIFY(once > 0);
+    QueueClick(w.bProcess);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.oracle.StatementsContaining("grant").size(), 2 * once);
+    QueueClick(w.bExit);
+    QCoreApplication::processEvents();
+    QVERIFY(!w.isVisible());
+  }
+
+  // Steps that loop without a progress point of their own still let the window process its
+  // messages: a click made during the step is handled before the step's end, not after it.
+  void runPumpsBetweenTables_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("Create Tables") << "MigrateTablesCreateTables";
+    QTest::newRow("Copy Rows") << "MigrateTablesCopyRows";
+  }
+
+  void runPumpsBetweenTables() {
+    QFETCH(QString, step);
+    kestrel::TestContext t;
+    using kestrel::FieldType;
+    t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName", "ZapSt", "FieldName", "ORADataType",
+                                                    "ORASize", "ORADec", "ORADefaultValue"},
+                                                   {{"tA", "1", "acName", "varchar2", "10", "", ""},
+                                                    {"tB", "1", "acName", "varchar2", "10", "", ""},
+                                                    {"tC", "1", "acName", "varchar2", "10", "", ""}}});
+    t.WriteTablesSnapshot({"tA", "tB", "tC"});
+    for (const char* table : {"tA", "tB", "tC"}) {
+      t.sqlServer.CreateTable(table, {{{"acName", FieldType::String, 10}}, {{"one"}}});
+      t.oracle.Sql(std::string("create table ") + table + " (acName varchar(10))");
+    }
+    ShownWindow s(t, SettingsWith({step.toLatin1().constData()}));
+    TfMain& w = s.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ctx().orasORA.Open();
+    w.ctx().mscSQL.Open();
+    w.pc->setCurrentWidget(w.tsMigrate);
+    // Each look at the clock finds 150 ms gone: every loop boundary is due.
+    auto now = std::chrono::steady_clock::now();
+    w.ctx().relay.clock = [&now] { return now += std::chrono::milliseconds(150); };
+    std::string objectWhenHandled;
+    QTimer::singleShot(0, &w, [&] { objectWhenHandled = w.ctx().sb.PanelObject; });
+    QTest::mouseClick(w.bProcess, Qt::LeftButton);
+    QVERIFY(!objectWhenHandled.empty());
+    QVERIFY2(objectWhenHandled != "tC", objectWhenHandled.c_str());
+  }
+
+  // A log-on that waits shows it in the status bar of the page shown, and the window goes on
+  // processing its messages; the bar is put back as it was when the log-on answers.
+  void logOnThatWaitsShowsItAndKeepsPainting() {
+    kestrel::TestContext t;
+    HangingOracle oracle;
+    ShownWindow s(t, SettingsWith({"ConnectORA"}));
+    TfMain& w = s.w;
+    w.ctx().SetDrivers({&oracle, nullptr, nullptr});
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.eORAHost->setText("ora1");
+    bool shown = false;
+    QString step, object;
+    auto* poll = new QTimer(&w);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+      if (!w.sb->isVisible()) return;
+      shown = w.sb->parentWidget() == w.tsConnect;
+      step = w.sb->PanelStep->text();
+      object = w.sb->PanelObject->text() + w.sb->PanelObject->toolTip();
+      poll->stop();
+      oracle.Release();
+    });
+    poll->start(20);
+    const auto modalWatch = OnNextModal([](QWidget*) {});
+    QTest::mouseClick(w.bProcess, Qt::LeftButton);
+    QVERIFY(shown);
+    QCOMPARE(step, QString("Connect"));
+    QVERIFY(object.contains("ora1:1521:XE"));
+    QVERIFY(!w.sb->isVisible());
+    QVERIFY(!w.cbORAOpen->isChecked());
+    QCOMPARE(w.ctx().FLog.Lines().back(), std::string("Error: ORA-12170: TNS:Connect timeout occurred"));
+  }
+
+  // The panels stand packed from the left whatever is hidden; a text that does not fit is cut,
+  // and shown whole as the panel's tooltip.
+  void statusBarPanelsStayPackedAndLongTextsAreCut() {
+    TfMain w(ExeDir(), "HOST");
+    w.FormCreate({}, Exe());
+    w.pc->setCurrentWidget(w.tsMigrate);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    kestrel::StatusBar& sb = w.ctx().sb;
+    const std::string longName = "tHE_ContactPersonAddressHistoryArchive";
+    sb.PanelStep = "Copy Rows";
+    sb.PanelObject = longName;
+    sb.ObjectVisible = false;
+    w.Repaint(kestrel::UiPart::StatusBar);
+    QCoreApplication::processEvents();
+    const int gap = w.sb->PanelCount->x() - (w.sb->PanelStep->x() + w.sb->PanelStep->width());
+    QVERIFY2(gap >= 0 && gap <= 4, QByteArray::number(gap));
+    QCOMPARE(w.sb->PanelOverall->x() - (w.sb->PanelCount->x() + w.sb->PanelCount->width()), gap);
+
+    sb.ObjectVisible = true;
+    w.Repaint(kestrel::UiPart::StatusBar);
+    QVERIFY(w.sb->PanelObject->text().endsWith(QChar(0x2026)));
+    QCOMPARE(w.sb->PanelObject->toolTip(), QString::fromStdString(longName));
+    QCOMPARE(w.sb->PanelStep->text(), QString("Copy Rows"));
+    QVERIFY(w.sb->PanelStep->toolTip().isEmpty());
+  }
+
+  // Enter and the keypad's Enter press the focused button as Space does.
+  void enterPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+
+  void enterPressesTheFocusedButton() {
+    QFETCH(int, key);
+    WriteIni(kEveryBoxCleared);
+    TfMain w(ExeDir(), "HOST");
+    w.FormCreate({}, Exe());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    w.bNext->setFocus();
+    QTest::keyClick(w.bNext, static_cast<Qt::Key>(key));
+    QCOMPARE(w.pc->currentWidget(), w.tsCreate);
+  }
+
   void browseCancelLeavesTheField() {
     TfMain w(ExeDir(), "HOST");
     w.FormCreate({}, Exe());
-    OnNextModal([](QWidget* modal) { QVERIFY(qobject_cast<QFileDialog*>(modal)); });
+    const auto modalWatch = OnNextModal([](QWidget* modal) { QVERIFY(qobject_cast<QFileDialog*>(modal)); });
     w.beFinishTessaronExe->button()->click();
     QCOMPARE(w.ctx().form.beFinishTessaronExe.Text(), std::string("C:\\Mirotek\\Tessaron55.ORA.exe"));
   }

@@ -15,6 +15,7 @@ namespace {
 TEST(ReportAtCloseTest, CloseWritesTheReportBesideTheErrorLogAndAnUnattendedRunPrintsItsSummary) {
   TestContext t;
   Wizard w{t.ctx};
+  t.WriteFile("MgrKestrel.ini", "[Connect]\nConnectSQL=0\n");  // an unattended run needs one
   w.FormCreate({"/A"}, t.PathOf("MgrKestrel"));
   t.ctx.FLog.StartBanner();
   t.ctx.account.StartRun();

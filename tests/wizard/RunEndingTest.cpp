@@ -5,10 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <csignal>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "db/FileIO.h"
 #include "programmability/SupportObjects.h"
@@ -97,12 +101,18 @@ TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWith
   EXPECT_NO_THROW(w.FormPaint());
   EXPECT_TRUE(t.ui.closed);
   EXPECT_THAT(t.ui.errorBoxes, IsEmpty());
-  EXPECT_THAT(t.LogLines(), Contains("Error: Operation is not allowed when the connection is closed"));
+  EXPECT_THAT(t.LogLines(), Contains("Error: Operation is not allowed when the connection is closed. The "
+                                     "Oracle connection is not open: Process on the Connect page opens it."));
   EXPECT_EQ(t.ctx.form.pc.ActivePage(), Page::tsMigrate);  // Finish never came
   ASSERT_TRUE(w.FormClose());
   EXPECT_EQ(w.ExitStatus(), kExitRunStopped);
   ASSERT_EQ(ErrorLogs().size(), 1u);
   EXPECT_THAT(ReadWholeFile(ErrorLogs()[0]), HasSubstr("\r\nError: Operation is not allowed"));
+  // The report says what stopped the run, and the error counts.
+  EXPECT_THAT(ReadWholeFile(ReportPathsFor(ErrorLogs()[0]).html),
+              HasSubstr("<strong>Stopped by an error: Operation is not allowed when the connection is "
+                        "closed. The Oracle connection is not open: Process on the Connect page opens "
+                        "it.</strong>, 1 error, exit status 2."));
 }
 
 TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTheClose) {
@@ -117,14 +127,18 @@ TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTh
 }
 
 TEST_F(RunEndingTest, CloseThatCannotWriteTheSettingsWhereNobodyWatchesStillEndsWithThree) {
-  SettingsWith("");
+  // A name so long that the temporary file beside it cannot be named: read, but never written.
+  const std::string ini = t.PathOf(std::string(250, 'k') + ".ini");
+  std::ofstream(ini) << kEveryBoxCleared;
   t.ui.headless = true;
-  w.FormCreate({"/A", "/INI=" + t.ExeDir()}, Exe(), console);  // a folder: no key can be written
+  w.FormCreate({"/A", "/INI=" + ini}, Exe(), console);
   w.FormPaint();
   ASSERT_TRUE(t.ui.closed);
   EXPECT_TRUE(w.FormClose());  // not abandoned: nobody would close it again
   EXPECT_EQ(w.ExitStatus(), kExitRecordNotWritten);
-  EXPECT_EQ(ErrorLogs().size(), 1u);
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  // The report is written after the settings: it tells the status the program ends with.
+  EXPECT_THAT(ReadWholeFile(ReportPathsFor(ErrorLogs()[0]).html), HasSubstr("exit status 3."));
 }
 
 TEST_F(RunEndingTest, StopSignalEndsTheRunAtTheNextRowBoundaryKeepingWhatWasPosted) {
@@ -155,6 +169,8 @@ TEST_F(RunEndingTest, StopSignalEndsTheRunAtTheNextRowBoundaryKeepingWhatWasPost
   ASSERT_EQ(ErrorLogs().size(), 1u);
   EXPECT_THAT(ReadWholeFile(ErrorLogs()[0]), HasSubstr("\r\nStopped by signal SIGTERM\r\n"));
   EXPECT_THAT(Journals(), IsEmpty());
+  EXPECT_THAT(ReadWholeFile(ReportPathsFor(ErrorLogs()[0]).html),
+              HasSubstr("<strong>Stopped by signal SIGTERM</strong>, 0 errors, exit status 143."));
 }
 
 TEST_F(RunEndingTest, JournalHoldsEveryLineAsItIsLoggedAndGoesWithTheErrorLog) {
@@ -194,6 +210,86 @@ TEST_F(RunEndingTest, SignalThreadFinishesTheRunWhenTheWindowThreadDoesNotComeBa
   const ReportFiles report = ReportPathsFor(ErrorLogs()[0]);
   EXPECT_THAT(ReadWholeFile(report.csv), HasSubstr("\r\ntDone,"));
   EXPECT_THAT(ReadWholeFile(report.html), HasSubstr("tDone"));
+  // A finish and a duration of its own, and the stop as the verdict.
+  EXPECT_THAT(ReadWholeFile(report.html), HasSubstr("<dt>Finished</dt><dd>05.06.2024 07:08:09</dd>"));
+  EXPECT_THAT(ReadWholeFile(report.html), HasSubstr("<dt>Duration</dt>"));
+  EXPECT_THAT(ReadWholeFile(report.html), HasSubstr("<strong>Stopped by signal SIGINT</strong>"));
+}
+
+TEST_F(RunEndingTest, SignalThreadReportShowsEveryTableAsItBeganOrEnded) {
+  // tA pumps; tB and tC are too small to; the run's thread then blocks in tD's delete.
+  t.OpenOracle();
+  t.OpenSqlServer();
+  FakeTable big{{"anNo"}, {}};
+  for (int i = 1; i <= 40; ++i) big.rows.push_back({i});
+  t.sqlServer.CreateTable("tA", big);
+  t.sqlServer.CreateTable("tB", {{"anNo"}, {{1}, {2}, {3}}});
+  t.sqlServer.CreateTable("tC", {{"anNo"}, {{1}, {2}}});
+  t.sqlServer.CreateTable("tD", big);
+  t.oracle.Sql(
+      "create table tA (anNo integer); create table tB (anNo integer); "
+      "create table tC (anNo integer); create table tD (anNo integer)");
+  t.WriteTablesSnapshot({"tA", "tB", "tC", "tD"});
+  SettingsWith("MigrateTablesCopyRows");
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  std::optional<int> status;
+  t.oracle.OnStatement("delete from tD", [&](const std::string&) {
+    status = w.AwaitStop(SIGTERM, std::chrono::milliseconds(20));  // the window's thread never comes
+  });
+  w.bProcessClick();
+  EXPECT_EQ(status, kExitTerminated);
+
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  const std::string csv = ReadWholeFile(ReportPathsFor(ErrorLogs()[0]).csv);
+  EXPECT_THAT(csv, HasSubstr("\r\ntA,ok,verified,40,40,0,40,"));
+  EXPECT_THAT(csv, HasSubstr("\r\ntB,ok,verified,3,3,0,3,"));
+  EXPECT_THAT(csv, HasSubstr("\r\ntC,ok,verified,2,2,0,2,"));
+  EXPECT_THAT(csv, HasSubstr("\r\ntD,stopped,not verified,0,0,0,,"));
+  EXPECT_THAT(csv, HasSubstr("Stopped by signal SIGTERM"));
+}
+
+TEST_F(RunEndingTest, CloseWhoseLogOffHangsHasWrittenTheSettingsAlready) {
+  SettingsWith("");
+  w.FormCreate({}, Exe(), console);
+  t.OpenOracle();
+  t.ctx.form.eORASID.SetText("HANGING");
+  t.ctx.FLog.LogLine("something");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  t.oracle.OnDisconnect = [released] { released.wait(); };
+  std::thread window([&] { w.FormClose(); });
+  // The signal comes while the window's thread hangs in the log-off.
+  EXPECT_EQ(w.AwaitStop(SIGTERM, std::chrono::milliseconds(200)), kExitTerminated);
+  const std::string settings = ReadWholeFile(Ini());
+  release.set_value();
+  window.join();
+  EXPECT_THAT(settings, HasSubstr("ORASID=HANGING"));
+  EXPECT_EQ(ErrorLogs().size(), 1u);
+}
+
+TEST_F(RunEndingTest, AfterTheErrorLogFileNoJournalComesBack) {
+  t.OpenOracle();
+  t.OpenSqlServer();
+  FakeTable rows{{"anNo"}, {}};
+  for (int i = 1; i <= 40; ++i) rows.rows.push_back({i});
+  t.sqlServer.CreateTable("tA", rows);
+  t.oracle.Sql("create table tA (anNo integer)");
+  t.WriteTablesSnapshot({"tA"});
+  SettingsWith("MigrateTablesCopyRows");
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  t.ui.onPump = [&] { t.ctx.stop.Request(SIGTERM); };
+  w.bProcessClick();
+  ASSERT_TRUE(t.ui.closed);
+  ASSERT_TRUE(w.FormClose());
+  // The window's queued call of the signal arrives after the close, and a line comes late.
+  w.StopBySignal();
+  t.ctx.FLog.LogLine("late");
+  EXPECT_THAT(Journals(), IsEmpty());
+  ASSERT_EQ(ErrorLogs().size(), 1u);
+  const std::string log = ReadWholeFile(ErrorLogs()[0]);
+  EXPECT_EQ(log.find("Stopped by signal SIGTERM"), log.rfind("Stopped by signal SIGTERM"));
 }
 
 TEST_F(RunEndingTest, SignalWhileTheWindowIsIdleClosesItOnItsOwnThread) {

@@ -74,6 +74,38 @@ TEST_F(WizardTest, FormCreateLoadsTheDefaultSettingsFileBesideTheExecutable) {
   EXPECT_TRUE(ErrorLogFiles().empty());  // nothing was logged: no error-log file
 }
 
+TEST_F(WizardTest, WindowStartsOnTheDefaultsWithoutAFileAndSaysSoWhenOneCannotBeRead) {
+  w.FormCreate({}, Exe());  // a first start: no file, no word about it
+  EXPECT_TRUE(t.ui.errorBoxes.empty());
+  EXPECT_EQ(t.ctx.form.eSQLDatabase.Text(), "Mirotek55");
+  EXPECT_TRUE(t.ctx.form.cbConnectSQL.Checked());
+
+  std::filesystem::create_directory(Ini());
+  w.FormCreate({}, Exe());
+  EXPECT_EQ(t.ui.errorBoxes, std::vector<std::string>{"Settings file " + Ini() + ": Is a directory"});
+  EXPECT_EQ(t.ctx.form.eSQLDatabase.Text(), "Mirotek55");
+}
+
+TEST_F(WizardTest, UnattendedRunWithAValueItCannotReadDoesNothingAndLeavesTheFileAlone) {
+  std::string ini = kEveryBoxCleared;
+  ini.replace(ini.find("ConnectSQL=0"), 12, "ConnectSQL=yes");
+  WriteFileAtomically(Ini(), ini);
+  t.ui.headless = true;
+  w.FormCreate({"/A"}, Exe());
+  ::testing::internal::CaptureStderr();
+  w.FormPaint();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(
+      err, "Error: Settings file " + Ini() +
+               ", section [Connect]: ConnectSQL=yes is neither 0 nor 1 (1 runs the step, 0 leaves it out)\n");
+  EXPECT_TRUE(t.ui.closed);
+  EXPECT_TRUE(t.sqlServer.Statements().empty());  // no connection was tried
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_EQ(w.ExitStatus(), kExitRunStopped);
+  EXPECT_EQ(ReadWholeFile(Ini()), ini);
+  ASSERT_EQ(ErrorLogFiles().size(), 1u);
+}
+
 TEST_F(WizardTest, CommandLineSelectsTheSettingsFileAndTheFirstPaintActions) {
   const std::string other = t.PathOf("other.ini");
   WriteFileAtomically(other, "[Create]\neORADatabaseName=Schema1\n");
@@ -222,7 +254,7 @@ TEST_F(WizardTest, OpenBoxesFollowTheConnections) {
   EXPECT_FALSE(t.ctx.form.cbSQLOpen.Checked());
 }
 
-TEST_F(WizardTest, CloseThatCannotWriteTheSettingsIsAbandonedAndRepeatsWhole) {
+TEST_F(WizardTest, CloseThatCannotWriteTheSettingsIsAbandonedAndRetriedWithoutANewRecord) {
   const std::string bad = t.PathOf("MgrKestrel.ini") + "/below.ini";
   WriteFileAtomically(Ini(), "");
   w.FormCreate({"/INI=" + bad}, Exe());
@@ -232,12 +264,21 @@ TEST_F(WizardTest, CloseThatCannotWriteTheSettingsIsAbandonedAndRepeatsWhole) {
     w.FormClose();
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad + ": Not a directory");
   }
-  EXPECT_FALSE(t.ctx.orasORA.Connected());  // by then the connections are closed
-  EXPECT_EQ(ErrorLogFiles().size(), 1u);    // and the error-log file written
+  EXPECT_TRUE(t.ctx.orasORA.Connected());  // the settings go before the connections
+  EXPECT_EQ(ErrorLogFiles().size(), 1u);   // the error-log file is written
   EXPECT_ANY_THROW(w.FormClose());
-  EXPECT_EQ(t.ctx.FLog.Lines().size(), 7u);  // a finish banner for each attempt
+  // The retried close finds the run log as it was written: no second finish banner or file.
+  EXPECT_EQ(t.ctx.FLog.Lines().size(), 4u);
+  ASSERT_EQ(ErrorLogFiles().size(), 1u);
+  // Once the settings can be written the close ends, with the one record.
+  std::filesystem::remove(Ini());
+  std::filesystem::create_directory(Ini());
+  EXPECT_TRUE(w.FormClose());
+  EXPECT_FALSE(t.ctx.orasORA.Connected());
+  EXPECT_EQ(t.ctx.FLog.Lines().size(), 4u);
+  ASSERT_EQ(ErrorLogFiles().size(), 1u);
 }
 
 }  // namespace

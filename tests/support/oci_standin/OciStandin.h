@@ -18,11 +18,19 @@
 // (the count of refused rows on the statement handle, as Oracle keeps it); CLOB and BLOB values
 // bound as LONG / LONG RAW data, which must follow every other bind of the statement (ORA-24816
 // otherwise); temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
-// OCI_COMMIT_ON_SUCCESS, OCITransCommit and OCITransRollback (DDL commits first).
-// PL/SQL is not run: anonymous blocks, ALTER SESSION and SET CONSTRAINTS succeed without effect;
-// a CREATE of a procedure, function, package, trigger or type body compiles when its text ends
-// in "END;" or "END name;", and otherwise succeeds with information ORA-24344, as Oracle does for
-// a unit with compilation errors.
+// OCI_COMMIT_ON_SUCCESS, OCITransCommit and OCITransRollback (DDL commits first); indexes and
+// constraints (CREATE [UNIQUE] INDEX, ALTER TABLE ... ADD CONSTRAINT) kept by name in the
+// dictionary table STANDIN_DICTIONARY (NAME, TABLE_NAME, KIND, DEFINITION), not enforced, with
+// Oracle's refusals of a name in use (ORA-00955, ORA-02264) and of a missing table (ORA-00942),
+// and dropped with their table; the function NVL.
+// When the environment variable KESTREL_STANDIN_DATABASE names a file, the database lives there
+// and outlives the program, as a server does: committed work is there at the next start,
+// uncommitted work is gone.
+// PL/SQL is not run, except the one block that drops a table when it exists (DECLARE ... EXECUTE
+// IMMEDIATE 'DROP TABLE <name>' ... END;), which drops it: other anonymous blocks, ALTER SESSION
+// and SET CONSTRAINTS succeed without effect; a CREATE of a procedure, function, package, trigger or type
+// body compiles when its text ends in "END;" or "END name;", and otherwise succeeds with information
+// ORA-24344, as Oracle does for a unit with compilation errors.
 //
 // Use: link the test program with kestrel_oci_standin and give its absolute path
 // (KESTREL_OCI_STANDIN_PATH) to MakeOciDriver; the driver's dlopen then finds this same copy.
@@ -61,6 +69,10 @@ int OciStandin_LiveTemporaryLobs(void);
 // such call waits that many microseconds, as a network would. The benchmark finds the function
 // with dlsym, so its name and signature stay fixed.
 long long OciStandin_RoundTrips(void);
+// Ends the process with SIGKILL at the `call`-th round trip from now (1 is the next one): before
+// the call reaches the database (afterWork 0), or once its work is done (a statement executed, a
+// commit made) but before its answer returns (afterWork 1). 0 calls: no kill.
+void OciStandin_KillAt(long long call, int afterWork);
 void OciStandin_ResetRoundTrips(void);
 // The database character sets NLS_DATABASE_PARAMETERS reports (after a reset: AL32UTF8 and
 // AL16UTF16).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -12,6 +13,10 @@
 #include "StandinObjects.h"
 
 namespace standin {
+
+void KillIfDue() {
+  if (Global().killDue) raise(SIGKILL);
+}
 
 Object::Object(ub4 t, bool d) : type(t), descriptor(d) {
   ++Global().liveObjects;
@@ -32,13 +37,33 @@ State& Global() {
 sqlite3* Db() {
   State& g = Global();
   if (!g.db) {
-    sqlite3_open(":memory:", &g.db);
-    sqlite3_exec(g.db,
-                 "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
-                 "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
-                 "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
-                 "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');",
-                 nullptr, nullptr, nullptr);
+    // A database file outlives the program, as a server does: what was committed is there at the
+    // next open, what was not is rolled back by SQLite's journal.
+    const char* file = std::getenv("KESTREL_STANDIN_DATABASE");
+    const bool persistent = file != nullptr && *file != 0;
+    sqlite3_open(persistent ? file : ":memory:", &g.db);
+    sqlite3_busy_timeout(g.db, 5000);
+    // Oracle's NVL(a, b): b when a is NULL.
+    sqlite3_create_function(
+        g.db, "NVL", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value** v) {
+          sqlite3_result_value(c, sqlite3_value_type(v[0]) == SQLITE_NULL ? v[1] : v[0]);
+        },
+        nullptr, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(g.db, "SELECT 1 FROM sqlite_master WHERE name = 'DUAL'", -1, &q, nullptr);
+    const bool made = sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_finalize(q);
+    if (!made)
+      sqlite3_exec(
+          g.db,
+          "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
+          "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
+          "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
+          "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');"
+          "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
+          nullptr, nullptr, nullptr);
+    OpenColumnRules(g.db);
   }
   return g.db;
 }
@@ -67,7 +92,13 @@ Error* Err(OCIError* errhp) {
 // One call that is a round trip to the server on Oracle: counted, and as slow as the network
 // that KESTREL_STANDIN_RTT_US describes.
 void RoundTrip() {
-  ++Global().roundTrips;
+  KillIfDue();
+  State& g = Global();
+  ++g.roundTrips;
+  if (g.killAt > 0 && ++g.killCalls == g.killAt) {
+    if (!g.killAfterWork) raise(SIGKILL);
+    g.killDue = true;
+  }
   if (const char* rtt = std::getenv("KESTREL_STANDIN_RTT_US")) {
     const long us = std::strtol(rtt, nullptr, 10);
     if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -383,6 +414,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     return Report(error, OCI_ERROR, 24816,
                   "Expanded non LONG bind data supplied after actual LONG or LOB column");
   const sword status = Execute(svc, stmt, error, iters, mode);
+  KillIfDue();
   stmt->dmlErrors = static_cast<ub4>(error->batch.size());
   // A query's execute brings the first prefetched rows along.
   stmt->prefetchedUpTo = stmt->stmtType == OCI_STMT_SELECT ? stmt->prefetchRows : 0;
@@ -453,7 +485,9 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
   RoundTrip();
-  return Commit(svc, error);
+  const sword status = Commit(svc, error);
+  KillIfDue();
+  return status;
 }
 
 sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4) {
@@ -630,6 +664,14 @@ void OciStandin_RewriteOnInsert(const char* table, const char* column, const cha
 
 void OciStandin_AddAccount(const char* username, const char* password) {
   Global().accounts[Upper(username)] = password;
+}
+
+void OciStandin_KillAt(long long call, int afterWork) {
+  State& g = Global();
+  g.killAt = call;
+  g.killCalls = 0;
+  g.killAfterWork = afterWork != 0;
+  g.killDue = false;
 }
 
 long long OciStandin_RoundTrips(void) {

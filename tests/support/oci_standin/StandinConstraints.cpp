@@ -30,9 +30,11 @@ void NlsSort(sqlite3_context* ctx, int, sqlite3_value** args) {
   }
   const std::string value(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
                           sqlite3_value_bytes(args[0]));
-  const char* spec = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
-  const std::string folded =
-      spec && Upper(spec).find("BINARY_CI") != std::string::npos ? kestrel::FoldBinaryCi(value) : value;
+  // NLSSORT's second argument, 'NLS_SORT=BINARY_CI' for the case-insensitive indexes.
+  const char* sortParameter = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+  const std::string folded = sortParameter && Upper(sortParameter).find("BINARY_CI") != std::string::npos
+                                 ? kestrel::FoldBinaryCi(value)
+                                 : value;
   sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 

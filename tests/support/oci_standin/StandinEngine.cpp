@@ -396,6 +396,55 @@ bool CompilesClean(const std::string& upper) {
   return std::regex_match(upper, ending);
 }
 
+bool TableExists(const std::string& name) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                     -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return found;
+}
+
+bool DictionaryHas(const std::string& kind, const std::string& name) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = ?1 AND NAME = ?2", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return found;
+}
+
+// Indexes and constraints by name: Oracle's refusals of a missing table and of a name in use.
+sword AddToDictionary(const std::string& kind, const std::string& name, const std::string& table,
+                      const std::string& definition, Error* error) {
+  if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+  if (kind == "INDEX" && (DictionaryHas(kind, name) || TableExists(name)))
+    return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  if (kind == "CONSTRAINT" && DictionaryHas(kind, name))
+    return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "INSERT INTO STANDIN_DICTIONARY VALUES (?1, ?2, ?3, ?4)", -1, &q, nullptr);
+  for (int i = 0; const std::string* v : {&name, &table, &kind, &definition})
+    sqlite3_bind_text(q, ++i, v->c_str(), -1, SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(q);
+  sqlite3_finalize(q);
+  return rc == SQLITE_DONE ? OCI_SUCCESS : SqliteError(error);
+}
+
+// A table goes with its indexes and constraints.
+sword DropTable(const std::string& table, Error* error) {
+  if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+  if (sword s = Exec(("DROP TABLE \"" + table + "\"").c_str(), error); s != OCI_SUCCESS) return s;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_DICTIONARY WHERE TABLE_NAME = ?1", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(q);
+  sqlite3_finalize(q);
+  return OCI_SUCCESS;
+}
+
 }  // namespace
 
 sword Commit(const SvcCtx* svc, Error* error) {
@@ -449,6 +498,12 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (typeSpec || CompilesClean(upper)) return OCI_SUCCESS;
     return Report(error, OCI_SUCCESS_WITH_INFO, 24344, "success with compilation error");
   }
+  static const std::regex dropBlock(R"(EXECUTE\s+IMMEDIATE\s+'DROP\s+TABLE\s+([A-Z0-9_$#]+)'\s*;)");
+  std::smatch dropped;
+  if ((verb == "BEGIN" || verb == "DECLARE") && std::regex_search(upper, dropped, dropBlock)) {
+    if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+    return TableExists(dropped[1]) ? DropTable(dropped[1], error) : OCI_SUCCESS;
+  }
   if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
   }
@@ -472,11 +527,25 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
     if (verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT" || (w.size() > 1 && w[1] == "USER"))
       return OCI_SUCCESS;
-  }
-  if (ddl) {
+    static const std::regex index(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+([A-Z0-9_$#]+)\s+ON\s+([A-Z0-9_$#]+))");
+    static const std::regex constraint(
+        R"(^ALTER\s+TABLE\s+([A-Z0-9_$#]+)\s+ADD\s+CONSTRAINT\s+([A-Z0-9_$#]+))");
+    std::smatch m;
     bool handled = false;
     const sword s = ExecuteKeyStatement(sql, error, handled);
-    if (handled) return s;
+    // Keys the stand-in enforces are named in the dictionary as well, once they hold.
+    if (handled) {
+      if (s == OCI_SUCCESS && std::regex_search(upper, m, index)) AddToDictionary("INDEX", m[1], m[2], upper, nullptr);
+      if (s == OCI_SUCCESS && std::regex_search(upper, m, constraint))
+        AddToDictionary("CONSTRAINT", m[2], m[1], upper, nullptr);
+      return s;
+    }
+    if (std::regex_search(upper, m, index)) return AddToDictionary("INDEX", m[1], m[2], upper, error);
+    if (std::regex_search(upper, m, constraint))
+      return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
+    if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") return DropTable(w[2], error);
+  }
+  if (ddl) {
     if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE") {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }

@@ -178,10 +178,17 @@ struct State {
     std::string table, column, when, value;
   };
   std::vector<Rewrite> rewrites;
+  // OciStandin_KillAt: the call that ends the process, counted from the request.
+  long long killAt = 0;
+  long long killCalls = 0;
+  bool killAfterWork = false;
+  bool killDue = false;  // the call's work is done: the process ends before its answer returns
 };
 
 State& Global();
 sqlite3* Db();
+// Ends the process with SIGKILL when OciStandin_KillAt's call has done its work.
+void KillIfDue();
 
 // Sets `error` to one record "ORA-<code>: <text>" and returns `status`.
 sword Report(Error* error, sword status, sb4 code, const std::string& text);
@@ -211,6 +218,8 @@ inline constexpr const char* kExactNumberSuffix = "_AS_BLOB";
 // The CREATE TABLE `sql` as SQLite is to run it, with `table` and the rules of its typed columns
 // set; any other statement comes back unchanged with no rules.
 std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules);
+// Makes ORA_STORE known to a database just opened, with the rules its triggers name.
+void OpenColumnRules(sqlite3* db);
 // Makes every later write to `table` pass through its rules (after the table was created).
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error);
 

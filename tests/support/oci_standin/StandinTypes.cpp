@@ -291,10 +291,19 @@ std::vector<std::string> SplitList(const std::string& list) {
   return items;
 }
 
+// Oracle's clock in a DEFAULT clause, as SQLite's: the value then passes the column's own check.
+std::string SqliteDefaults(const std::string& rest) {
+  static const std::regex sysdate(R"(\bDEFAULT\s+SYSDATE\b)", std::regex::icase);
+  static const std::regex systimestamp(R"(\bDEFAULT\s+SYSTIMESTAMP\b)", std::regex::icase);
+  std::string out =
+      std::regex_replace(rest, sysdate, "DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now','localtime'))");
+  return std::regex_replace(out, systimestamp, "DEFAULT (strftime('%Y-%m-%d %H:%M:%f','now','localtime'))");
+}
+
 // Rewrites one column definition for SQLite and makes its rule; other items stay as they are.
 std::string RewriteColumn(const std::string& item, const std::string& table, std::vector<ColumnRule>& rules) {
   static const std::regex definition(
-      R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?(CHAR|BYTE)?\s*\))?)",
+      R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+([A-Za-z_][A-Za-z0-9_]*)(?:\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?(CHAR|BYTE)?\s*\))?)",
       std::regex::icase);
   std::smatch m;
   if (!std::regex_search(item, m, definition)) return item;
@@ -336,7 +345,8 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
     return item;
   }
   rules.push_back(r);
-  return item.substr(0, m.position(2)) + sqliteType + item.substr(m.position(0) + m.length(0));
+  return item.substr(0, m.position(2)) + sqliteType +
+         SqliteDefaults(item.substr(m.position(0) + m.length(0)));
 }
 
 }  // namespace
@@ -374,14 +384,46 @@ std::string RewriteCreateTable(const std::string& sql, std::string& table, std::
   return sql.substr(0, open) + columns + sql.substr(close);
 }
 
+void OpenColumnRules(sqlite3* db) {
+  sqlite3_create_function(db, "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, OraStore, nullptr,
+                          nullptr);
+  // The triggers of a database that outlives the program name their rules by number: the rules
+  // are kept beside them and found again under the same numbers.
+  sqlite3_exec(db,
+               "CREATE TABLE IF NOT EXISTS STANDIN_COLUMN_RULES (ID INTEGER PRIMARY KEY, TABLE_NAME TEXT, "
+               "COLUMN_NAME TEXT, KIND INTEGER, LENGTH INTEGER, CHAR_SEMANTICS INTEGER, PRECISION INTEGER, "
+               "SCALE INTEGER, HAS_SCALE INTEGER, FRACTION INTEGER)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM STANDIN_COLUMN_RULES ORDER BY ID", -1, &q, nullptr);
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    const size_t id = static_cast<size_t>(sqlite3_column_int64(q, 0));
+    if (Rules().size() <= id) Rules().resize(id + 1);
+    ColumnRule& r = Rules()[id];
+    r.table = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+    r.column = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+    r.kind = static_cast<ColumnRule::Kind>(sqlite3_column_int(q, 3));
+    r.length = sqlite3_column_int(q, 4);
+    r.charSemantics = sqlite3_column_int(q, 5) != 0;
+    r.precision = sqlite3_column_int(q, 6);
+    r.scale = sqlite3_column_int(q, 7);
+    r.hasScale = sqlite3_column_int(q, 8) != 0;
+    r.fraction = sqlite3_column_int(q, 9);
+  }
+  sqlite3_finalize(q);
+}
+
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error) {
   if (rules.empty()) return OCI_SUCCESS;
-  sqlite3_create_function(Db(), "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, OraStore,
-                          nullptr, nullptr);
   std::string assignments;
   for (const ColumnRule& r : rules) {
     if (!assignments.empty()) assignments += ", ";
     assignments += fmt::format("\"{0}\" = ORA_STORE(NEW.\"{0}\", {1})", r.column, Rules().size());
+    const std::string keep = fmt::format(
+        "INSERT OR REPLACE INTO STANDIN_COLUMN_RULES VALUES ({}, '{}', '{}', {}, {}, {}, {}, {}, {}, {})",
+        Rules().size(), r.table, r.column, static_cast<int>(r.kind), r.length, r.charSemantics ? 1 : 0,
+        r.precision, r.scale, r.hasScale ? 1 : 0, r.fraction);
+    sqlite3_exec(Db(), keep.c_str(), nullptr, nullptr, nullptr);
     Rules().push_back(r);
   }
   // SQLite fires no trigger from within itself, so each runs once per written row.
