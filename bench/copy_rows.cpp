@@ -148,8 +148,8 @@ struct Standin {
 };
 
 // Copy Rows from the SQLite file into the stand-in, posting row by row (`arrays` false) or in
-// arrays; prints the mode's line and returns its seconds.
-double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
+// arrays; prints the mode's line and returns its wall seconds (and its processor seconds in `cpu`).
+double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros, double* cpu = nullptr) {
   ctx.orasqQuery.BatchRows = arrays ? 1000 : 0;
   setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
   const size_t linesBefore = ctx.FLog.Lines().size();
@@ -157,6 +157,7 @@ double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) 
   Timer timer;
   CopyRowsStep(ctx);
   const double seconds = timer.WallSeconds();
+  if (cpu != nullptr) *cpu = timer.CpuSeconds();
   const long long trips = standin.RoundTrips() - tripsBefore;
   unsetenv("KESTREL_STANDIN_RTT_US");
   const auto& lines = ctx.FLog.Lines();
@@ -173,18 +174,23 @@ double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) 
 }
 
 // The verification's cost: the arrays' run with it on (the source digest made while the copy
-// reads, the Oracle read after the commit) against the same run without it, each the best of three
-// so that the load of the machine counts as little as it can; then the Oracle read alone, on a
-// check fed the same source rows.
+// reads, the Oracle read after the commit) against the same run without it, five of each in turn,
+// each side's best taken so that the load of the machine counts as little as it can; beside the
+// wall time, the processor time of both, which another program's load hardly moves. Then the
+// Oracle read alone, on a check fed the same source rows.
 void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySeconds) {
-  double without = copySeconds, with = 1e300;
-  for (int run = 0; run < 3; ++run) {
+  double without = copySeconds, with = 1e300, cpuWithout = 1e300, cpuWith = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    double cpu = 0;
     ctx.config.verifyContent = true;
-    with = std::min(with, StandinCopy(ctx, standin, true, rttMicros));
-    if (run == 2) break;
+    with = std::min(with, StandinCopy(ctx, standin, true, rttMicros, &cpu));
+    cpuWith = std::min(cpuWith, cpu);
     ctx.config.verifyContent = false;
-    without = std::min(without, StandinCopy(ctx, standin, true, rttMicros));
+    without = std::min(without, StandinCopy(ctx, standin, true, rttMicros, &cpu));
+    cpuWithout = std::min(cpuWithout, cpu);
   }
+  ctx.config.verifyContent = true;
+  CopyRowsStep(ctx);  // the last copy verified: its account tells the rows compared
   const long long rows = ctx.account.Tables().front().rowsRead;
 
   ctx.msqQuery.SetSQL(CopySourceQuery("tBench"));
@@ -210,9 +216,10 @@ void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySe
   std::printf("verify: %lld rows, %.2f s, %.0f%% of the copy's time\n", rows, seconds,
               100.0 * seconds / without);
   std::printf(
-      "verify detail: best copy %.2f s without, %.2f s with; the Oracle read alone %.2f s, %lld round "
-      "trips; content %s\n",
-      without, with, readSeconds, standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
+      "verify detail: best copy %.2f s without, %.2f s with; processor %.2f s without, %.2f s with "
+      "(%.0f%%); the Oracle read alone %.2f s, %lld round trips; content %s\n",
+      without, with, cpuWithout, cpuWith, 100.0 * (cpuWith - cpuWithout) / cpuWithout, readSeconds,
+      standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
   std::fflush(stdout);
 }
 

@@ -125,8 +125,32 @@ std::string NumberText(const Variant& v, bool clamp) {
   }
 }
 
+// A plain decimal text already in the canonical shape: no leading zeros, no trailing zeros in its
+// fraction, no more fraction digits than the rule keeps, no "-0". Most values are, and so skip
+// the digit-by-digit work.
+bool AlreadyCanonical(const std::string& t, const CanonicalRule& rule) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
+  const size_t whole = i;
+  while (i < t.size() && digit(t[i])) ++i;
+  const size_t wholeDigits = i - whole;
+  if (wholeDigits == 0 || (wholeDigits > 1 && t[whole] == '0')) return false;
+  const bool zero = wholeDigits == 1 && t[whole] == '0';
+  if (i == t.size()) return !(zero && whole == 1) && (!rule.rounds || rule.scale >= 0);
+  if (t[i] != '.') return false;
+  const size_t fraction = ++i;
+  while (i < t.size() && digit(t[i])) ++i;
+  const size_t fractionDigits = i - fraction;
+  if (i != t.size() || fractionDigits == 0 || t.back() == '0') return false;
+  return !rule.rounds || static_cast<int>(fractionDigits) <= rule.scale;
+}
+
 std::string CanonicalNumber(const CanonicalRule& rule, const Variant& v, bool clamp) {
-  const std::string text = NumberText(v, clamp);
+  // An integer is its own canonical text unless the scale rounds to tens or more.
+  if (v.kind() == Variant::Kind::Integer && (!rule.rounds || rule.scale >= 0))
+    return std::to_string(clamp ? ClampToNineDigits(v.integer()) : v.integer());
+  std::string text = NumberText(v, clamp);
+  if (AlreadyCanonical(text, rule)) return text;
   Digits d;
   if (!ParseDigits(text, d)) return text;
   if (rule.rounds) RoundDigits(d, d.point + rule.scale);

@@ -2,41 +2,38 @@
 
 #include <xxhash.h>
 
-#include <memory>
+#include <string>
 
 namespace kestrel {
 
 namespace {
-// Each value is framed (a NULL mark, or a length before its bytes), so ("ab", "c") and ("a", "bc")
-// hash apart.
-void Feed(XXH3_state_t* state, const std::optional<std::string>& value) {
+// Each value is framed (a NULL mark, or a mark and the length before its bytes), so ("ab", "c")
+// and ("a", "bc") hash apart. The framed row is hashed in one call: cheaper than feeding a
+// streaming state three times per value.
+void Frame(std::string& out, const std::optional<std::string>& value) {
   if (!value) {
-    const unsigned char null = 0;
-    XXH3_64bits_update(state, &null, 1);
+    out += '\0';
     return;
   }
-  const unsigned char present = 1;
   const uint64_t size = value->size();
-  XXH3_64bits_update(state, &present, 1);
-  XXH3_64bits_update(state, &size, sizeof size);
-  XXH3_64bits_update(state, value->data(), value->size());
+  out += '\1';
+  out.append(reinterpret_cast<const char*>(&size), sizeof size);
+  out += *value;
 }
-
-struct StateFree {
-  void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
-};
 }  // namespace
 
 uint64_t HashCanonicalValues(const std::vector<std::optional<std::string>>& values) {
-  // One state per thread, reused: a row hash costs no allocation.
-  thread_local std::unique_ptr<XXH3_state_t, StateFree> state(XXH3_createState());
-  XXH3_64bits_reset(state.get());
-  for (const auto& v : values) Feed(state.get(), v);
-  return XXH3_64bits_digest(state.get());
+  thread_local std::string framed;  // reused: a row hash costs no allocation
+  framed.clear();
+  for (const auto& v : values) Frame(framed, v);
+  return XXH3_64bits(framed.data(), framed.size());
 }
 
 uint64_t HashCanonicalValue(const std::optional<std::string>& value) {
-  return HashCanonicalValues({value});
+  thread_local std::string framed;
+  framed.clear();
+  Frame(framed, value);
+  return XXH3_64bits(framed.data(), framed.size());
 }
 
 }  // namespace kestrel

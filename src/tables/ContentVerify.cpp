@@ -15,10 +15,9 @@ namespace {
 constexpr const char* kIndexSnapshot = "MigrateTableIndexes.vtd";
 // Differences named in the run log one by one; the rest are counted.
 constexpr int64_t kNamedDifferences = 10;
-// Rows of both sides held in memory at once while differing rows are looked for; more are taken
-// bucket by bucket of the key hashes, in further reads.
-constexpr int64_t kRowsPerPass = 200000;
 constexpr uint64_t kBuckets = 1024;
+// Rows of the Oracle table brought per round trip: the whole table is read, so in large arrays.
+constexpr int kFetchRows = 2000;
 // Rows between two looks at a stop request.
 constexpr int64_t kStopCheckRows = 4096;
 
@@ -159,6 +158,7 @@ template <class Sink>
 void ContentCheck::ReadOracle(Context& ctx, Sink&& sink) const {
   // The driver fetches the result in arrays (prefetched rows), not a round trip per row.
   std::unique_ptr<Statement> statement = ctx.orasORA.Conn().Prepare(oracleQuery_);
+  statement->SetFetchRows(kFetchRows);
   std::unique_ptr<ResultSet> result = statement->Query();
   Row row;
   Values values;
@@ -235,7 +235,7 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
   // Which buckets differ, and how many rows each holds; one bucket when all rows fit in memory.
   std::vector<ContentDigest> sourceBuckets(kBuckets), oracleBuckets(kBuckets);
   std::vector<bool> differs(kBuckets, true);
-  const bool fitsAtOnce = expected_.rows + oracleRows <= kRowsPerPass;
+  const bool fitsAtOnce = expected_.rows + oracleRows <= rowsHeldAtOnce_;
   if (!fitsAtOnce) {
     ReadSource(ctx, [&](const Values& v, uint64_t h) { sourceBuckets[bucketOf(v, h)].Add(h); });
     ReadOracle(ctx, [&](const Values& v, uint64_t h) { oracleBuckets[bucketOf(v, h)].Add(h); });
@@ -247,7 +247,7 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
   for (uint64_t b = 0; b < kBuckets; ++b) {
     if (!differs[b]) continue;
     const int64_t rows = sourceBuckets[b].rows + oracleBuckets[b].rows;
-    if (passes.empty() || (held > 0 && held + rows > kRowsPerPass)) {
+    if (passes.empty() || (held > 0 && held + rows > rowsHeldAtOnce_)) {
       passes.emplace_back(kBuckets, false);
       held = 0;
     }

@@ -58,6 +58,10 @@ class ContentCheck {
   // table not verified. A stop request leaves as RunStopped.
   void Verify(Context& ctx, TableAccount& account);
 
+  // Rows of both sides held in memory at once while differing rows are looked for; beyond it they
+  // are compared bucket by bucket of their keys' hashes, in further reads of both sides.
+  void SetRowsHeldAtOnce(int64_t rows) { rowsHeldAtOnce_ = rows; }
+
   // The query that reads the compared columns from Oracle: "select A,B from <table>".
   const std::string& OracleQuery() const { return oracleQuery_; }
 
@@ -85,6 +89,7 @@ class ContentCheck {
   bool generated_ = false;
   std::string oracleQuery_;
   ContentDigest expected_;
+  int64_t rowsHeldAtOnce_ = 200000;
   std::unordered_map<uint64_t, int64_t> refused_;  // row hash -> rows refused with it
   std::vector<const Variant*> scratchSource_;
   Values scratch_;

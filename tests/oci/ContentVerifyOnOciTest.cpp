@@ -3,6 +3,7 @@
 // a row deleted behind the copy's back. The source is the test double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "OciStandinBackend.h"
 #include "shell/RunReport.h"
 #include "support/TestContext.h"
+#include "tables/ContentVerify.h"
 #include "tables/CopyRows.h"
+#include "tables/CopyRules.h"
 
 namespace kestrel {
 namespace {
@@ -100,7 +103,7 @@ TEST_F(ContentOnOci, ACopyThatOracleHoldsFaithfullyIsVerified) {
     EXPECT_EQ(ContentText(Account(i)), "verified");
     EXPECT_EQ(Account(i).Result(), TableAccount::Outcome::Complete);
   }
-  EXPECT_EQ(t.ctx.account.Totals().verified, 2);
+  EXPECT_EQ(t.ctx.account.Totals().contentVerified, 2);
   EXPECT_NE(RunSummaryText(t.ctx.account, "").find(", 2 tables verified\n"), std::string::npos);
 }
 
@@ -233,6 +236,57 @@ TEST_F(ContentOnOci, NotVerifiedWhenOffOrWhenTheTableStopped) {
   EXPECT_TRUE(Differences(kQueryB).empty());
   EXPECT_EQ(ContentText(Account()), "not verified");
   EXPECT_EQ(Account().Result(), TableAccount::Outcome::Stopped);
+}
+
+// Differences looked for with fewer rows held than the table has (bucket by bucket of the keys,
+// in several reads of both sides) are the ones found with the whole table in memory.
+TEST_F(ContentOnOci, DifferencesFoundWithLittleMemoryAreThoseFoundWithEnough) {
+  FakeTable rows{{{"anId", FieldType::Integer}, {"anPart", FieldType::Integer}, {"acName", FieldType::String, 40}},
+                 {}};
+  for (int i = 1; i <= 60; ++i) rows.rows.push_back({i % 7, i, "name " + std::to_string(i)});
+  t.sqlServer.CreateTable("tD", rows);
+  backend->Setup("create table tD (anId NUMBER(9), anPart NUMBER(9), acName VARCHAR2(40))");
+  OciStandin_RewriteOnInsert("tD", "acName", "ANPART IN (3, 17, 29, 44)", "'changed'");
+  t.WriteTablesSnapshot({"tD"});
+  Keys({{"tD", "anId,anPart"}});
+  CopyRowsStep(t.ctx);
+  backend->Setup("delete from tD where ANPART = 51");
+  backend->Setup("insert into tD values (0, 61, 'extra')");
+  const std::string query = "select ANID,ANPART,ACNAME from tD";
+  const size_t copied = Differences(query).size();
+  ASSERT_EQ(copied, 5u);  // the four rewritten rows and their count
+
+  auto verify = [this](int64_t rowsHeld) {
+    t.ctx.msqQuery.SetSQL(CopySourceQuery("tD"));
+    t.ctx.orasqQuery.SetSQL(CopyTargetQuery("tD"));
+    t.ctx.msqQuery.Open();
+    t.ctx.orasqQuery.Open();
+    ContentCheck check("tD", t.ctx.msqQuery, t.ctx.orasqQuery);
+    for (; !t.ctx.msqQuery.Eof(); t.ctx.msqQuery.Next()) check.AddSourceRow(t.ctx.msqQuery);
+    t.ctx.msqQuery.Close();
+    t.ctx.orasqQuery.Close();
+    if (rowsHeld > 0) check.SetRowsHeldAtOnce(rowsHeld);
+    TableAccount account;
+    check.Verify(t.ctx, account);
+    return account;
+  };
+  const TableAccount enough = verify(0);
+  std::vector<std::string> withEnough = Differences(query);
+  withEnough.erase(withEnough.begin(), withEnough.begin() + static_cast<std::ptrdiff_t>(copied));
+  const TableAccount little = verify(8);
+  std::vector<std::string> withLittle = Differences(query);
+  withLittle.erase(withLittle.begin(), withLittle.begin() + static_cast<std::ptrdiff_t>(copied + withEnough.size()));
+
+  EXPECT_EQ(enough.rowsDiffering, 6);  // four rewritten, one deleted, one added
+  EXPECT_EQ(little.rowsDiffering, enough.rowsDiffering);
+  EXPECT_EQ(little.content, TableAccount::Content::Differs);
+  std::sort(withEnough.begin(), withEnough.end());
+  std::sort(withLittle.begin(), withLittle.end());
+  EXPECT_EQ(withLittle, withEnough);
+  EXPECT_TRUE(std::find(withEnough.begin(), withEnough.end(),
+                        "Table tD, key (2, 51): no row in Oracle, a row in SQL Server") != withEnough.end());
+  EXPECT_TRUE(std::find(withEnough.begin(), withEnough.end(),
+                        "Table tD, key (0, 61): a row in Oracle, no row in SQL Server") != withEnough.end());
 }
 
 }  // namespace

@@ -211,19 +211,20 @@ std::string OciResultSet::ReadLob(OCILobLocator* lob, bool characters) {
   const OciApi& api = c.Api();
   oraub8 length = 0;  // characters for a CLOB, bytes for a BLOB
   c.Check(api.OCILobGetLength2(c.Svc(), c.Err(), lob, &length), "OCILobGetLength2");
+  // Each piece is read straight into the value's own end: no second copy of a long value.
   std::string content;
-  std::string buffer;
   oraub8 offset = 1;
   while (offset <= length) {
     const oraub8 want = std::min(kLobChunk, length - offset + 1);
-    buffer.resize(characters ? want * kMaxCharBytes : want);
+    const size_t at = content.size();
+    content.resize(at + (characters ? want * kMaxCharBytes : want));
     oraub8 bytes = characters ? 0 : want;
     oraub8 chars = characters ? want : 0;
-    c.Check(api.OCILobRead2(c.Svc(), c.Err(), lob, &bytes, &chars, offset, buffer.data(), buffer.size(),
-                            OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
+    c.Check(api.OCILobRead2(c.Svc(), c.Err(), lob, &bytes, &chars, offset, content.data() + at,
+                            content.size() - at, OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
             "OCILobRead2");
+    content.resize(at + bytes);
     if (bytes == 0) break;
-    content.append(buffer.data(), bytes);
     offset += characters ? (chars ? chars : want) : bytes;
   }
   return content;

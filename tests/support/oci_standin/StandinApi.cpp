@@ -564,7 +564,7 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
   if (lob->clob) {
     // Characters are counted when asked for in characters, else the bytes asked for are read.
     begin = Utf8Offset(lob->data, offset - 1);
-    end = *char_amtp ? begin + Utf8Offset(lob->data.substr(begin), *char_amtp)
+    end = *char_amtp ? begin + Utf8Offset(std::string_view(lob->data).substr(begin), *char_amtp)
                      : std::min<size_t>(begin + *byte_amtp, lob->data.size());
   } else {
     begin = std::min<size_t>(offset - 1, lob->data.size());
@@ -579,7 +579,7 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
     return Report(error, OCI_ERROR, 24812, "the buffer is too small for the piece asked for");
   std::memcpy(bufp, lob->data.data() + begin, end - begin);
   *byte_amtp = end - begin;
-  *char_amtp = lob->clob ? Utf8Length(lob->data.substr(begin, end - begin)) : 0;
+  *char_amtp = lob->clob ? Utf8Length(std::string_view(lob->data).substr(begin, end - begin)) : 0;
   return OCI_SUCCESS;
 }
 

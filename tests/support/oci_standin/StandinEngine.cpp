@@ -628,13 +628,13 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
 sword Fetch(Stmt* stmt, Error* error) {
   if (!stmt->executed) return Report(error, OCI_ERROR, 24338, "statement handle not executed");
   if (stmt->next >= stmt->rows.size()) return OCI_NO_DATA;
-  const std::vector<Value>& row = stmt->rows[stmt->next++];
+  std::vector<Value>& row = stmt->rows[stmt->next++];
   ++stmt->rowCount;
   bool truncated = false;
   for (auto& [position, define] : stmt->defines) {
     if (position == 0 || position > row.size())
       return Report(error, OCI_ERROR, 1007, "variable not in select list");
-    const Value& v = row[position - 1];
+    Value& v = row[position - 1];
     Define& d = *define;
     if (d.returnCode) *d.returnCode = 0;
     if (v.kind == SQLITE_NULL) {
@@ -675,7 +675,10 @@ sword Fetch(Stmt* stmt, Error* error) {
       case SQLT_CHR:
       case SQLT_STR:
       case SQLT_BIN: {
-        const std::string bytes = d.dty == SQLT_BIN ? v.text : AsText(v);
+        // Stored text goes out as it is: only other kinds are converted first.
+        std::string converted;
+        if (d.dty != SQLT_BIN && v.kind != SQLITE_TEXT) converted = AsText(v);
+        const std::string& bytes = d.dty == SQLT_BIN || v.kind == SQLITE_TEXT ? v.text : converted;
         const size_t room = d.dty == SQLT_STR ? d.size - 1 : d.size;
         const size_t n = std::min(bytes.size(), room);
         std::memcpy(d.value, bytes.data(), n);
@@ -700,7 +703,8 @@ sword Fetch(Stmt* stmt, Error* error) {
         Lob* lob = Pointed<Lob>(d.value);
         if (!lob) return OCI_INVALID_HANDLE;
         lob->clob = d.dty == SQLT_CLOB;
-        lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? v.text : AsText(v);
+        // The row is not fetched again: its text moves into the locator.
+        lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? std::move(v.text) : AsText(v);
         const ub4 prefetch = Global().lobPrefetch;
         // A text's characters are at most its bytes: only a long one needs counting.
         lob->prefetched = prefetch > 0 &&
@@ -733,14 +737,32 @@ std::string StoredText(const char* text, size_t bytes) {
   return out;
 }
 
-size_t Utf8Length(const std::string& text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+// Eight bytes at a time: long CLOBs are measured on every read.
+size_t Utf8Length(std::string_view text) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t n = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // A continuation byte has its top bit set and the next one clear; the multiplication adds up
+    // the eight marks in the top byte.
+    const uint64_t marks = (word & ~(word << 1) & kHigh) >> 7;
+    n += 8 - static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < text.size(); ++i) n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
   return n;
 }
 
-size_t Utf8Offset(const std::string& text, size_t characters) {
+size_t Utf8Offset(std::string_view text, size_t characters) {
   size_t i = 0;
+  // Runs of ASCII are passed eight characters at a time.
+  while (characters >= 8 && i + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    i += 8;
+    characters -= 8;
+  }
   while (i < text.size() && characters > 0) {
     ++i;
     while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;

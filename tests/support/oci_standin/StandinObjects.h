@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OciStandin.h"
@@ -236,7 +237,7 @@ sword CheckCreateTable(const std::string& sql, Error* error);
 sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
 
 // UTF-8 helpers for CLOB offsets and lengths.
-size_t Utf8Length(const std::string& text);
-size_t Utf8Offset(const std::string& text, size_t characters);  // byte offset of a character
+size_t Utf8Length(std::string_view text);
+size_t Utf8Offset(std::string_view text, size_t characters);  // byte offset of a character
 
 }  // namespace standin

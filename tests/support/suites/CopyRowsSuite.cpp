@@ -42,9 +42,9 @@ constexpr const char* kQueryLine = "select T.*,T.RowID from tA T\r\n";
 // the count of its rows that checks what Oracle holds.
 constexpr long long kTableTrips = 4;
 // Round trips of the content check's read of a table of `rows` rows, besides `lobCalls` calls for
-// its long values: the execute brings the first 500 rows, each fetch past them 500 more.
+// its long values: the execute brings the first 2,000 rows, each fetch past them 2,000 more.
 long long VerifyTrips(long long rows, long long lobCalls = 0) {
-  return 1 + rows / 500 + lobCalls;
+  return 1 + rows / 2000 + lobCalls;
 }
 
 using Lines = std::vector<std::vector<std::string>>;
