@@ -20,6 +20,10 @@ struct Config {
   std::string catalogueUsername;
   std::string cataloguePassword;
   std::string catalogueConnectionTemplate;
+  // [Migrate] VerifyContent: "1" (the default) or "0". On, Copy Rows compares each table's content
+  // in Oracle with its source after the count check. Only "0" turns it off, so a mistyped value
+  // keeps the check.
+  bool verifyContent = true;
 
   // The build's defaults.
   static Config Defaults();

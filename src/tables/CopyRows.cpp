@@ -11,6 +11,7 @@
 #include "shell/Progress.h"
 #include "shell/RefusedRow.h"
 #include "shell/RunStop.h"
+#include "tables/ContentVerify.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyValues.h"
 #include "tables/RowKeys.h"
@@ -89,7 +90,7 @@ std::vector<std::string> SourceColumns(Context& ctx) {
 }
 
 void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& account,
-               const RowKeys& keys) {
+               const RowKeys& keys, std::optional<ContentCheck>& content) {
   MSQuery& src = ctx.msqQuery;
   OraQuery& dst = ctx.orasqQuery;
   src.SetSQL(CopySourceQuery(table));
@@ -104,8 +105,10 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
 
   const std::vector<ColumnCopy> columns = MatchColumns(ctx, table, account);
   account.rowKey = keys.For(table, SourceColumns(ctx));
+  if (ctx.config.verifyContent) content.emplace(table, src, dst);
   Variant scratch;
   while (!src.Eof()) {
+    if (content) dst.RowTag = content->AddSourceRow(src);
     const std::string* column = nullptr;
     try {
       dst.Insert();
@@ -121,6 +124,7 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
     } catch (const std::exception& e) {
       dst.Cancel();
       LogRowError(ctx, table, column != nullptr ? *column : std::string(), e, account);
+      if (content) content->Refused(dst.RowTag);
     }
     ++rows;
     ++account.rowsRead;
@@ -133,7 +137,7 @@ void CopyTable(Context& ctx, const std::string& table, int& rows, TableAccount& 
 
 // The source is not read; the row counter stays 0 for this table.
 void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccount& account,
-                   const RowKeys& keys) {
+                   const RowKeys& keys, std::optional<ContentCheck>& content) {
   OraQuery& dst = ctx.orasqQuery;
   account.generated = true;
   account.rowKey = keys.For(table, {"anNo"});
@@ -141,10 +145,12 @@ void GenerateSysNo(Context& ctx, const std::string& table, int& rows, TableAccou
   dst.Open();
   rows = 0;
   ctx.sb.pbDet.Reset(0, kSysNoRows);
+  if (ctx.config.verifyContent) content.emplace(table, dst, "anNo");
   // A number counts once it is posted: a stop at a progress point leaves the last one unposted.
   for (int k = 1; k <= kSysNoRows; ++k) {
-    dst.Append();  // posts the row before it
+    dst.Append();  // posts the row before it, under its own tag
     account.rowsRead = k - 1;
+    if (content) dst.RowTag = content->AddGeneratedRow(k);
     dst.FieldByName("anNo").SetAsInteger(k);
     if (k % kSysNoProgressStep == 0) ShowRowProgress(ctx, k);
     PumpWhenDue(ctx);
@@ -235,13 +241,24 @@ void CopyOneTable(Context& ctx, const std::string& table, int& rows, const RowKe
   const auto started = std::chrono::steady_clock::now();
   TableAccount& account = ctx.account.BeginTable(table);
   TableEnd end;
+  // Rows refused on posting, also in arrays sent later, leave the content comparison.
+  std::optional<ContentCheck> content;
+  struct RefusalsTo {
+    OraQuery& q;
+    RefusalsTo(OraQuery& query, std::optional<ContentCheck>& check) : q(query) {
+      q.OnRowRefused = [&check](uint64_t tag) {
+        if (check) check->Refused(tag);
+      };
+    }
+    ~RefusalsTo() { q.OnRowRefused = nullptr; }
+  } refusals(ctx.orasqQuery, content);
   try {
     ctx.orasORA.StartTransaction();
     ctx.RunScript(CopyDeleteStatement(table));
     if (SameTextAscii(table, "tRX_SysNo")) {
-      GenerateSysNo(ctx, table, rows, account, keys);
+      GenerateSysNo(ctx, table, rows, account, keys, content);
     } else {
-      CopyTable(ctx, table, rows, account, keys);
+      CopyTable(ctx, table, rows, account, keys, content);
     }
   } catch (const RunStopped& stop) {
     NoteTableStop(ctx, account, stop, end);
@@ -260,8 +277,15 @@ void CopyOneTable(Context& ctx, const std::string& table, int& rows, const RowKe
   }
   ctx.msqQuery.Close();
   ctx.orasqQuery.Close();
+  // Rows of an array that failed whole, found missing by the count, have no tag to leave the
+  // comparison with: such a table is not compared. Nor is one whose source ended early: its
+  // digest holds only the rows read.
+  const int64_t refusedTagged = account.rowsRefused;
   if (targetOpened && ctx.orasORA.Connected()) VerifyTable(ctx, account);
   account.Settle(account.oracleRows);  // rows no count could settle stop the table
+  if (content && account.rowsRefused == refusedTagged && account.tableError.empty() && account.oracleRows &&
+      !account.SourceShort())
+    content->Verify(ctx, account);
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
   if (!end.stop && !end.commitError) RecordCopy(ctx, account);
