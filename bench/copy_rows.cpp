@@ -19,6 +19,8 @@
 //
 //   bench_copy_rows --target standin --rtt-us 500 --row-us 100 --sessions 4 [rows]   (240000)
 //
+// With --verify the arrays' run is made twice, without and with the content verification, and
+// the second prints what the verification cost: its Oracle read, beside the copy's time.
 // A table whose every row the target refuses (a check no row meets), with the run log kept in the
 // journal as the program keeps it and the error-log file written at the end: the peak memory of a
 // tenth of the rows and of all of them, each in a process of its own, must be about the same.
@@ -31,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,9 +48,11 @@
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "shell/Context.h"
+#include "tables/ContentVerify.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/RunJournal.h"
 #include "tables/CopyRows.h"
+#include "tables/CopyRules.h"
 
 namespace {
 
@@ -156,8 +161,8 @@ struct Standin {
 };
 
 // Copy Rows from the SQLite file into the stand-in, posting row by row (`arrays` false) or in
-// arrays; prints the mode's line.
-void StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
+// arrays; prints the mode's line and returns its wall seconds (and its processor seconds in `cpu`).
+double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros, double* cpu = nullptr) {
   ctx.orasqQuery.BatchRows = arrays ? 1000 : 0;
   setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
   const size_t linesBefore = ctx.FLog.Lines().size();
@@ -165,6 +170,7 @@ void StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
   Timer timer;
   CopyRowsStep(ctx);
   const double seconds = timer.WallSeconds();
+  if (cpu != nullptr) *cpu = timer.CpuSeconds();
   const long long trips = standin.RoundTrips() - tripsBefore;
   unsetenv("KESTREL_STANDIN_RTT_US");
   const auto& lines = ctx.FLog.Lines();
@@ -177,9 +183,60 @@ void StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros) {
               arrays ? "arrays" : "row-by-row", rows, seconds, rows / seconds, trips,
               rows > 0 ? trips * 1000.0 / rows : 0.0);
   std::fflush(stdout);
+  return seconds;
 }
 
-int RunStandin(int rows, long rttMicros) {
+// The verification's cost: the arrays' run with it on (the source digest made while the copy
+// reads, the Oracle read after the commit) against the same run without it, five of each in turn,
+// each side's best taken so that the load of the machine counts as little as it can; beside the
+// wall time, the processor time of both, which another program's load hardly moves. Then the
+// Oracle read alone, on a check fed the same source rows.
+void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySeconds) {
+  double without = copySeconds, with = 1e300, cpuWithout = 1e300, cpuWith = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    double cpu = 0;
+    ctx.config.verifyContent = true;
+    with = std::min(with, StandinCopy(ctx, standin, true, rttMicros, &cpu));
+    cpuWith = std::min(cpuWith, cpu);
+    ctx.config.verifyContent = false;
+    without = std::min(without, StandinCopy(ctx, standin, true, rttMicros, &cpu));
+    cpuWithout = std::min(cpuWithout, cpu);
+  }
+  ctx.config.verifyContent = true;
+  CopyRowsStep(ctx);  // the last copy verified: its account tells the rows compared
+  const long long rows = ctx.account.Tables().front().rowsRead;
+
+  ctx.msqQuery.SetSQL(CopySourceQuery("tBench"));
+  ctx.orasqQuery.SetSQL(CopyTargetQuery("tBench"));
+  ctx.msqQuery.Open();
+  ctx.orasqQuery.Open();
+  ContentCheck check("tBench", ctx.msqQuery, ctx.orasqQuery);
+  while (!ctx.msqQuery.Eof()) {
+    check.AddSourceRow(ctx.msqQuery);
+    ctx.msqQuery.Next();
+  }
+  ctx.msqQuery.Close();
+  ctx.orasqQuery.Close();
+  setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
+  const long long tripsBefore = standin.RoundTrips();
+  TableAccount account;
+  Timer read;
+  check.Verify(ctx, account);
+  const double readSeconds = read.WallSeconds();
+  unsetenv("KESTREL_STANDIN_RTT_US");
+
+  const double seconds = with - without;
+  std::printf("verify: %lld rows, %.2f s, %.0f%% of the copy's time\n", rows, seconds,
+              100.0 * seconds / without);
+  std::printf(
+      "verify detail: best copy %.2f s without, %.2f s with; processor %.2f s without, %.2f s with "
+      "(%.0f%%); the Oracle read alone %.2f s, %lld round trips; content %s\n",
+      without, with, cpuWithout, cpuWith, 100.0 * (cpuWith - cpuWithout) / cpuWithout, readSeconds,
+      standin.RoundTrips() - tripsBefore, ContentText(account).c_str());
+  std::fflush(stdout);
+}
+
+int RunStandin(int rows, long rttMicros, bool verify) {
   namespace fs = std::filesystem;
   const fs::path dir =
       fs::temp_directory_path() / ("kestrel_bench_copy_rows_standin_" + std::to_string(getpid()));
@@ -214,8 +271,11 @@ int RunStandin(int rows, long rttMicros) {
   ctx.orasORA.Password = "bench";
   ctx.orasORA.Open();
   ctx.mscSQL.Open();
+  ctx.config.copySessions = 1;  // one session's round trips and times; --sessions measures several
+  ctx.config.verifyContent = false;
   StandinCopy(ctx, standin, false, rttMicros);
-  StandinCopy(ctx, standin, true, rttMicros);
+  const double arrays = StandinCopy(ctx, standin, true, rttMicros);
+  if (verify) StandinVerify(ctx, standin, rttMicros, arrays);
   ctx.mscSQL.Close();
   ctx.orasORA.Close();
   fs::remove_all(dir);
@@ -409,11 +469,14 @@ int main(int argc, char** argv) {
     long rttMicros = 0;
     long rowMicros = 0;
     int sessions = 0;
+    bool verify = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--target" && i + 1 < argc) {
         targetKind = argv[++i];
+      } else if (arg == "--verify") {
+        verify = true;
       } else if (arg == "--rtt-us" && i + 1 < argc) {
         rttMicros = std::atol(argv[++i]);
       } else if (arg == "--row-us" && i + 1 < argc) {
@@ -430,7 +493,7 @@ int main(int argc, char** argv) {
       return RunSessions(positional.empty() ? 240000 : std::atoi(positional[0].c_str()), rttMicros, rowMicros,
                          sessions);
     if (targetKind == "standin")
-      return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros);
+      return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros, verify);
     if (targetKind != "sqlite")
       throw std::runtime_error("unknown target '" + targetKind + "' (sqlite or standin)");
     const int rows = !positional.empty() ? std::atoi(positional[0].c_str()) : 1000000;

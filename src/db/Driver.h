@@ -61,6 +61,8 @@ class Statement {
   // it from each value; NULLs then bind with the column's own type. Optional: a driver may ignore
   // it, and values of other types must still be accepted (converted or refused per row).
   virtual void SetParamTypes(const std::vector<ColumnInfo>& /*columns*/) {}
+  // Rows a query should bring per round trip, for a read of a whole table; a driver may ignore it.
+  virtual void SetFetchRows(int /*rows*/) {}
 };
 
 class Connection {

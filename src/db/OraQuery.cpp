@@ -58,6 +58,7 @@ struct OraQuery::Impl {
     std::string text;
     std::vector<size_t> cols;
     std::vector<Row> rows;
+    std::vector<uint64_t> tags;  // RowTag of each row
     size_t bytes = 0;
   } batch;
 
@@ -346,6 +347,7 @@ void OraQuery::Post() {
   } catch (const DatabaseError& e) {
     DataAction action = DataAction::Fail;
     ReportPostError(e, cols, params, action);
+    if (inserting && OnRowRefused) OnRowRefused(RowTag);
     if (action == DataAction::Abort) throw EAbort();
     throw;
   }
@@ -369,6 +371,7 @@ void OraQuery::KeepForArray(std::string text, std::vector<size_t> cols, Row para
   b.text = std::move(text);
   b.cols = std::move(cols);
   b.rows.push_back(std::move(params));
+  b.tags.push_back(RowTag);
   b.bytes += bytes;
   if (b.rows.size() >= BatchRows || b.bytes >= BatchBytes) FlushPosts();
 }
@@ -398,6 +401,7 @@ void OraQuery::FlushPosts() {
     if (!results[i]) continue;
     DataAction action = DataAction::Abort;
     ReportPostError(*results[i], b.cols, b.rows[i], action);
+    if (OnRowRefused && i < b.tags.size()) OnRowRefused(b.tags[i]);
   }
 }
 

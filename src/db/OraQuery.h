@@ -80,6 +80,11 @@ class OraQuery : public DataSet {
   void FlushPosts();
 
   std::function<void(DataSet& dataSet, const DatabaseError& error, DataAction& action)> OnPostError;
+  // A number the caller gives the new row it posts next (Copy Rows: the row's content hash); a
+  // row that does not go in is named by it to OnRowRefused, after OnPostError, also when it was
+  // refused in an array sent later.
+  uint64_t RowTag = 0;
+  std::function<void(uint64_t rowTag)> OnRowRefused;
   // An array that failed as a whole, its driver unable to tell which of its `rows` went in (a
   // savepoint that could not be released, the server's error count unreadable). Unset: each row
   // goes to OnPostError with that error.

@@ -26,13 +26,37 @@ const char* FieldTypeName(FieldType type) {
 }
 
 std::string DateTime::ToString() const {
-  std::string s = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, hour, minute, second);
-  if (nanosecond != 0) {
-    std::string frac = fmt::format("{:09}", nanosecond);
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    s += "." + frac;
+  const auto inRange = [](int v, int most) { return v >= 0 && v <= most; };
+  if (!inRange(year, 9999) || !inRange(month, 99) || !inRange(day, 99) || !inRange(hour, 99) ||
+      !inRange(minute, 99) || !inRange(second, 99) || !inRange(nanosecond, 999999999)) {
+    std::string s = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, hour, minute, second);
+    if (nanosecond != 0) {
+      std::string frac = fmt::format("{:09}", nanosecond);
+      while (!frac.empty() && frac.back() == '0') frac.pop_back();
+      s += "." + frac;
+    }
+    return s;
   }
-  return s;
+  // Written digit by digit: the content verification formats one per date-time value it reads.
+  char text[30];
+  char* at = text;
+  const auto put = [&at](int value, int width, char after) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    at += width;
+    if (after != 0) *at++ = after;
+  };
+  put(year, 4, '-');
+  put(month, 2, '-');
+  put(day, 2, ' ');
+  put(hour, 2, ':');
+  put(minute, 2, ':');
+  put(second, 2, 0);
+  if (nanosecond != 0) {
+    *at++ = '.';
+    put(nanosecond, 9, 0);
+    while (at[-1] == '0') --at;
+  }
+  return std::string(text, at);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "shell/Config.h"
 
+#include "db/TextUtil.h"
 #include "shell/CopySessionsSetting.h"
 #include "shell/IniFile.h"
 
@@ -35,6 +36,7 @@ Config Config::Read(const IniFile& ini) {
   std::string built = KESTREL_CATALOGUE_CONNECTION;
   c.catalogueConnectionTemplate =
       ini.ReadString("Catalogue", "ConnectionString", built.empty() ? c.sqlServerConnectionTemplate : built);
+  c.verifyContent = Trim(ini.ReadString("Migrate", "VerifyContent", "1")) != "0";
   return c;
 }
 

@@ -7,6 +7,7 @@ namespace kestrel {
 TableAccount::Outcome TableAccount::Result() const {
   if (doneEarlier) return Outcome::DoneEarlier;
   if (Mismatch()) return Outcome::Mismatch;
+  if (content == Content::Differs) return Outcome::ContentDiffers;
   if (!tableError.empty() || !verifyError.empty()) return Outcome::Stopped;
   if (rowsRefused > 0) return Outcome::Refused;
   return Outcome::Complete;
@@ -43,6 +44,8 @@ const char* OutcomeText(TableAccount::Outcome outcome) {
   switch (outcome) {
     case TableAccount::Outcome::Mismatch:
       return "mismatch";
+    case TableAccount::Outcome::ContentDiffers:
+      return "content differs";
     case TableAccount::Outcome::Stopped:
       return "stopped";
     case TableAccount::Outcome::Refused:
@@ -53,6 +56,18 @@ const char* OutcomeText(TableAccount::Outcome outcome) {
       return "done earlier";
   }
   return "";
+}
+
+std::string ContentText(const TableAccount& table) {
+  switch (table.content) {
+    case TableAccount::Content::Verified:
+      return "verified";
+    case TableAccount::Content::Differs:
+      return "differs (" + std::to_string(table.rowsDiffering) + " rows)";
+    case TableAccount::Content::NotVerified:
+      break;
+  }
+  return "not verified";
 }
 
 void RunAccount::StartRun() {
@@ -119,6 +134,8 @@ AccountTotals RunAccount::Totals() const {
     s.rowsRefused += t.rowsRefused;
     s.valuesClamped += t.valuesClamped;
     s.mismatches += t.Mismatch() ? 1 : 0;
+    s.contentDiffers += t.content == TableAccount::Content::Differs ? 1 : 0;
+    s.contentVerified += t.content == TableAccount::Content::Verified ? 1 : 0;
     s.stopped += t.Result() == TableAccount::Outcome::Stopped ? 1 : 0;
     s.seconds += t.seconds;
     if (t.oracleRows) {

@@ -13,7 +13,11 @@ namespace kestrel {
 
 struct TableAccount {
   // How the table ended, worst first (the report's order).
-  enum class Outcome { Mismatch, Stopped, Refused, Complete, DoneEarlier };
+  enum class Outcome { Mismatch, ContentDiffers, Stopped, Refused, Complete, DoneEarlier };
+  // What the content verification found: every compared value the same (refused rows left out),
+  // rowsDiffering rows that differ, or nothing (the setting off, the table stopped, or the check
+  // failed: then verifyError says why).
+  enum class Content { NotVerified, Verified, Differs };
 
   std::string name;        // as the table snapshot writes it
   bool generated = false;  // rows made by the step (tRX_SysNo), not read from SQL Server
@@ -36,6 +40,8 @@ struct TableAccount {
   // never opened, or the count failed: then verifyError says why).
   std::optional<int64_t> oracleRows;
   std::string verifyError;
+  Content content = Content::NotVerified;
+  int64_t rowsDiffering = 0;
   // The source's own count of the table, asked before reading it; empty when not asked.
   std::optional<int64_t> sourceRows;
   // Copied whole by the run this one resumed: not copied again, its counts are the recorded ones.
@@ -55,7 +61,8 @@ struct TableAccount {
   // Every check of a table's content must be able to make this false.
   bool Whole() const {
     return tableError.empty() && verifyError.empty() && rowsRefused == 0 && rowsUnsettled == 0 &&
-           oracleRows.has_value() && !Mismatch();
+           oracleRows.has_value() && !Mismatch() &&
+           content != Content::Differs;
   }
   Outcome Result() const;
   // Rows read per second; 0 when no time was measured.
@@ -72,9 +79,11 @@ struct TableAccount {
   void Settle(std::optional<int64_t> oracleCount);
 };
 
-// The outcome as one word for the report and the CSV: "mismatch", "stopped", "refused rows", "ok",
-// "done earlier".
+// The outcome as one word for the report and the CSV: "mismatch", "content differs", "stopped",
+// "refused rows", "ok", "done earlier".
 const char* OutcomeText(TableAccount::Outcome outcome);
+// The report's "Content" column: "verified", "differs (<n> rows)", "not verified".
+std::string ContentText(const TableAccount& table);
 
 struct AccountTotals {
   int tables = 0;
@@ -83,6 +92,8 @@ struct AccountTotals {
   int64_t rowsRefused = 0;
   int64_t valuesClamped = 0;
   int mismatches = 0;
+  int contentDiffers = 0;
+  int contentVerified = 0;  // tables whose content matched their source
   int stopped = 0;
   int64_t oracleRows = 0;  // the sum of the verified tables' counts
   int verified = 0;        // tables with a count in Oracle
@@ -108,7 +119,8 @@ class RunAccount {
   // BeginTable calls so far: changes whenever a table's account is opened.
   int Began() const { return began_; }
   const std::vector<TableAccount>& Tables() const { return tables_; }
-  // The tables worst first (mismatches, stopped, refused rows, complete), each group in the order
+  // The tables worst first (mismatches, content differing, stopped, refused rows, complete), each
+  // group in the order
   // the step copied them.
   std::vector<const TableAccount*> WorstFirst() const;
   AccountTotals Totals() const;

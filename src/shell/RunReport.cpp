@@ -45,12 +45,13 @@ ReportFiles ReportPathsFor(const std::string& errorLogPath) {
 
 std::string RunReportCsv(const RunAccount& account) {
   std::string out =
-      "Table,Outcome,Rows read,Rows written,Rows refused,Rows in Oracle,Values clamped,Seconds,"
+      "Table,Outcome,Content,Rows read,Rows written,Rows refused,Rows in Oracle,Values clamped,Seconds,"
       "Rows per second,Generated,First refused row,Table error,Verification error,"
       "Source columns without Oracle column,Oracle columns without source column\r\n";
   for (const TableAccount& t : account.Tables()) {
-    out += CsvField(t.name) + "," + OutcomeText(t.Result()) + "," + std::to_string(t.rowsRead) + "," +
-           std::to_string(t.RowsWritten()) + "," + std::to_string(t.rowsRefused) + "," +
+    out += CsvField(t.name) + "," + OutcomeText(t.Result()) + "," + CsvField(ContentText(t)) + "," +
+           std::to_string(t.rowsRead) + "," + std::to_string(t.RowsWritten()) + "," +
+           std::to_string(t.rowsRefused) + "," +
            (t.oracleRows ? std::to_string(*t.oracleRows) : std::string()) + "," +
            std::to_string(t.valuesClamped) + "," + Seconds(t.seconds) + "," + Rate(t.RowsPerSecond()) + "," +
            (t.generated ? "yes" : "no") + "," + CsvField(t.firstRefusal) + "," + CsvField(t.tableError) +
@@ -67,9 +68,10 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
   } else {
     const AccountTotals s = account.Totals();
     out += fmt::format(
-        "Copy Rows: {} tables, {} rows read, {} written, {} refused, {} values clamped, {} s, {} rows/s\n",
+        "Copy Rows: {} tables, {} rows read, {} written, {} refused, {} values clamped, {} s, {} rows/s, "
+        "{} tables verified\n",
         s.tables, s.rowsRead, s.rowsWritten, s.rowsRefused, s.valuesClamped, Seconds(s.seconds),
-        Rate(s.RowsPerSecond()));
+        Rate(s.RowsPerSecond()), s.contentVerified);
     for (const TableAccount* t : account.WorstFirst()) {
       switch (t->Result()) {
         case TableAccount::Outcome::Mismatch:
@@ -79,6 +81,9 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
           else
             out += fmt::format("Mismatch: {}: {} rows read, {} refused, {} in Oracle\n", t->name, t->rowsRead,
                                t->rowsRefused, *t->oracleRows);
+          break;
+        case TableAccount::Outcome::ContentDiffers:
+          out += fmt::format("Content differs: {}: {} rows\n", t->name, t->rowsDiffering);
           break;
         case TableAccount::Outcome::Stopped:
           out += fmt::format("Stopped: {}: {} rows read: {}\n", t->name, t->rowsRead,

@@ -94,6 +94,7 @@ std::string Count(int64_t n) {
 const char* RowClass(TableAccount::Outcome o) {
   switch (o) {
     case TableAccount::Outcome::Mismatch:
+    case TableAccount::Outcome::ContentDiffers:
       return "mismatch";
     case TableAccount::Outcome::Stopped:
       return "stopped";
@@ -207,9 +208,10 @@ void Tables(std::string& out, const RunAccount& account) {
   const AccountTotals s = account.Totals();
   out += fmt::format(
       "<p class=\"totals\">{} tables: {} rows read, {} written, {} refused, {} values clamped; "
-      "{} mismatch{}, {} stopped; {} in all, {} rows per second.</p>\n",
+      "{} mismatch{}, {} with content differing, {} stopped; {} verified; {} in all, {} rows per "
+      "second.</p>\n",
       s.tables, s.rowsRead, s.rowsWritten, s.rowsRefused, s.valuesClamped, s.mismatches,
-      s.mismatches == 1 ? "" : "es", s.stopped, Html(Duration(s.seconds)),
+      s.mismatches == 1 ? "" : "es", s.contentDiffers, s.stopped, s.contentVerified, Html(Duration(s.seconds)),
       fmt::format("{:.0f}", s.RowsPerSecond()));
   if (account.Runs() > 1)
     out += fmt::format(
@@ -217,7 +219,7 @@ void Tables(std::string& out, const RunAccount& account) {
         "with its latest copy.</p>\n",
         account.Runs());
   out +=
-      "<div class=\"scroll\"><table class=\"acc\"><thead><tr><th>Table</th><th>Outcome</th>"
+      "<div class=\"scroll\"><table class=\"acc\"><thead><tr><th>Table</th><th>Outcome</th><th>Content</th>"
       "<th class=\"n\">Read</th><th class=\"n\">Written</th><th class=\"n\">Refused</th>"
       "<th class=\"n\">In Oracle</th><th class=\"n\">Clamped</th><th class=\"n\">Seconds</th>"
       "<th class=\"n\">Rows/s</th><th>Notes</th></tr></thead>\n<tbody>\n";
@@ -228,16 +230,19 @@ void Tables(std::string& out, const RunAccount& account) {
             ? std::string(OutcomeText(o))
             : std::string("<span class=\"mark\">") + OutcomeText(o) + "</span>";
     out += fmt::format("<tr class=\"{}\">", RowClass(o)) + Cell("Table", Html(t->name), "name") +
-           Cell("Outcome", outcomeHtml, "outcome") + Cell("Read", Count(t->rowsRead)) +
-           Cell("Written", Count(t->RowsWritten())) + Cell("Refused", Count(t->rowsRefused)) +
+           Cell("Outcome", outcomeHtml, "outcome") + Cell("Content", Html(ContentText(*t)), "content") +
+           Cell("Read", Count(t->rowsRead)) + Cell("Written", Count(t->RowsWritten())) +
+           Cell("Refused", Count(t->rowsRefused)) +
            Cell("In Oracle", t->oracleRows ? Count(*t->oracleRows) : std::string("&#8212;")) +
            Cell("Clamped", Count(t->valuesClamped)) + Cell("Seconds", fmt::format("{:.2f}", t->seconds)) +
            Cell("Rows/s", fmt::format("{:.0f}", t->RowsPerSecond())) + Cell("Notes", Notes(*t), "notes") +
            "</tr>\n";
   }
   out += "</tbody>\n<tfoot><tr>" + Cell("Table", "Total", "name") +
-         Cell("Outcome", fmt::format("{} tables", s.tables), "outcome") + Cell("Read", Count(s.rowsRead)) +
-         Cell("Written", Count(s.rowsWritten)) + Cell("Refused", Count(s.rowsRefused)) +
+         Cell("Outcome", fmt::format("{} tables", s.tables), "outcome") +
+         Cell("Content", fmt::format("{} verified", s.contentVerified), "content") +
+         Cell("Read", Count(s.rowsRead)) + Cell("Written", Count(s.rowsWritten)) +
+         Cell("Refused", Count(s.rowsRefused)) +
          Cell("In Oracle", s.verified > 0 ? Count(s.oracleRows) : std::string("&#8212;")) +
          Cell("Clamped", Count(s.valuesClamped)) + Cell("Seconds", fmt::format("{:.2f}", s.seconds)) +
          Cell("Rows/s", fmt::format("{:.0f}", s.RowsPerSecond())) + Cell("Notes", "", "notes") +

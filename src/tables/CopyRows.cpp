@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tables/CopyWorkers.h"
 #include "tables/RowKeys.h"
 #include "tables/TableResume.h"
+#include "tables/WindowOutlet.h"
 
 namespace kestrel {
 
@@ -20,34 +22,16 @@ constexpr const char* kSnapshot = "MigrateTables.vtd";
 // Names the rows that Oracle refuses by their primary keys.
 constexpr const char* kIndexSnapshot = "MigrateTableIndexes.vtd";
 
-// The step's own session reports straight to the window: run log, FScriptOK, status bar.
-class WindowOutlet : public CopyOutlet {
- public:
-  explicit WindowOutlet(Context& ctx) : ctx_(ctx) {}
-  void Log(const std::function<void(RunLog& log, bool& scriptOK)>& write) override {
-    write(ctx_.FLog, ctx_.FScriptOK);
-  }
-  void TableRows(int count) override { ctx_.sb.pbDet.Reset(0, count); }
-  void RowProgress(int rows) override {
-    ctx_.sb.PanelCount = std::to_string(rows);
-    ctx_.sb.pbDet.Position = rows;
-    ctx_.ui.Repaint(UiPart::StatusBar);
-    ctx_.ui.PumpMessages();
-  }
-  void Pump() override { PumpWhenDue(ctx_); }
-
- private:
-  Context& ctx_;
-};
-
 // One table on the step's own session: its table part with the commit, the closing of both
-// queries, and the check of Oracle's count, all in the table's account. A stop, or a commit that
-// failed, leaves afterwards.
+// queries, and the checks of Oracle's count and content, all in the table's account. A stop, or a
+// commit that failed, leaves afterwards.
 void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
                   const RowKeys& keys) {
   const auto started = std::chrono::steady_clock::now();
   TableAccount& account = ctx.account.BeginTable(table);
-  const TableEnd end = CopyTablePart(s, out, table, nullptr, true, rows, account, keys);
+  std::optional<ContentCheck> content;
+  const TableEnd end = CopyTablePart(s, out, table, nullptr, true, rows, account, keys,
+                                     ctx.config.verifyContent ? &content : nullptr);
   // A stopped run shows nothing more: a repaint would only meet the stop again.
   if (!end.stop) {
     ctx.sb.PanelCount = std::to_string(rows);
@@ -57,8 +41,10 @@ void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::stri
   }
   s.source.Close();
   s.target.Close();
+  const int64_t refusedTagged = account.rowsRefused;
   if (end.targetOpened && s.ora.Connected()) VerifyTable(s, out, account);
   account.Settle(account.oracleRows);  // rows no count could settle stop the table
+  VerifyContent(s, out, keys, content ? &*content : nullptr, refusedTagged, account);
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
   if (!end.stop && !end.commitError) RecordCopy(ctx, account);
@@ -70,7 +56,7 @@ void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::stri
 // run passes over the tables copied earlier, unless `resumeAsked` says the caller did so already.
 void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys,
                       bool resumeAsked) {
-  CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.msqQuery, ctx.stop};
+  CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.mscSQL, ctx.msqQuery, ctx.stop};
   WindowOutlet out(ctx);
   KeepOneBlank keepOneBlank(ctx.msqQuery);
   ArrayPostingOn arrays(ctx.orasqQuery);

@@ -72,7 +72,7 @@ std::vector<std::string> SourceColumns(CopySession& s) {
 }
 
 void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range, int& rows,
-                TableAccount& account, const RowKeys& keys) {
+                TableAccount& account, const RowKeys& keys, std::optional<ContentCheck>* content) {
   MSQuery& src = s.source;
   OraQuery& dst = s.target;
   if (range != nullptr) {
@@ -92,8 +92,10 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
 
   const std::vector<ColumnCopy> columns = MatchColumns(s, table, account);
   account.rowKey = keys.For(table, SourceColumns(s));
+  ContentCheck* check = content != nullptr ? &content->emplace(table, src, dst) : nullptr;
   Variant scratch;
   while (!src.Eof()) {
+    if (check != nullptr) dst.RowTag = check->AddSourceRow(src);
     const std::string* column = nullptr;
     try {
       dst.Insert();
@@ -109,6 +111,7 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
     } catch (const std::exception& e) {
       dst.Cancel();
       LogRowError(s, out, table, column != nullptr ? *column : std::string(), e, account);
+      if (check != nullptr) check->Refused(dst.RowTag);
     }
     ++rows;
     ++account.rowsRead;
@@ -121,7 +124,7 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
 
 // The source is not read; the row counter stays 0 for this table.
 void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
-                   TableAccount& account, const RowKeys& keys) {
+                   TableAccount& account, const RowKeys& keys, std::optional<ContentCheck>* content) {
   OraQuery& dst = s.target;
   account.generated = true;
   account.rowKey = keys.For(table, {"anNo"});
@@ -129,10 +132,12 @@ void GenerateSysNo(CopySession& s, CopyOutlet& out, const std::string& table, in
   dst.Open();
   rows = 0;
   out.TableRows(kSysNoRows);
+  ContentCheck* check = content != nullptr ? &content->emplace(table, dst, "anNo") : nullptr;
   // A number counts once it is posted: a stop at a progress point leaves the last one unposted.
   for (int k = 1; k <= kSysNoRows; ++k) {
-    dst.Append();  // posts the row before it
+    dst.Append();  // posts the row before it, under its own tag
     account.rowsRead = k - 1;
+    if (check != nullptr) dst.RowTag = check->AddGeneratedRow(k);
     dst.FieldByName("anNo").SetAsInteger(k);
     if (k % kSysNoProgressStep == 0) out.RowProgress(k);
     out.Pump();
@@ -164,8 +169,22 @@ void NoteTableError(CopySession& s, CopyOutlet& out, TableAccount& account, cons
 }  // namespace
 
 TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
-                       bool withDelete, int& rows, TableAccount& account, const RowKeys& keys) {
+                       bool withDelete, int& rows, TableAccount& account, const RowKeys& keys,
+                       std::optional<ContentCheck>* content) {
   TableEnd end;
+  // Rows refused on posting, also in arrays sent later (the commit's among them), leave the check.
+  struct RefusalsTo {
+    OraQuery& q;
+    RefusalsTo(OraQuery& query, std::optional<ContentCheck>* check) : q(query) {
+      if (check == nullptr) return;
+      q.OnRowRefused = [check](uint64_t tag) {
+        if (*check) (*check)->Refused(tag);
+      };
+    }
+    ~RefusalsTo() { q.OnRowRefused = nullptr; }
+    RefusalsTo(const RefusalsTo&) = delete;
+    RefusalsTo& operator=(const RefusalsTo&) = delete;
+  } refusals(s.target, content);
   try {
     s.ora.StartTransaction();
     if (withDelete) {
@@ -173,9 +192,9 @@ TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table
       s.script.Execute();
     }
     if (SameTextAscii(table, "tRX_SysNo")) {
-      GenerateSysNo(s, out, table, rows, account, keys);
+      GenerateSysNo(s, out, table, rows, account, keys, content);
     } else {
-      CopyRowsOf(s, out, table, range, rows, account, keys);
+      CopyRowsOf(s, out, table, range, rows, account, keys, content);
     }
   } catch (const RunStopped& stop) {
     // The rows posted so far (and those refused in the array sent now) belong to this table.
@@ -230,6 +249,17 @@ void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account) {
                                                *account.oracleRows));
     });
   }
+}
+
+void VerifyContent(CopySession& s, CopyOutlet& out, const RowKeys& keys, ContentCheck* content,
+                   int64_t refusedTagged, TableAccount& account) {
+  // Rows of an array that failed whole, found missing by the count, have no tag to leave the
+  // comparison with: such a table is not compared. Nor is one whose source ended early: its
+  // digest holds only the rows read.
+  if (content == nullptr || account.rowsRefused != refusedTagged || !account.tableError.empty() ||
+      !account.oracleRows || account.SourceShort())
+    return;
+  content->Verify(s, out, keys, account);
 }
 
 }  // namespace kestrel

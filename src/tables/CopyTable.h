@@ -15,6 +15,7 @@
 #include "shell/RunAccount.h"
 #include "shell/RunLog.h"
 #include "shell/RunStop.h"
+#include "tables/ContentVerify.h"
 #include "tables/CopyValues.h"
 #include "tables/RowKeys.h"
 
@@ -26,6 +27,7 @@ struct CopySession {
   OraSession& ora;
   OraScript& script;
   OraQuery& target;
+  MSConnection& sql;  // the source's connection: further reads of the table (its content check)
   MSQuery& source;
   const StopRequest& stop;  // the run's: an error a stop caused counts as the stop
 };
@@ -65,13 +67,23 @@ struct TableEnd {
 // line and kept in account.tableError (a stop, or an error a stop caused, marks the table stopped
 // instead), and what was posted is sent first. Then the commit, also after an error or a stop.
 // `rows` is the step's row counter (reset once the queries are open). The queries stay open.
+// With `content`, a content check of the part is made there once the queries are open: every row
+// read goes into it, and every row that does not reach Oracle is taken out again.
 TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table, const CopyRange* range,
-                       bool withDelete, int& rows, TableAccount& account, const RowKeys& keys);
+                       bool withDelete, int& rows, TableAccount& account, const RowKeys& keys,
+                       std::optional<ContentCheck>* content);
 
 // Oracle's count of the committed table against the rows read minus the rows refused, and the
 // rows read against the source's own count; a difference, or a count that fails, is an error entry
 // (and clears FScriptOK). Rows of arrays that failed whole are settled by the count.
 void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account);
+
+// After VerifyTable and the settling of its rows: the content check of the table, made only when
+// there is one, the table has no error, Oracle's count is there, the source did not end early, and
+// no rows were lost without a tag (the table's refused rows are still `refusedTagged`, the ones
+// counted before the count check). May throw RunStopped.
+void VerifyContent(CopySession& s, CopyOutlet& out, const RowKeys& keys, ContentCheck* content,
+                   int64_t refusedTagged, TableAccount& account);
 
 // Rows go to Oracle in arrays while a copy runs; other steps post one row at a time.
 class ArrayPostingOn {

@@ -14,6 +14,7 @@
 #include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/RefusedRow.h"
+#include "tables/ContentVerify.h"
 #include "tables/CopyPlan.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyTable.h"
@@ -64,6 +65,9 @@ void Merge(TableAccount& into, const TableAccount& part) {
 struct TableState {
   const PlannedTable* plan = nullptr;
   TableAccount account;  // the parts merged
+  // The parts' content checks merged; none once a part ended without one.
+  std::optional<ContentCheck> content;
+  bool contentOfEveryPart = true;
   size_t partsLeft = 0;
   enum class Delete { Pending, Running, Done } deleted = Delete::Pending;
   long long rows = 0;  // the row counters of its parts
@@ -257,7 +261,7 @@ class Worker : public CopyOutlet {
     TableState& t = shared_.tables[item.table];
     const PlannedTable& plan = *t.plan;
     const CopyRange* range = item.part >= 0 ? &plan.parts[static_cast<size_t>(item.part)] : nullptr;
-    CopySession s{ora_, script_, target_, source_, ctx_.stop};
+    CopySession s{ora_, script_, target_, sql_, source_, ctx_.stop};
     TableAccount account;
     account.name = plan.name;
     current_ = &account;
@@ -266,6 +270,7 @@ class Worker : public CopyOutlet {
     shownRows_ = 0;
     std::optional<std::string> gone;
     std::optional<int> stopped;
+    std::optional<ContentCheck> content;
     bool deleting = range != nullptr && ClaimDelete(t);
     try {
       if (deleting) {
@@ -276,7 +281,8 @@ class Worker : public CopyOutlet {
         deleting = false;
         DeleteDone(t);
       }
-      const TableEnd end = CopyTablePart(s, *this, plan.name, range, range == nullptr, rows, account, keys_);
+      const TableEnd end = CopyTablePart(s, *this, plan.name, range, range == nullptr, rows, account, keys_,
+                                         ctx_.config.verifyContent ? &content : nullptr);
       if (end.stop) stopped = end.stop->signal;
       if (end.commitError) {
         lost_ = true;  // logged as the table's error already; the session is no use
@@ -284,8 +290,13 @@ class Worker : public CopyOutlet {
       }
       source_.Close();
       target_.Close();
-      if (range == nullptr && end.targetOpened && !lost_ && !stopped) VerifyTable(s, *this, account);
-      if (range == nullptr) account.Settle(account.oracleRows);
+      if (range == nullptr) {
+        const int64_t refusedTagged = account.rowsRefused;
+        if (end.targetOpened && !lost_ && !stopped) VerifyTable(s, *this, account);
+        account.Settle(account.oracleRows);
+        if (!lost_ && !stopped)
+          VerifyContent(s, *this, keys_, content ? &*content : nullptr, refusedTagged, account);
+      }
     } catch (const SessionLost& e) {
       gone = e.message;
     } catch (const RunStopped& e) {
@@ -321,30 +332,47 @@ class Worker : public CopyOutlet {
     // tRX_SysNo shows its numbers as progress while its row counter stays 0.
     if (rows > shownRows_) shared_.rowsDone += rows - shownRows_;
     account.seconds = SecondsSince(started);
-    Finish(t, item, account, rows, s, !gone && !stopped && !lost_);
-    return !gone && !stopped && !lost_;
+    return Finish(t, item, account, content, rows, s, !gone && !stopped && !lost_);
   }
 
-  // The account of a whole table is published; a part's is merged, and the last part checks
-  // the table's count (when its session can) and publishes it.
-  void Finish(TableState& t, const WorkItem& item, const TableAccount& account, int rows, CopySession& s,
-              bool sessionUsable) {
+  // The account of a whole table is published; a part's is merged with its content check, and
+  // the last part checks the table's count and content (when its session can) and publishes it.
+  // Returns whether this worker can go on: `sessionUsable` and no stop met in the checks.
+  bool Finish(TableState& t, const WorkItem& item, const TableAccount& account,
+              std::optional<ContentCheck>& content, int rows, CopySession& s, bool sessionUsable) {
     std::unique_lock lock(shared_.mutex);
     --t.underWay;
     if (item.part < 0) {
       shared_.PublishLocked(t, account, rows, account.seconds);
-      return;
+      return sessionUsable;
     }
     Merge(t.account, account);
+    if (!content) {
+      t.contentOfEveryPart = false;
+    } else if (!t.content) {
+      t.content = std::move(content);
+    } else {
+      t.content->Merge(*content);
+    }
     t.rows += rows;
-    if (--t.partsLeft > 0) return;
+    if (--t.partsLeft > 0) return sessionUsable;
     lock.unlock();
-    // Every part is committed by now.
-    if (sessionUsable && t.account.tableError.empty()) VerifyTable(s, *this, t.account);
-    t.account.Settle(t.account.oracleRows);
+    // Every part is committed by now; the table's account and check are this worker's alone.
+    bool goOn = sessionUsable;
+    try {
+      const int64_t refusedTagged = t.account.rowsRefused;
+      if (sessionUsable && t.account.tableError.empty()) VerifyTable(s, *this, t.account);
+      t.account.Settle(t.account.oracleRows);
+      if (sessionUsable && t.contentOfEveryPart)
+        VerifyContent(s, *this, keys_, t.content ? &*t.content : nullptr, refusedTagged, t.account);
+    } catch (const RunStopped& e) {
+      if (t.account.tableError.empty()) t.account.tableError = "Stopped by signal " + SignalName(e.signal);
+      goOn = false;
+    }
     lock.lock();
     t.account.seconds = SecondsSince(t.start);
     shared_.PublishLocked(t, t.account, t.rows, t.account.seconds);
+    return goOn;
   }
 
   Shared& shared_;

@@ -426,8 +426,8 @@ TEST_P(ResumeTest, ATableWhoseOracleCountChangedIsCopiedAgainAndTheRestReportedD
   EXPECT_THAT(log, HasSubstr("\r\nCreate Tables: 4 tables done earlier, 0 to create\r\n"));
   EXPECT_EQ(Differences(Database(), expected), "");
   const std::string csv = ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
-  EXPECT_THAT(csv, HasSubstr("tParent,done earlier,3,"));
-  EXPECT_THAT(csv, HasSubstr("tBig,ok,300,"));
+  EXPECT_THAT(csv, HasSubstr("tParent,done earlier,not verified,3,"));
+  EXPECT_THAT(csv, HasSubstr("tBig,ok,verified,300,"));
 
   // Everything is recorded now: a further resume does nothing at all.
   const Ended again = Run({{"/A", "/RESUME"}});
@@ -448,7 +448,7 @@ TEST_P(ResumeTest, ASourceThatEndsItsResultEarlyIsCaughtByItsOwnCount) {
   EXPECT_TRUE(progress.copiedTables.contains("tChild"));
   EXPECT_FALSE(progress.finished);
   const std::string csv = ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
-  EXPECT_THAT(csv, HasSubstr("tBig,mismatch,299,"));
+  EXPECT_THAT(csv, HasSubstr("tBig,mismatch,not verified,299,"));
   // A resume with a source that now answers whole copies that table alone.
   const Ended resumed = Run({{"/A", "/RESUME"}});
   EXPECT_EQ(resumed.status, 0) << RunLog();

@@ -206,16 +206,19 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
            "select T.*,T.RowID from tChild T",
            "insert into tChild (ANNO,ACPARENT) values (:1,:2)",
            "insert into tChild (ANNO,ACPARENT) values (:1,:2)",
-           "select count(*) from tChild",  // each table verified after its commit
+           "select count(*) from tChild",       // each table verified after its commit: its count,
+           "select ANNO,ACPARENT from tChild",  // then its content
            "delete from tParent",
            "select T.*,T.RowID from tParent T",
            "insert into tParent (ACCODE,ACNAME) values (:1,:2)",
            "insert into tParent (ACCODE,ACNAME) values (:1,:2)",
            "select count(*) from tParent",
+           "select ACCODE,ACNAME from tParent",
            "delete from tRX_SQLiStep",
            "select T.*,T.RowID from tRX_SQLiStep T",
            insertStep,
            "select count(*) from tRX_SQLiStep",
+           "select ACKEY,ANNO,ACVIEW,ACSETOF,ACDESCR,ACSQLEXP,ACSQLEXPORT2 from tRX_SQLiStep",
            // Create Indexes
            "begin\r\nupdate tChild set anNo=0 where anNo is null;\r\nend;",
            "ALTER TABLE TCHILD ADD CONSTRAINT PKCHILD PRIMARY KEY(ANNO)",
@@ -299,7 +302,7 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
   EXPECT_TRUE(t.FileExists(std::string("MgrKestrelReport_") + kTestFileTimestamp + ".html"));
   const std::string csv = t.ReadFile(std::string("MgrKestrelReport_") + kTestFileTimestamp + ".csv");
   ASSERT_EQ(SplitLines(csv).size(), 4u);
-  EXPECT_EQ(SplitLines(csv)[1].rfind("tChild,ok,2,2,0,2,0,", 0), 0u);
+  EXPECT_EQ(SplitLines(csv)[1].rfind("tChild,ok,verified,2,2,0,2,0,", 0), 0u);
 }
 
 TEST_F(UnattendedRunTest, UnabsorbedErrorStopsTheRunWithTheWindowOpen) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <set>
@@ -146,6 +147,50 @@ TEST_F(CopyOverSessionsTest, ALargeTableCopiedInPartsHoldsEveryRowOnce) {
   EXPECT_EQ(OracleCount("tBig"), 400);
   EXPECT_EQ(DistinctIds("tBig"), 400);
   EXPECT_TRUE(t.ErrorEntries().empty());
+}
+
+// Tables in parts are verified as a whole: each part's digest and refused rows go into the
+// table's check, and a value the server rewrote in one part is named by its key, as on one session.
+TEST_F(CopyOverSessionsTest, TablesInPartsAreVerifiedAndAValueRewrittenInOnePartIsNamedByKey) {
+  MakeTable("tBig", 400, {17});  // a row refused in the first part
+  MakeTable("tWide", 400);
+  MakeTable("tSmall", 20);
+  t.WriteTablesSnapshot({"tSmall", "tBig", "tWide"});
+  t.WriteSnapshot(
+      "MigrateTableIndexes.vtd",
+      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+       {{"tBig", 1, "anId", "PK_tBig", "T", "T"}, {"tWide", 1, "anId", "PK_tWide", "T", "T"}}});
+  OciStandin_RewriteOnInsert("tBig", "acName", "ANID = 333", "'changed'");  // in the last part
+  std::atomic<int> parts{0};
+  t.sqlServer.OnStatement("from tBig where", [&parts](const std::string& sql) {
+    if (sql.rfind("select * from tBig where", 0) == 0) ++parts;
+  });
+
+  CopyRowsStep(t.ctx);
+
+  EXPECT_EQ(parts, 4);
+  const auto accounts = Accounts();
+  ASSERT_EQ(accounts.size(), 3u);
+  const TableAccount& big = *accounts.at("tBig");
+  EXPECT_EQ(big.rowsRefused, 1);
+  EXPECT_EQ(big.oracleRows, 399);
+  EXPECT_EQ(big.content, TableAccount::Content::Differs);
+  EXPECT_EQ(big.rowsDiffering, 1);
+  EXPECT_EQ(big.Result(), TableAccount::Outcome::ContentDiffers);
+  EXPECT_FALSE(big.Whole());
+  for (const char* table : {"tWide", "tSmall"}) {
+    EXPECT_EQ(accounts.at(table)->content, TableAccount::Content::Verified) << table;
+    EXPECT_EQ(accounts.at(table)->Result(), TableAccount::Outcome::Complete) << table;
+  }
+  std::vector<std::string> differences;
+  for (const LoggedError& e : t.ErrorEntries())
+    if (e.statement == "select ANID,ACNAME from tBig") differences.push_back(e.message);
+  EXPECT_EQ(differences, (std::vector<std::string>{
+                             "Table tBig, key (333): column ACNAME is 'changed' in Oracle, 'name 333' "
+                             "in SQL Server",
+                             "Table tBig: 1 row differs between Oracle and SQL Server"}));
+  EXPECT_EQ(t.ErrorEntries().size(), 3u) << "the refused row, the difference, the count of differences";
+  EXPECT_FALSE(t.ctx.FScriptOK);
 }
 
 // The same copy with a session cut in the middle of tC: tC is stopped with the server's error,

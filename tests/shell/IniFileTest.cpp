@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <utility>
+#include <vector>
+
 #include "db/FileIO.h"
 #include "db/Password.h"
 #include "shell/Config.h"
@@ -207,6 +210,20 @@ TEST_F(IniFileTest, ConfigSectionsAreReadWithBuildDefaults) {
   EXPECT_EQ(c.cataloguePassword, "pw");
   EXPECT_EQ(c.catalogueDatabase, d.catalogueDatabase);
   EXPECT_EQ(c.catalogueUsername, d.catalogueUsername);
+  EXPECT_TRUE(c.verifyContent);  // on when the key is absent
+}
+
+// Only "0" turns the content verification off; the key is read, never written.
+TEST_F(IniFileTest, VerifyContentIsOnUnlessItIsZero) {
+  for (const auto& [text, on] :
+       std::vector<std::pair<std::string, bool>>{{"[Migrate]\nVerifyContent=0\n", false},
+                                                 {"[Migrate]\nVerifyContent= 0 \n", false},
+                                                 {"[Migrate]\nVerifyContent=1\n", true},
+                                                 {"[Migrate]\nVerifyContent=\n", true},
+                                                 {"[Migrate]\nCopyRows=0\n", true}}) {
+    Write(text);
+    EXPECT_EQ(Config::Read(IniFile(Path())).verifyContent, on) << text;
+  }
 }
 
 }  // namespace

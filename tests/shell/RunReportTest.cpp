@@ -92,6 +92,10 @@ RunAccount SampleAccount() {
   TableAccount& mismatch = account.BeginTable("tMismatch");
   mismatch.rowsRead = 3;
   mismatch.oracleRows = 2;
+  TableAccount& differs = account.BeginTable("tDiffers");
+  differs.rowsRead = differs.oracleRows.emplace(4);
+  differs.content = TableAccount::Content::Differs;
+  differs.rowsDiffering = 3;
   account.EndTable();
   return account;
 }
@@ -136,16 +140,24 @@ TEST(RunReportTest, HtmlIsWellFormedSelfContainedEscapedAndWorstFirst) {
   EXPECT_EQ(doc.Elements([](const xmlNode* n) { return Name(n) == "td" && Text(n) == kHostile; }).size(), 1u);
   EXPECT_THAT(html, HasSubstr("ORA-12899: &lt;b&gt;value&lt;/b&gt; too large &amp; &#39;more&#39;"));
 
-  // Worst first: the mismatch, the stopped table, the refused rows, then the complete ones.
+  // Worst first: the mismatch, the content that differs (ranked with it), the stopped table, the
+  // refused rows, then the complete ones.
   std::vector<std::string> rowClasses;
   for (const xmlNode* tr : doc.Elements([](const xmlNode* n) {
          return Name(n) == "tr" && n->parent != nullptr && Name(n->parent) == "tbody" &&
                 !Attr(n, "class").empty();
        }))
     rowClasses.push_back(Attr(tr, "class"));
-  ASSERT_EQ(rowClasses.size(), 28u);
-  EXPECT_THAT(std::vector<std::string>(rowClasses.begin(), rowClasses.begin() + 4),
-              ::testing::ElementsAre("mismatch", "stopped", "refused", "ok"));
+  ASSERT_EQ(rowClasses.size(), 29u);
+  EXPECT_THAT(std::vector<std::string>(rowClasses.begin(), rowClasses.begin() + 5),
+              ::testing::ElementsAre("mismatch", "mismatch", "stopped", "refused", "ok"));
+  std::vector<std::string> contents;
+  for (const xmlNode* n : doc.WithClass("content"))
+    if (Name(n) == "td") contents.push_back(Text(n));
+  ASSERT_EQ(contents.size(), 30u);  // every table, and the total
+  EXPECT_EQ(contents[1], "differs (3 rows)");
+  EXPECT_EQ(contents[0], "not verified");
+  EXPECT_THAT(html, HasSubstr("content differs"));
 
   // The step left by an error shows so; the chart holds the twenty slowest, slowest first.
   EXPECT_THAT(html, HasSubstr("did not finish"));
@@ -228,9 +240,9 @@ TEST(RunReportTest, CsvQuotesAsRfc4180) {
 
   const std::vector<std::string> lines = SplitLines(RunReportCsv(account));
   ASSERT_EQ(lines.size(), 4u);  // the line break inside the quoted message splits one record here
-  EXPECT_EQ(lines[1], "\"t,\"\"A\"\"\",refused rows,3,2,1,2,0,1.50,2,no,\"line one");
+  EXPECT_EQ(lines[1], "\"t,\"\"A\"\"\",refused rows,not verified,3,2,1,2,0,1.50,2,no,\"line one");
   EXPECT_EQ(lines[2], "line two\",,,acOne;ac Two,\" ACLEAD\"");
-  EXPECT_EQ(lines[3], "tPlain,ok,0,0,0,,0,0.00,0,yes,,,,,");
+  EXPECT_EQ(lines[3], "tPlain,ok,not verified,0,0,0,,0,0.00,0,yes,,,,,");
   EXPECT_EQ(RunReportCsv(account).substr(RunReportCsv(account).size() - 2), "\r\n");
 }
 

@@ -33,7 +33,7 @@ std::vector<std::vector<std::string>> CsvWithoutTimes(const std::string& csv) {
         fields.back() += c;
       }
     }
-    fields.at(7) = fields.at(8) = "";
+    fields.at(8) = fields.at(9) = "";
     lines.push_back(fields);
   }
   return lines;
@@ -100,17 +100,17 @@ TEST_F(CopyRowsAccountTest, CleanRefusedAndBrokenOffTablesEachGetTheirAccount) {
 
   // In the order the step copied them: the snapshot's, by name.
   using Line = std::vector<std::string>;
-  EXPECT_THAT(
-      CsvWithoutTimes(RunReportCsv(t.ctx.account)),
-      ElementsAre(
-          Line{"Table", "Outcome", "Rows read", "Rows written", "Rows refused", "Rows in Oracle",
-               "Values clamped", "", "", "Generated", "First refused row", "Table error",
-               "Verification error", "Source columns without Oracle column",
-               "Oracle columns without source column"},
-          Line{"tBroken", "stopped", "2", "2", "0", "2", "0", "", "", "no", "", lost, "", "", ""},
-          Line{"tClean", "ok", "2", "2", "0", "2", "0", "", "", "no", "", "", "", "acGone", "acExtra"},
-          Line{"tRefused", "refused rows", "3", "2", "1", "2", "0", "", "", "no",
-               "ORA-12899: value too large for column", "", "", "", ""}));
+  EXPECT_THAT(CsvWithoutTimes(RunReportCsv(t.ctx.account)),
+              ElementsAre(Line{"Table", "Outcome", "Content", "Rows read", "Rows written", "Rows refused",
+                               "Rows in Oracle", "Values clamped", "", "", "Generated", "First refused row",
+                               "Table error", "Verification error", "Source columns without Oracle column",
+                               "Oracle columns without source column"},
+                          Line{"tBroken", "stopped", "not verified", "2", "2", "0", "2", "0", "", "", "no",
+                               "", lost, "", "", ""},
+                          Line{"tClean", "ok", "verified", "2", "2", "0", "2", "0", "", "", "no", "", "", "",
+                               "acGone", "acExtra"},
+                          Line{"tRefused", "refused rows", "verified", "3", "2", "1", "2", "0", "", "", "no",
+                               "ORA-12899: value too large for column", "", "", "", ""}));
 }
 
 TEST_F(CopyRowsAccountTest, RowsOracleDropsSilentlyMakeAMismatchEntry) {
@@ -121,11 +121,15 @@ TEST_F(CopyRowsAccountTest, RowsOracleDropsSilentlyMakeAMismatchEntry) {
   Tables({"tA"});
   CopyRowsStep(t.ctx);
 
+  // The content check finds the row gone as well; without a key it can only count it.
   EXPECT_THAT(t.ErrorEntries(),
               ElementsAre(LoggedError{"select count(*) from tA",
-                                      "Table tA: 3 rows read, 0 refused, but 2 in Oracle (expected 3)"}));
+                                      "Table tA: 3 rows read, 0 refused, but 2 in Oracle (expected 3)"},
+                          LoggedError{"select acName from tA",
+                                      "Table tA: 1 row differs between Oracle and SQL Server"}));
   EXPECT_FALSE(t.ctx.FScriptOK);
-  EXPECT_EQ(t.ctx.FLog.Failures(), 1);
+  EXPECT_EQ(t.ctx.FLog.Failures(), 2);
+  EXPECT_EQ(Account(0).content, TableAccount::Content::Differs);
   EXPECT_EQ(Account(0).Result(), TableAccount::Outcome::Mismatch);
   EXPECT_EQ(CsvWithoutTimes(RunReportCsv(t.ctx.account)).at(1).at(1), "mismatch");
   EXPECT_NE(RunSummaryText(t.ctx.account, "").find("Mismatch: tA: 3 rows read, 0 refused, 2 in Oracle"),

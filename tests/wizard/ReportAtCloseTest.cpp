@@ -37,11 +37,14 @@ TEST(ReportAtCloseTest, CloseWritesTheReportBesideTheErrorLogAndAnUnattendedRunP
   }
   EXPECT_EQ(SplitLines(t.ReadFile("MgrKestrelReport_" + stamp + ".csv")).size(), 2u);
   // Progress lines of the run come first; the summary ends the output.
-  EXPECT_THAT(printed, ::testing::EndsWith(
-            "Copy Rows: 1 tables, 2 rows read, 2 written, 0 refused, 0 values clamped, 0.00 s, 0 rows/s\n"
-            "Mismatch: tA: 2 rows read, 0 refused, 1 in Oracle\n"
-            "Report: " +
-                t.PathOf("MgrKestrelReport_" + stamp + ".html") + "\n"));
+  EXPECT_THAT(
+      printed,
+      ::testing::EndsWith(
+          "Copy Rows: 1 tables, 2 rows read, 2 written, 0 refused, 0 values clamped, 0.00 s, 0 rows/s, "
+          "0 tables verified\n"
+          "Mismatch: tA: 2 rows read, 0 refused, 1 in Oracle\n"
+          "Report: " +
+          t.PathOf("MgrKestrelReport_" + stamp + ".html") + "\n"));
 }
 
 }  // namespace

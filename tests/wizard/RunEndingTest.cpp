@@ -244,10 +244,10 @@ TEST_F(RunEndingTest, SignalThreadReportShowsEveryTableAsItBeganOrEnded) {
 
   ASSERT_EQ(ErrorLogs().size(), 1u);
   const std::string csv = ReadWholeFile(ReportPathsFor(ErrorLogs()[0]).csv);
-  EXPECT_THAT(csv, HasSubstr("\r\ntA,ok,40,40,0,40,"));
-  EXPECT_THAT(csv, HasSubstr("\r\ntB,ok,3,3,0,3,"));
-  EXPECT_THAT(csv, HasSubstr("\r\ntC,ok,2,2,0,2,"));
-  EXPECT_THAT(csv, HasSubstr("\r\ntD,stopped,0,0,0,,"));
+  EXPECT_THAT(csv, HasSubstr("\r\ntA,ok,verified,40,40,0,40,"));
+  EXPECT_THAT(csv, HasSubstr("\r\ntB,ok,verified,3,3,0,3,"));
+  EXPECT_THAT(csv, HasSubstr("\r\ntC,ok,verified,2,2,0,2,"));
+  EXPECT_THAT(csv, HasSubstr("\r\ntD,stopped,not verified,0,0,0,,"));
   EXPECT_THAT(csv, HasSubstr("Stopped by signal SIGTERM"));
 }
 

@@ -39,6 +39,8 @@ std::string ConnectDescriptor(const std::string& server, int timeoutSeconds) {
 }
 
 namespace {
+// Bytes (BLOB) or characters (CLOB) of a LOB fetched with its row.
+constexpr ub4 kLobPrefetchBytes = 64 * 1024;
 
 bool IsUnicode(const std::string& set, bool national) {
   return set == "AL32UTF8" || set == "UTF8" || (national && set == "AL16UTF16");
@@ -115,6 +117,12 @@ std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibr
   core->Check(api.OCIAttrSet(core->svc.Get(), OCI_HTYPE_SVCCTX, core->session.Get(), 0, OCI_ATTR_SESSION,
                              core->Err()),
               "OCIAttrSet(OCI_ATTR_SESSION)");
+  // LOB values up to this size come with their row, so reading a fetched LOB whole (its length,
+  // then its data) costs no round trip of its own.
+  ub4 lobPrefetch = kLobPrefetchBytes;
+  core->Check(api.OCIAttrSet(core->session.Get(), OCI_HTYPE_SESSION, &lobPrefetch, sizeof lobPrefetch,
+                             OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE, core->Err()),
+              "OCIAttrSet(OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE)");
   std::unique_ptr<OciConnection> connection(new OciConnection(std::move(core)));
   connection->PrepareSession();
   return connection;

@@ -88,6 +88,7 @@ inline constexpr ub4 OCI_ATTR_NUM_DML_ERRORS = 73;  // ub4, statement
 inline constexpr ub4 OCI_ATTR_DML_ROW_OFFSET = 74;  // ub4, error handle
 inline constexpr ub4 OCI_ATTR_CHAR_USED = 285;      // ub1, parameter
 inline constexpr ub4 OCI_ATTR_CHAR_SIZE = 286;      // ub2, parameter
+inline constexpr ub4 OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE = 438;  // ub4, session
 
 // Statement types (OCI_ATTR_STMT_TYPE).
 inline constexpr ub2 OCI_STMT_SELECT = 1;

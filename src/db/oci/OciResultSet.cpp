@@ -97,6 +97,10 @@ OciResultSet::OciResultSet(std::shared_ptr<OciStmtHolder> holder, bool select) :
       case SQLT_TIMESTAMP_TZ_INTERNAL:
       case SQLT_TIMESTAMP_LTZ_INTERNAL:
         info.type = FieldType::DateTime;
+        // Size 7 is a DATE (whole seconds); a TIMESTAMP's scale is the digits of its fraction.
+        info.size = dataSize;
+        if (type != SQLT_DAT && type != SQLT_DATE)
+          info.scale = ParamAttr<sb1>(c, raw, OCI_ATTR_SCALE, "OCIAttrGet(OCI_ATTR_SCALE)");
         slot->dty = SQLT_TIMESTAMP;
         slot->descriptor = AllocDescriptor(api, c.Env(), OCI_DTYPE_TIMESTAMP);
         break;
@@ -207,19 +211,20 @@ std::string OciResultSet::ReadLob(OCILobLocator* lob, bool characters) {
   const OciApi& api = c.Api();
   oraub8 length = 0;  // characters for a CLOB, bytes for a BLOB
   c.Check(api.OCILobGetLength2(c.Svc(), c.Err(), lob, &length), "OCILobGetLength2");
+  // Each piece is read straight into the value's own end: no second copy of a long value.
   std::string content;
-  std::string buffer;
   oraub8 offset = 1;
   while (offset <= length) {
     const oraub8 want = std::min(kLobChunk, length - offset + 1);
-    buffer.resize(characters ? want * kMaxCharBytes : want);
+    const size_t at = content.size();
+    content.resize(at + (characters ? want * kMaxCharBytes : want));
     oraub8 bytes = characters ? 0 : want;
     oraub8 chars = characters ? want : 0;
-    c.Check(api.OCILobRead2(c.Svc(), c.Err(), lob, &bytes, &chars, offset, buffer.data(), buffer.size(),
-                            OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
+    c.Check(api.OCILobRead2(c.Svc(), c.Err(), lob, &bytes, &chars, offset, content.data() + at,
+                            content.size() - at, OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
             "OCILobRead2");
+    content.resize(at + bytes);
     if (bytes == 0) break;
-    content.append(buffer.data(), bytes);
     offset += characters ? (chars ? chars : want) : bytes;
   }
   return content;

@@ -98,6 +98,8 @@ size_t OciStatement::ChunkRows(const std::vector<Row>& rows, size_t first) const
   return n;
 }
 
+void OciStatement::SetFetchRows(int rows) { fetchRows_ = rows > 0 ? static_cast<ub4>(rows) : 0; }
+
 std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& params) {
   const OciSessionCore& c = *holder_->core;
   OciBindSet binds(c, &params, 1);
@@ -105,7 +107,7 @@ std::unique_ptr<ResultSet> OciStatement::Query(const std::vector<Variant>& param
   binds.BindTo(holder_->stmt, holder_->binds);
   const bool select = type_ == OCI_STMT_SELECT;
   if (select) {
-    ub4 prefetch = kPrefetchRows;
+    ub4 prefetch = fetchRows_ > 0 ? fetchRows_ : kPrefetchRows;
     c.Check(c.Api().OCIAttrSet(holder_->stmt, OCI_HTYPE_STMT, &prefetch, sizeof prefetch,
                                OCI_ATTR_PREFETCH_ROWS, c.Err()),
             "OCIAttrSet(OCI_ATTR_PREFETCH_ROWS)");

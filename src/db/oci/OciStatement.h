@@ -41,6 +41,7 @@ class OciStatement : public Statement {
   // Fixes each parameter's bind from its target column (see BindFormFor) for every later
   // execute; a column of unknown type leaves its parameter to its values.
   void SetParamTypes(const std::vector<ColumnInfo>& columns) override;
+  void SetFetchRows(int rows) override;
 
  private:
   // Executes `iters` rows; a unit created with compilation errors throws ORA-24344.
@@ -53,6 +54,7 @@ class OciStatement : public Statement {
 
   std::shared_ptr<OciStmtHolder> holder_;
   ub2 type_ = 0;
+  ub4 fetchRows_ = 0;  // 0: the driver's own prefetch
   std::vector<std::optional<BindForm>> forms_;
 };
 

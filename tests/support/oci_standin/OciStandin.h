@@ -93,6 +93,15 @@ void OciStandin_SetCharacterSets(const char* charset, const char* ncharset);
 // The value of the last "ALTER SESSION SET <name> = <value>" (quotes removed), or null when none
 // since the reset. The name ignores case.
 const char* OciStandin_SessionSetting(const char* name);
+// A server that changes values, for the content checks of the tests:
+// StoreLatin1(1) makes text written from then on keep the characters of Latin-1 (U+0000 to
+// U+00FF) and store every other character as '?', as a database in WE8ISO8859P1 does; Reset turns
+// it off.
+void OciStandin_StoreLatin1(int on);
+// As a trigger on `table` would: after each row inserted for which the SQL condition `when` (on
+// the table's columns) holds, its `column` is set to the SQL expression `value`, and stored by the
+// column's type. Reset drops every such rule.
+void OciStandin_RewriteOnInsert(const char* table, const char* column, const char* when, const char* value);
 // Runs SQL straight on the SQLite database (test setup and checks); returns the first column of
 // the first row as text ("" when none), or "error: <message>".
 const char* OciStandin_Sql(const char* sql);

@@ -243,6 +243,8 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
     const std::string value(static_cast<const char*>(attributep), size);
     if (attrtype == OCI_ATTR_USERNAME) return session->username = value, OCI_SUCCESS;
     if (attrtype == OCI_ATTR_PASSWORD) return session->password = value, OCI_SUCCESS;
+    if (attrtype == OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE && size == sizeof(ub4))
+      return Global().lobPrefetch = *static_cast<ub4*>(attributep), OCI_SUCCESS;
   }
   if (As<Stmt>(trgthndlp) && trghndltyp == OCI_HTYPE_STMT && attrtype == OCI_ATTR_PREFETCH_ROWS) {
     Global().record.prefetchRows = *static_cast<ub4*>(attributep);
@@ -603,14 +605,14 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
-  RoundTrip(lock);
+  if (!lob->prefetched) RoundTrip(lock);
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   size_t begin, end;
   if (lob->clob) {
     // Characters are counted when asked for in characters, else the bytes asked for are read.
     begin = Utf8Offset(lob->data, offset - 1);
-    end = *char_amtp ? begin + Utf8Offset(lob->data.substr(begin), *char_amtp)
+    end = *char_amtp ? begin + Utf8Offset(std::string_view(lob->data).substr(begin), *char_amtp)
                      : std::min<size_t>(begin + *byte_amtp, lob->data.size());
   } else {
     begin = std::min<size_t>(offset - 1, lob->data.size());
@@ -625,7 +627,7 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
     return Report(error, OCI_ERROR, 24812, "the buffer is too small for the piece asked for");
   std::memcpy(bufp, lob->data.data() + begin, end - begin);
   *byte_amtp = end - begin;
-  *char_amtp = lob->clob ? Utf8Length(lob->data.substr(begin, end - begin)) : 0;
+  *char_amtp = lob->clob ? Utf8Length(std::string_view(lob->data).substr(begin, end - begin)) : 0;
   return OCI_SUCCESS;
 }
 
@@ -634,7 +636,7 @@ sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, o
   Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !lenp) return OCI_INVALID_HANDLE;
-  RoundTrip(lock);
+  if (!lob->prefetched) RoundTrip(lock);
   *lenp = lob->clob ? Utf8Length(lob->data) : lob->data.size();
   return OCI_SUCCESS;
 }
@@ -700,6 +702,19 @@ void OciStandin_Reset(void) {
   g.username.clear();
   g.currentSchema.clear();
   g.sessionSettings.clear();
+  g.storeLatin1 = false;
+  g.rewrites.clear();
+  g.lobPrefetch = 0;
+}
+
+void OciStandin_StoreLatin1(int on) {
+  auto lock = Lock();
+  Global().storeLatin1 = on != 0;
+}
+
+void OciStandin_RewriteOnInsert(const char* table, const char* column, const char* when, const char* value) {
+  auto lock = Lock();
+  Global().rewrites.push_back({Upper(table), Upper(column), when, value});
 }
 
 void OciStandin_AddAccount(const char* username, const char* password) {

@@ -104,23 +104,45 @@ std::string StampText(const Stamp& s) {
   return text;
 }
 
+// "y-m-d[ h:n[:s[.f]]]" ("/" or "-" between the date's parts, " " or "T" before the time), read
+// without a regular expression: every fetched date passes here.
 bool ParseStamp(const std::string& text, Stamp& s) {
-  static const std::regex pattern(
-      R"((-?\d{1,4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,9}))?)?)?)");
-  std::smatch m;
-  if (!std::regex_match(text, m, pattern)) return false;
-  s.year = std::stoi(m[1]);
-  s.month = std::stoi(m[2]);
-  s.day = std::stoi(m[3]);
-  s.hour = m[4].matched ? std::stoi(m[4]) : 0;
-  s.minute = m[5].matched ? std::stoi(m[5]) : 0;
-  s.second = m[6].matched ? std::stoi(m[6]) : 0;
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  auto number = [&p, end](int maxDigits, int& out) {
+    const char* start = p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    int value = 0, digits = 0;
+    for (; p < end && digits < maxDigits && std::isdigit(static_cast<unsigned char>(*p)); ++p, ++digits)
+      value = value * 10 + (*p - '0');
+    if (digits == 0) {
+      p = start;
+      return false;
+    }
+    out = negative ? -value : value;
+    return true;
+  };
+  auto separator = [&p, end](const char* allowed) {
+    if (p >= end || std::strchr(allowed, *p) == nullptr) return false;
+    ++p;
+    return true;
+  };
+  s.hour = s.minute = s.second = 0;
   s.fraction = 0;
-  if (m[7].matched) {
-    std::string f = m[7].str();
-    f.resize(9, '0');
-    s.fraction = static_cast<ub4>(std::stoul(f));
-  }
+  if (!number(4, s.year) || !separator("-/") || !number(2, s.month) || !separator("-/") || !number(2, s.day))
+    return false;
+  if (p == end) return true;
+  if (!separator(" T") || !number(2, s.hour) || !separator(":") || !number(2, s.minute)) return false;
+  if (p == end) return true;
+  if (!separator(":") || !number(2, s.second)) return false;
+  if (p == end) return true;
+  if (!separator(".")) return false;
+  std::string f;
+  for (; p < end && f.size() < 9 && std::isdigit(static_cast<unsigned char>(*p)); ++p) f += *p;
+  if (f.empty() || p != end) return false;
+  f.resize(9, '0');
+  s.fraction = static_cast<ub4>(std::stoul(f));
   return true;
 }
 
@@ -176,17 +198,21 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
       case SQLT_CHR:
       case SQLT_AFC:
       case SQLT_LNG:
-        if (length == 0)
+        if (length == 0) {
           sqlite3_bind_null(q, i);
-        else
-          sqlite3_bind_text(q, i, p, static_cast<int>(length), SQLITE_TRANSIENT);
+        } else {
+          const std::string text = StoredText(p, length);
+          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
         break;
       case SQLT_STR: {
         const size_t n = strnlen(p, b.size);
-        if (n == 0)
+        if (n == 0) {
           sqlite3_bind_null(q, i);
-        else
-          sqlite3_bind_text(q, i, p, static_cast<int>(n), SQLITE_TRANSIENT);
+        } else {
+          const std::string text = StoredText(p, n);
+          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
         break;
       }
       case SQLT_INT: {
@@ -243,9 +269,10 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
       case SQLT_BLOB: {
         Lob* lob = Pointed<Lob>(p);
         if (!lob) return Report(error, OCI_INVALID_HANDLE, 22275, "invalid LOB locator specified");
-        if (b.dty == SQLT_CLOB)
-          sqlite3_bind_text(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
-        else
+        if (b.dty == SQLT_CLOB) {
+          const std::string text = StoredText(lob->data.data(), lob->data.size());
+          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        } else
           sqlite3_bind_blob(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
         break;
       }
@@ -321,6 +348,7 @@ Column Describe(const std::string& name, const char* declared, const Value* firs
   } else if (base.rfind("TIMESTAMP", 0) == 0) {
     c.type = SQLT_TIMESTAMP;
     c.dataSize = 11;
+    c.scale = static_cast<sb1>(first_arg < 0 ? 6 : std::min(first_arg, 9));
   } else if (base == "CLOB" || base == "NCLOB") {
     c.type = SQLT_CLOB;
     c.dataSize = 4000;
@@ -339,6 +367,17 @@ Column Describe(const std::string& name, const char* declared, const Value* firs
     c.dataSize = c.charSize = 4000;
   }
   return c;
+}
+
+// The rules of OciStandin_RewriteOnInsert for the row just inserted into `table`.
+sword Rewrite(const std::string& table, Error* error) {
+  for (const State::Rewrite& r : Global().rewrites) {
+    if (r.table != table) continue;
+    const std::string sql = fmt::format("UPDATE \"{0}\" SET \"{1}\" = {2} WHERE rowid = {3} AND ({4})",
+                                        r.table, r.column, r.value, sqlite3_last_insert_rowid(Db()), r.when);
+    if (sword s = Exec(sql.c_str(), error); s != OCI_SUCCESS) return s;
+  }
+  return OCI_SUCCESS;
 }
 
 bool IsPlsqlUnit(const std::vector<std::string>& w, bool& typeSpec) {
@@ -814,8 +853,9 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (s == OCI_SUCCESS && sqlite3_step(q) != SQLITE_DONE) s = SqliteError(&rowError);
     if (s == OCI_SUCCESS) {
       stmt->rowCount += static_cast<ub4>(sqlite3_changes(Db()));
-      continue;
+      if (verb == "INSERT" && w.size() > 2) s = Rewrite(w[2], &rowError);
     }
+    if (s == OCI_SUCCESS) continue;
     if (!batchErrors || iters == 1) {
       error->records = rowError.records;
       return s;
@@ -833,13 +873,13 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
 sword Fetch(Stmt* stmt, Error* error) {
   if (!stmt->executed) return Report(error, OCI_ERROR, 24338, "statement handle not executed");
   if (stmt->next >= stmt->rows.size()) return OCI_NO_DATA;
-  const std::vector<Value>& row = stmt->rows[stmt->next++];
+  std::vector<Value>& row = stmt->rows[stmt->next++];
   ++stmt->rowCount;
   bool truncated = false;
   for (auto& [position, define] : stmt->defines) {
     if (position == 0 || position > row.size())
       return Report(error, OCI_ERROR, 1007, "variable not in select list");
-    const Value& v = row[position - 1];
+    Value& v = row[position - 1];
     Define& d = *define;
     if (d.returnCode) *d.returnCode = 0;
     if (v.kind == SQLITE_NULL) {
@@ -880,7 +920,10 @@ sword Fetch(Stmt* stmt, Error* error) {
       case SQLT_CHR:
       case SQLT_STR:
       case SQLT_BIN: {
-        const std::string bytes = d.dty == SQLT_BIN ? v.text : AsText(v);
+        // Stored text goes out as it is: only other kinds are converted first.
+        std::string converted;
+        if (d.dty != SQLT_BIN && v.kind != SQLITE_TEXT) converted = AsText(v);
+        const std::string& bytes = d.dty == SQLT_BIN || v.kind == SQLITE_TEXT ? v.text : converted;
         const size_t room = d.dty == SQLT_STR ? d.size - 1 : d.size;
         const size_t n = std::min(bytes.size(), room);
         std::memcpy(d.value, bytes.data(), n);
@@ -905,7 +948,12 @@ sword Fetch(Stmt* stmt, Error* error) {
         Lob* lob = Pointed<Lob>(d.value);
         if (!lob) return OCI_INVALID_HANDLE;
         lob->clob = d.dty == SQLT_CLOB;
-        lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? v.text : AsText(v);
+        // The row is not fetched again: its text moves into the locator.
+        lob->data = v.kind == SQLITE_BLOB || v.kind == SQLITE_TEXT ? std::move(v.text) : AsText(v);
+        const ub4 prefetch = Global().lobPrefetch;
+        // A text's characters are at most its bytes: only a long one needs counting.
+        lob->prefetched = prefetch > 0 &&
+                          (lob->data.size() <= prefetch || (lob->clob && Utf8Length(lob->data) <= prefetch));
         break;
       }
       default:
@@ -917,14 +965,49 @@ sword Fetch(Stmt* stmt, Error* error) {
   return OCI_SUCCESS;
 }
 
-size_t Utf8Length(const std::string& text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+std::string StoredText(const char* text, size_t bytes) {
+  if (!Global().storeLatin1) return std::string(text, bytes);
+  std::string out;
+  for (size_t i = 0; i < bytes;) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t n = 1;
+    while (i + n < bytes && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    // One byte (ASCII) or two bytes led by 0xC2 or 0xC3 (U+0080 to U+00FF) are Latin-1.
+    if (lead < 0x80 || (n == 2 && (lead == 0xC2 || lead == 0xC3)))
+      out.append(text + i, n);
+    else
+      out += '?';
+    i += n;
+  }
+  return out;
+}
+
+// Eight bytes at a time: long CLOBs are measured on every read.
+size_t Utf8Length(std::string_view text) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t n = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // A continuation byte has its top bit set and the next one clear; the multiplication adds up
+    // the eight marks in the top byte.
+    const uint64_t marks = (word & ~(word << 1) & kHigh) >> 7;
+    n += 8 - static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < text.size(); ++i) n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
   return n;
 }
 
-size_t Utf8Offset(const std::string& text, size_t characters) {
+size_t Utf8Offset(std::string_view text, size_t characters) {
   size_t i = 0;
+  // Runs of ASCII are passed eight characters at a time.
+  while (characters >= 8 && i + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    i += 8;
+    characters -= 8;
+  }
   while (i < text.size() && characters > 0) {
     ++i;
     while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;

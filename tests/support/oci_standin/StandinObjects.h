@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OciStandin.h"
@@ -169,6 +170,8 @@ struct Lob : Object {
   ~Lob() override;
   bool clob = true;
   bool temporary = false;
+  // Fetched with its row, within the session's LOB prefetch size: read without a round trip.
+  bool prefetched = false;
   std::string data;
 };
 
@@ -199,6 +202,15 @@ struct State {
   std::atomic<int> liveObjects{0};
   std::atomic<int> liveTemporaryLobs{0};
   std::atomic<long long> roundTrips{0};
+  // OciStandin_StoreLatin1: text written keeps Latin-1 characters only, others become '?'.
+  bool storeLatin1 = false;
+  // OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE of the session (characters of a CLOB, bytes of a BLOB).
+  ub4 lobPrefetch = 0;
+  // OciStandin_RewriteOnInsert: the rules, table and column in upper case.
+  struct Rewrite {
+    std::string table, column, when, value;
+  };
+  std::vector<Rewrite> rewrites;
   // OciStandin_KillAt: the call that ends the process, counted from the request.
   long long killAt = 0;
   long long killCalls = 0;
@@ -250,6 +262,10 @@ void OpenColumnRules(sqlite3* db);
 // Makes every later write to `table` pass through its rules (after the table was created).
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error);
 
+// Text as the database stores it: unchanged, or with every character outside Latin-1 as '?' while
+// OciStandin_StoreLatin1 is on.
+std::string StoredText(const char* text, size_t bytes);
+
 // Oracle's parse-time refusals of a CREATE TABLE (StandinTableCheck.cpp): a table or column name
 // that is no identifier, a column without a type, a size or scale out of its type's range.
 sword CheckCreateTable(const std::string& sql, Error* error);
@@ -259,7 +275,7 @@ sword CheckCreateTable(const std::string& sql, Error* error);
 sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
 
 // UTF-8 helpers for CLOB offsets and lengths.
-size_t Utf8Length(const std::string& text);
-size_t Utf8Offset(const std::string& text, size_t characters);  // byte offset of a character
+size_t Utf8Length(std::string_view text);
+size_t Utf8Offset(std::string_view text, size_t characters);  // byte offset of a character
 
 }  // namespace standin

@@ -41,6 +41,11 @@ constexpr const char* kQueryLine = "select T.*,T.RowID from tA T\r\n";
 // Round trips of every table besides its inserts: the delete, the target query, the commit and
 // the count of its rows that checks what Oracle holds.
 constexpr long long kTableTrips = 4;
+// Round trips of the content check's read of a table of `rows` rows, besides `lobCalls` calls for
+// its long values: the execute brings the first 2,000 rows, each fetch past them 2,000 more.
+long long VerifyTrips(long long rows, long long lobCalls = 0) {
+  return 1 + rows / 2000 + lobCalls;
+}
 
 using Lines = std::vector<std::vector<std::string>>;
 
@@ -103,8 +108,10 @@ TEST_P(CopyRowsSuite, LongValuesGoWholeInArraysBoundedByBytes) {
   EXPECT_EQ(backend->Rows("select acMemo from tA where anId = 120"), (std::vector<Row>{{big}}));
   EXPECT_EQ(backend->Rows("select acMemo from tA where anId = 121"), (std::vector<Row>{{"short 121"}}));
   if (GetParam().roundTrips) {
-    // Four arrays: rows 1-68 (the byte bound), 69-119, the 5 MB row alone, 121-150.
-    EXPECT_EQ(trips, kTableTrips + 4);
+    // Four arrays: rows 1-68 (the byte bound), 69-119, the 5 MB row alone, 121-150. The content
+    // check's read gets memos up to 64 K with their rows; the 5 MB one costs its length and a
+    // call per MB.
+    EXPECT_EQ(trips, kTableTrips + 4 + VerifyTrips(150, 1 + 5));
   }
 }
 
@@ -142,7 +149,7 @@ TEST_P(CopyRowsSuite, SysNoNumbersGoInArrays) {
       RowsAsText(backend->Rows("select count(*), count(distinct anNo), min(anNo), max(anNo) from tRX_SysNo")),
       (Lines{{"32760", "32760", "1", "32760"}}));
   if (GetParam().roundTrips) {
-    EXPECT_EQ(trips, kTableTrips + 33);
+    EXPECT_EQ(trips, kTableTrips + 33 + VerifyTrips(32760));
   }
 }
 
@@ -155,12 +162,12 @@ TEST_P(CopyRowsSuite, RoundTripsOfATenThousandRowTable) {
 
   long long before = RoundTrips();
   CopyRowsStep(t.ctx);
-  EXPECT_EQ(RoundTrips() - before, kTableTrips + 10);
+  EXPECT_EQ(RoundTrips() - before, kTableTrips + 10 + VerifyTrips(10000));
 
   t.ctx.orasqQuery.BatchRows = 0;  // the one-row path
   before = RoundTrips();
   CopyRowsStep(t.ctx);
-  EXPECT_EQ(RoundTrips() - before, kTableTrips + 10000);
+  EXPECT_EQ(RoundTrips() - before, kTableTrips + 10000 + VerifyTrips(10000));
   EXPECT_EQ(RowsAsText(backend->Rows("select count(*) from tA")), (Lines{{"10000"}}));
 }
 
