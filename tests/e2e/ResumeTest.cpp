@@ -380,6 +380,9 @@ TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
     WriteFileAtomically(Path("MgrKestrel.ini"), Settings());
     ASSERT_TRUE(Run({{"/A"}, 40}).killed);
     c.spoil(*this);
+    // Work the killed run left uncommitted is rolled back when the database is next opened, as
+    // Oracle's recovery does before anyone reads it: a resume starts from what is committed.
+    OciStandin_Sql("select 1 from DUAL");
     const std::vector<std::string> before = Database();
     const std::string progress = fs::exists(Path("MgrKestrel.progress")) ? Progress() : "";
     const Ended refused = Run({{"/A", "/RESUME"}});
