@@ -41,13 +41,17 @@ inline sqlite3* OpenDb(const std::string& path) {
   return db;
 }
 
-// `longNotes`: every 20th note is a 10 KB text.
-inline void MakeSource(const std::string& path, int rows, bool longNotes = false) {
+// `longNotes`: every 20th note is a 10 KB text. `table`: the table's name in place of tBench.
+inline void MakeSource(const std::string& path, int rows, bool longNotes = false,
+                       const std::string& table = "tBench") {
   sqlite3* db = OpenDb(path);
-  Exec(db, kTableDdl);
+  std::string ddl = kTableDdl;
+  ddl.replace(ddl.find("tBench"), 6, table);
+  Exec(db, ddl);
   Exec(db, "begin");
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "insert into tBench values (?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, ("insert into " + table + " values (?,?,?,?,?,?,?,?,?,?)").c_str(), -1, &st,
+                     nullptr);
   const std::string blob(64, '\x5a');
   for (int i = 1; i <= rows; ++i) {
     const std::string code = "C" + std::to_string(i);

@@ -13,6 +13,12 @@
 //
 //   bench_copy_rows --target standin --rtt-us 500 [rows]      (rows: 100000 by default)
 //
+// Copy over several sessions: eight tables of the same layout holding [rows] rows in all (one
+// table half of them, the others unequal), copied by the step once on one session and once on
+// --sessions sessions, every row costing the stand-in's server --row-us microseconds:
+//
+//   bench_copy_rows --target standin --rtt-us 500 --row-us 100 --sessions 4 [rows]   (240000)
+//
 // With --verify the arrays' run is made twice, without and with the content verification, and
 // the second prints what the verification cost: its Oracle read, beside the copy's time.
 // A table whose every row the target refuses (a check no row meets), with the run log kept in the
@@ -58,6 +64,13 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr const char* kOracleDdl =
     "create table tBench (anId NUMBER(10), acCode VARCHAR2(20), acName VARCHAR2(100), anQty NUMBER(19,6), "
     "anPrice BINARY_DOUBLE, adDate DATE, anFlag NUMBER(5), anBig NUMBER(19), acNote CLOB, abData BLOB)";
+
+// The layout's DDL for a table of another name.
+std::string Renamed(const char* ddl, const std::string& table) {
+  std::string out = ddl;
+  out.replace(out.find("tBench"), 6, table);
+  return out;
+}
 
 long long CountRows(const std::string& path) {
   sqlite3* db = OpenDb(path);
@@ -258,6 +271,7 @@ int RunStandin(int rows, long rttMicros, bool verify) {
   ctx.orasORA.Password = "bench";
   ctx.orasORA.Open();
   ctx.mscSQL.Open();
+  ctx.config.copySessions = 1;  // one session's round trips and times; --sessions measures several
   ctx.config.verifyContent = false;
   StandinCopy(ctx, standin, false, rttMicros);
   const double arrays = StandinCopy(ctx, standin, true, rttMicros);
@@ -266,6 +280,111 @@ int RunStandin(int rows, long rttMicros, bool verify) {
   ctx.orasORA.Close();
   fs::remove_all(dir);
   return ctx.FLog.Failures() == 0 ? 0 : 1;
+}
+
+// Eight tables, [rows] in all: tBench1 half of them, the other seven 7:6:5:4:3:2:1 of the rest.
+std::vector<std::pair<std::string, int>> SessionTables(int rows) {
+  std::vector<std::pair<std::string, int>> tables = {{"tBench1", rows / 2}};
+  const int rest = rows - rows / 2;
+  int given = 0;
+  for (int i = 0; i < 7; ++i) {
+    const int n = i == 6 ? rest - given : rest * (7 - i) / 28;
+    given += n;
+    tables.emplace_back("tBench" + std::to_string(i + 2), n);
+  }
+  return tables;
+}
+
+// One run of the step with `sessions` sessions into freshly created tables; returns its seconds.
+double SessionsRun(Context& ctx, Standin& standin, const std::vector<std::pair<std::string, int>>& tables,
+                   int sessions, long long& rows) {
+  for (const auto& [name, count] : tables) {
+    standin.Sql(("drop table if exists " + name).c_str());
+    if (std::string answer = standin.Sql(Renamed(kOracleDdl, name).c_str()); answer.rfind("error", 0) == 0)
+      throw std::runtime_error(answer);
+  }
+  ctx.config.copySessions = sessions;
+  const int failuresBefore = ctx.FLog.Failures();
+  Timer timer;
+  CopyRowsStep(ctx);
+  const double seconds = timer.WallSeconds();
+  if (ctx.FLog.Failures() != failuresBefore) throw std::runtime_error("the copy logged failures");
+  rows = 0;
+  for (const auto& [name, count] : tables)
+    rows += std::atoll(standin.Sql(("select count(*) from " + name).c_str()));
+  return seconds;
+}
+
+int RunSessions(int rows, long rttMicros, long rowMicros, int sessions) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kestrel_bench_copy_sessions_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string source = (dir / "source.db").string();
+  const auto tables = SessionTables(rows);
+  std::printf("Preparing %d rows in %zu tables of a 10-column layout (round trip %ld us, %ld us a row)...\n",
+              rows, tables.size(), rttMicros, rowMicros);
+  std::fflush(stdout);
+
+  VirtualTable snapshot, indexes;
+  snapshot.AddFieldDef("TableName", FieldType::String, 128);
+  snapshot.Open();
+  indexes.AddFieldDef("TableName", FieldType::String, 128);
+  indexes.AddFieldDef("ZapSt", FieldType::SmallInt);
+  indexes.AddFieldDef("FieldsName", FieldType::String, 255);
+  indexes.AddFieldDef("IndexName", FieldType::String, 128);
+  indexes.AddFieldDef("ixPrimary", FieldType::FixedChar, 1);
+  indexes.AddFieldDef("ixUnique", FieldType::FixedChar, 1);
+  indexes.Open();
+  for (const auto& [name, count] : tables) {
+    MakeSource(source, count, false, name);
+    snapshot.Append();
+    snapshot.FieldByName("TableName").SetAsString(name);
+    snapshot.Post();
+    indexes.Append();
+    indexes.FieldByName("TableName").SetAsString(name);
+    indexes.FieldByName("ZapSt").SetAsInteger(1);
+    indexes.FieldByName("FieldsName").SetAsString("anId");
+    indexes.FieldByName("IndexName").SetAsString("PK_" + name);
+    indexes.FieldByName("ixPrimary").SetAsString("T");
+    indexes.FieldByName("ixUnique").SetAsString("T");
+    indexes.Post();
+  }
+  snapshot.SaveToFile((dir / "MigrateTables.vtd").string());
+  indexes.SaveToFile((dir / "MigrateTableIndexes.vtd").string());
+
+  const std::string path = StandinPath();
+  Standin standin(path);
+  standin.AddAccount("bench", "bench");
+  auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);
+  auto targetDriver = MakeOciDriver(path);
+  NullUi ui;
+  Context ctx(ui, dir.string() + "/", "bench");
+  ctx.SetDrivers({targetDriver.get(), sourceDriver.get(), nullptr});
+  ctx.orasORA.Server = "bench:1521:BENCH";
+  ctx.orasORA.Username = "bench";
+  ctx.orasORA.Password = "bench";
+  ctx.orasORA.Open();
+  ctx.mscSQL.Open();
+  setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
+  setenv("KESTREL_STANDIN_ROW_US", std::to_string(rowMicros).c_str(), 1);
+
+  long long copied = 0;
+  const double one = SessionsRun(ctx, standin, tables, 1, copied);
+  std::printf("sessions 1: %lld rows, %.2f s, %.0f rows/s\n", copied, one, copied / one);
+  std::printf("peak memory after one session: %ld MB\n", MaxRssMb());
+  std::fflush(stdout);
+  const double many = SessionsRun(ctx, standin, tables, sessions, copied);
+  std::printf("sessions %d: %lld rows, %.2f s, %.0f rows/s, %.2fx one session\n", sessions, copied, many,
+              copied / many, one / many);
+  std::printf("peak memory after %d sessions: %ld MB\n", sessions, MaxRssMb());
+  unsetenv("KESTREL_STANDIN_RTT_US");
+  unsetenv("KESTREL_STANDIN_ROW_US");
+  ctx.mscSQL.Close();
+  ctx.orasORA.Close();
+  fs::remove_all(dir);
+  return copied == rows ? 0 : 1;
 }
 
 // One refused-rows run in this process: prints its figures; returns 0 when every row was refused
@@ -348,6 +467,8 @@ int main(int argc, char** argv) {
   try {
     std::string targetKind = "sqlite";
     long rttMicros = 0;
+    long rowMicros = 0;
+    int sessions = 0;
     bool verify = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -358,12 +479,19 @@ int main(int argc, char** argv) {
         verify = true;
       } else if (arg == "--rtt-us" && i + 1 < argc) {
         rttMicros = std::atol(argv[++i]);
+      } else if (arg == "--row-us" && i + 1 < argc) {
+        rowMicros = std::atol(argv[++i]);
+      } else if (arg == "--sessions" && i + 1 < argc) {
+        sessions = std::atoi(argv[++i]);
       } else {
         positional.push_back(arg);
       }
     }
     if (!positional.empty() && positional[0] == "--refuse-all")
       return RefuseAll(positional.size() > 1 ? std::atoi(positional[1].c_str()) : 200000);
+    if (targetKind == "standin" && sessions > 0)
+      return RunSessions(positional.empty() ? 240000 : std::atoi(positional[0].c_str()), rttMicros, rowMicros,
+                         sessions);
     if (targetKind == "standin")
       return RunStandin(positional.empty() ? 100000 : std::atoi(positional[0].c_str()), rttMicros, verify);
     if (targetKind != "sqlite")

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test: first under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then in a warnings-as-errors build. Warnings count in the second pass
 # only: GCC 12 gives false -Wrestrict warnings on std::string code once the sanitizers instrument it.
-# KESTREL_NO_SANITIZE=1 skips the sanitizer pass (quicker local runs).
+# Between the two, a narrow ThreadSanitizer pass builds only the tests of the copy over several
+# sessions (test_copy_threads) and runs them (a few minutes, most of it the build).
+# KESTREL_NO_SANITIZE=1 skips both sanitizer passes (quicker local runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,6 +25,15 @@ if [ "${KESTREL_NO_SANITIZE:-0}" != 1 ]; then
   echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   run_suite build/sanitize -DKESTREL_SANITIZE=ON -DKESTREL_WERROR=OFF
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+  echo "== Copy over several sessions under ThreadSanitizer"
+  tsan=-fsanitize=thread
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=OFF \
+    -DKESTREL_WERROR=OFF -DKESTREL_BUILD_WINDOW=OFF -DKESTREL_COPY_THREAD_TESTS=ON \
+    -DCMAKE_CXX_FLAGS=$tsan -DCMAKE_C_FLAGS=$tsan -DCMAKE_EXE_LINKER_FLAGS=$tsan \
+    -DCMAKE_SHARED_LINKER_FLAGS=$tsan >/dev/null
+  cmake --build build/tsan -j "$jobs" --target test_copy_threads
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/oci/test_copy_threads
 fi
 echo "== Tests"
 run_suite build/release -DKESTREL_SANITIZE=OFF -DKESTREL_WERROR=ON

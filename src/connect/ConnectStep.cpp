@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "db/OraSessionStatements.h"
 #include "db/Password.h"
 #include "db/SqlText.h"
 #include "db/TextUtil.h"
@@ -73,12 +74,7 @@ void ConnectStep(Context& ctx) {
 }
 
 void orasORAAfterConnect(Context& ctx) {
-  // Case-insensitive comparison and sorting, character lengths, one date format, deferred constraints.
-  ctx.RunScript("alter session set NLS_SORT=BINARY_CI");
-  ctx.RunScript("alter session set NLS_COMP=LINGUISTIC");
-  ctx.RunScript("alter session set NLS_LENGTH_SEMANTICS=CHAR");
-  ctx.RunScript("alter session set NLS_DATE_FORMAT = 'yyyy/mm/dd hh24:mi:ss'");
-  ctx.RunScript("set constraints all deferred");
+  for (const std::string& statement : OraSessionStatements()) ctx.RunScript(statement);
   // What the log-on found that may change data (a database character set that is not Unicode).
   for (const std::string& notice : ctx.orasORA.Conn().Notices()) ctx.FLog.LogLine(notice);
 }

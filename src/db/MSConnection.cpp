@@ -67,6 +67,7 @@ struct MSQuery::Impl {
   explicit Impl(MSConnection& c, std::string s) : connection(c), sql(std::move(s)) {}
   MSConnection& connection;
   std::string sql;
+  std::vector<Variant> params;
   bool active = false;
   std::unique_ptr<Statement> statement;
   std::unique_ptr<ResultSet> result;
@@ -109,6 +110,12 @@ MSQuery::~MSQuery() {
 void MSQuery::SetSQL(const std::string& text) {
   Close();
   impl_->sql = text;
+  impl_->params.clear();
+}
+
+void MSQuery::SetParams(std::vector<Variant> params) {
+  Close();
+  impl_->params = std::move(params);
 }
 
 const std::string& MSQuery::SQL() const {
@@ -120,7 +127,7 @@ void MSQuery::Open() {
   if (d.active) return;
   try {
     d.statement = d.connection.Conn().Prepare(d.sql);
-    d.result = d.statement->Query();
+    d.result = d.statement->Query(d.params);
     d.columns = d.result->Columns();
     d.trim.assign(d.columns.size(), false);
     for (size_t i = 0; i < d.columns.size(); ++i) d.trim[i] = d.columns[i].type == FieldType::String;
@@ -158,7 +165,7 @@ int MSQuery::RecordCount() {
   if (d.count < 0) {
     auto counter =
         d.connection.Conn().Prepare("select count(*) from (\r\n" + WithoutFinalOrderBy(d.sql) + "\r\n) q");
-    auto rs = counter->Query();
+    auto rs = counter->Query(d.params);
     Row r;
     d.count = rs->Next(r) && !r.empty() ? static_cast<int>(r[0].AsInteger()) : 0;
   }

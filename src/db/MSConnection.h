@@ -63,6 +63,9 @@ class MSQuery : public DataSet {
   ~MSQuery() override;
 
   void SetSQL(const std::string& text);  // closes an open query
+  // Values of the text's parameter markers, in order; bound at each Open and by RecordCount.
+  // SetSQL clears them; setting them closes an open query.
+  void SetParams(std::vector<Variant> params);
   const std::string& SQL() const;
   // On: trailing blanks of variable-length character values (FieldType::String) are removed.
   bool TrimVarChar = true;

@@ -1,6 +1,7 @@
 #include "shell/Config.h"
 
 #include "db/TextUtil.h"
+#include "shell/CopySessionsSetting.h"
 #include "shell/IniFile.h"
 
 namespace kestrel {
@@ -31,6 +32,7 @@ Config Config::Read(const IniFile& ini) {
   c.catalogueDatabase = ini.ReadString("Catalogue", "Database", c.catalogueDatabase);
   c.catalogueUsername = ini.ReadString("Catalogue", "Username", c.catalogueUsername);
   c.cataloguePassword = ini.ReadString("Catalogue", "Password", c.cataloguePassword);
+  c.copySessions = ReadCopySessions(ini);
   std::string built = KESTREL_CATALOGUE_CONNECTION;
   c.catalogueConnectionTemplate =
       ini.ReadString("Catalogue", "ConnectionString", built.empty() ? c.sqlServerConnectionTemplate : built);

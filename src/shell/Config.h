@@ -20,6 +20,11 @@ struct Config {
   std::string catalogueUsername;
   std::string cataloguePassword;
   std::string catalogueConnectionTemplate;
+  // [Migrate] CopySessions: pairs of connections Copy Rows copies over at once (1: the step's own).
+  int copySessions = 4;
+  // Rows a table must hold, at the least, to be copied in key ranges by several sessions (the
+  // build's value; not a key of the file).
+  int copyPartMinRows = 100000;
   // [Migrate] VerifyContent: "1" (the default) or "0". On, Copy Rows compares each table's content
   // in Oracle with its source after the count check. Only "0" turns it off, so a mistyped value
   // keeps the check.

@@ -47,6 +47,11 @@ void ConsoleProgress::Step(const StepRecord& step) {
   Line(step.label + (timed ? " finished in " + Duration(step.seconds) : std::string(" finished")));
 }
 
+void ConsoleProgress::TableCopied(const std::string& table, long long rows, double seconds) {
+  Line(fmt::format("{} {}: {} rows in {}, {} rows/s", step_, table, rows, Duration(seconds),
+                   Rate(rows, seconds)));
+}
+
 void ConsoleProgress::Repainted() {
   if (step_.empty() || !sb_.DetailVisible) return;
   const TimePoint now = steady_();
@@ -66,8 +71,7 @@ void ConsoleProgress::Repainted() {
     long long rows = std::atoll(sb_.PanelCount.c_str());
     if (account_ != nullptr && !account_->Tables().empty() && account_->Tables().back().name == table_)
       rows = account_->Tables().back().rowsRead;
-    Line(fmt::format("{} {}: {} rows in {}, {} rows/s", step_, table_, rows, Duration(elapsed),
-                     Rate(rows, elapsed)));
+    TableCopied(table_, rows, elapsed);
     return;
   }
   // Only rows done since the last line, and not the full bar that comes just before the table's

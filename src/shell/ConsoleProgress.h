@@ -42,6 +42,9 @@ class ConsoleProgress {
   void Step(const StepRecord& step);
   // The steps repainted the status bar or pumped messages.
   void Repainted();
+  // A table whose copy ran beside others has ended: its line, as Repainted writes it for a table
+  // the status bar followed.
+  void TableCopied(const std::string& table, long long rows, double seconds);
   // Text of the run's end (the report's summary), as it stands.
   void Print(const std::string& text) { out_ << text << std::flush; }
 

@@ -68,10 +68,11 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
   vtRI.AddFieldDef("acConstraint", FieldType::String, 30);
 }
 
-void Context::SetDrivers(const Drivers& drivers) {
-  orasORA.SetDriver(drivers.oracle);
-  mscSQL.SetDriver(drivers.sqlServer);
-  mscMeta.SetDriver(drivers.catalogue);
+void Context::SetDrivers(const Drivers& drivers_) {
+  drivers = drivers_;
+  orasORA.SetDriver(drivers_.oracle);
+  mscSQL.SetDriver(drivers_.sqlServer);
+  mscMeta.SetDriver(drivers_.catalogue);
 }
 
 void Context::RunScript(const std::string& text) {

@@ -3,6 +3,7 @@
 // status bar and the small UI interface. The window owns one Context for the program run;
 // tests build one on the test double.
 
+#include <functional>
 #include <string>
 
 #include "db/MSConnection.h"
@@ -36,6 +37,8 @@ class Context {
   Context& operator=(const Context&) = delete;
 
   void SetDrivers(const Drivers& drivers);
+  // The drivers last set, for components a step opens beside the window's own.
+  Drivers drivers;
 
   // A stop asked for from another thread (a signal): the next row or statement boundary throws
   // RunStopped (before each statement of orasScript, at each row of msqQuery, at each repaint and
@@ -52,6 +55,9 @@ class Context {
   StatusBar sb;
   // Copy Rows' account of every table, for the report.
   RunAccount account;
+  // A table copied over several sessions has ended, with the rows its copy counted (the console
+  // prints its line; with one session the status bar tells it).
+  std::function<void(const std::string& table, long long rows, double seconds)> OnTableCopied;
   // The run's progress file: what is done, what a resume leaves out.
   ResumePolicy resume;
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <map>
 
-#include "db/SnapshotFile.h"
 #include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "tables/CopyRules.h"
+#include "tables/CopyTable.h"
+#include "tables/RowKeys.h"
+#include "tables/WindowOutlet.h"
 
 namespace kestrel {
 
@@ -111,15 +113,21 @@ void ContentCheck::Merge(const ContentDigest& part, const std::vector<uint64_t>&
   for (uint64_t h : refusedRows) Refused(h);
 }
 
+void ContentCheck::Merge(const ContentCheck& part) {
+  // The part's digest has its refused rows taken out already.
+  expected_.Merge(part.expected_);
+  for (const auto& [hash, rows] : part.refused_) refused_[hash] += rows;
+}
+
 // Every source row that should be in Oracle (refused ones left out), as canonical values with
 // their hash.
 template <class Sink>
-void ContentCheck::ReadSource(Context& ctx, Sink&& sink) const {
+void ContentCheck::ReadSource(CopySession& s, Sink&& sink) const {
   std::unordered_map<uint64_t, int64_t> refused = refused_;
   Values values;
   int64_t n = 0;
   auto deliver = [&](uint64_t hash) {
-    if (++n % kStopCheckRows == 0) ctx.stop.Check();
+    if (++n % kStopCheckRows == 0) s.stop.Check();
     if (auto it = refused.find(hash); it != refused.end() && it->second > 0) {
       --it->second;
       return;
@@ -134,7 +142,7 @@ void ContentCheck::ReadSource(Context& ctx, Sink&& sink) const {
     return;
   }
   // The values as the driver delivers them, blanks and all: the canonical form cuts what it cuts.
-  std::unique_ptr<MSQuery> q = ctx.mscSQL.CreateQuery();
+  std::unique_ptr<MSQuery> q = s.sql.CreateQuery();
   q->TrimVarChar = false;
   q->SetSQL(CopySourceQuery(table_));
   q->Open();
@@ -155,73 +163,56 @@ void ContentCheck::ReadSource(Context& ctx, Sink&& sink) const {
 }
 
 template <class Sink>
-void ContentCheck::ReadOracle(Context& ctx, Sink&& sink) const {
+void ContentCheck::ReadOracle(CopySession& s, Sink&& sink) const {
   // The driver fetches the result in arrays (prefetched rows), not a round trip per row.
-  std::unique_ptr<Statement> statement = ctx.orasORA.Conn().Prepare(oracleQuery_);
+  std::unique_ptr<Statement> statement = s.ora.Conn().Prepare(oracleQuery_);
   statement->SetFetchRows(kFetchRows);
   std::unique_ptr<ResultSet> result = statement->Query();
   Row row;
   Values values;
   int64_t n = 0;
   while (result->Next(row)) {
-    if (++n % kStopCheckRows == 0) ctx.stop.Check();
+    if (++n % kStopCheckRows == 0) s.stop.Check();
     if (columns_.empty()) row.clear();
     FromOracle(row, values);
     sink(values, HashCanonicalValues(values));
   }
 }
 
-std::vector<size_t> ContentCheck::KeyColumns(const Context& ctx) const {
+std::vector<size_t> ContentCheck::KeyColumns(const RowKeys& keys) const {
   if (generated_) return {0};
-  SnapshotTable indexes;
-  try {
-    indexes = ReadSnapshotFile(ctx.ExeDir + kIndexSnapshot);
-  } catch (const std::exception&) {
-    return {};  // no index snapshot: the table is compared as one without a key
+  std::vector<size_t> key;
+  for (const std::string& name : keys.Primary(table_)) {
+    auto found = std::find_if(columns_.begin(), columns_.end(),
+                              [&name](const Column& c) { return SameTextAscii(c.sourceName, name); });
+    if (found == columns_.end()) return {};  // a key column that is not compared: no key
+    key.push_back(static_cast<size_t>(found - columns_.begin()));
   }
-  auto column = [&indexes](const char* name) {
-    for (size_t i = 0; i < indexes.columns.size(); ++i)
-      if (SameTextAscii(indexes.columns[i].name, name)) return static_cast<int>(i);
-    return -1;
-  };
-  const int tableAt = column("TableName"), fieldsAt = column("FieldsName"), primaryAt = column("ixPrimary");
-  if (tableAt < 0 || fieldsAt < 0 || primaryAt < 0) return {};
-  for (const Row& r : indexes.rows) {
-    if (!SameTextAscii(r[tableAt].AsString(), table_) || r[primaryAt].AsString() != "T") continue;
-    std::vector<size_t> key;
-    std::string fields = r[fieldsAt].AsString();
-    size_t start = 0;
-    while (start <= fields.size()) {
-      const size_t comma = std::min(fields.find(',', start), fields.size());
-      const std::string name = Trim(fields.substr(start, comma - start));
-      auto found = std::find_if(columns_.begin(), columns_.end(),
-                                [&name](const Column& c) { return SameTextAscii(c.sourceName, name); });
-      if (found == columns_.end()) return {};  // a key column that is not compared: no key
-      key.push_back(static_cast<size_t>(found - columns_.begin()));
-      start = comma + 1;
-    }
-    return key;
-  }
-  return {};
+  return key;
 }
 
 // The differences found so far: the first ones as error entries, all of them counted.
 class ContentCheck::Differences {
  public:
-  Differences(Context& ctx, const ContentCheck& check) : ctx_(ctx), check_(check) {}
+  Differences(CopyOutlet& out, const ContentCheck& check) : out_(out), check_(check) {}
   void Name(const std::string& message) {
-    if (++count_ <= kNamedDifferences) ctx_.FLog.ErrorEntry(check_.oracleQuery_, message);
+    if (++count_ > kNamedDifferences) return;
+    out_.Log([&](RunLog& log, bool& scriptOK) {
+      scriptOK = false;
+      log.ErrorEntry(check_.oracleQuery_, message);
+    });
   }
   int64_t Count() const { return count_; }
 
  private:
-  Context& ctx_;
+  CopyOutlet& out_;
   const ContentCheck& check_;
   int64_t count_ = 0;
 };
 
-void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t oracleRows) const {
-  const std::vector<size_t> key = KeyColumns(ctx);
+void ContentCheck::FindDifferences(CopySession& s, CopyOutlet& out, const RowKeys& keys,
+                                   TableAccount& account, int64_t oracleRows) const {
+  const std::vector<size_t> key = KeyColumns(keys);
   const bool keyed = !key.empty();
   auto keyOf = [&key](const Values& v) {
     Values k;
@@ -237,8 +228,8 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
   std::vector<bool> differs(kBuckets, true);
   const bool fitsAtOnce = expected_.rows + oracleRows <= rowsHeldAtOnce_;
   if (!fitsAtOnce) {
-    ReadSource(ctx, [&](const Values& v, uint64_t h) { sourceBuckets[bucketOf(v, h)].Add(h); });
-    ReadOracle(ctx, [&](const Values& v, uint64_t h) { oracleBuckets[bucketOf(v, h)].Add(h); });
+    ReadSource(s, [&](const Values& v, uint64_t h) { sourceBuckets[bucketOf(v, h)].Add(h); });
+    ReadOracle(s, [&](const Values& v, uint64_t h) { oracleBuckets[bucketOf(v, h)].Add(h); });
     for (uint64_t b = 0; b < kBuckets; ++b) differs[b] = !(sourceBuckets[b] == oracleBuckets[b]);
   }
   // Passes over groups of differing buckets, each within the rows held at once.
@@ -255,7 +246,7 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
     held += rows;
   }
 
-  Differences found(ctx, *this);
+  Differences found(out, *this);
   auto shownKey = [&](const Values& k) {
     std::string out;
     for (size_t i = 0; i < key.size(); ++i)
@@ -272,7 +263,7 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
         std::vector<std::string> shown;
       };
       std::map<std::string, Held> source;
-      ReadSource(ctx, [&](const Values& v, uint64_t h) {
+      ReadSource(s, [&](const Values& v, uint64_t h) {
         if (!pass[bucketOf(v, h)]) return;
         Held r{keyOf(v), {}, {}};
         for (size_t i = 0; i < v.size(); ++i) {
@@ -281,7 +272,7 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
         }
         source.insert_or_assign(Framed(r.key), std::move(r));
       });
-      ReadOracle(ctx, [&](const Values& v, uint64_t h) {
+      ReadOracle(s, [&](const Values& v, uint64_t h) {
         if (!pass[bucketOf(v, h)]) return;
         const Values k = keyOf(v);
         auto it = source.find(Framed(k));
@@ -302,10 +293,10 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
         found.Name(shownKey(r.key) + "no row in Oracle, a row in SQL Server");
     } else {
       std::unordered_map<uint64_t, int64_t> rows;
-      ReadSource(ctx, [&](const Values& v, uint64_t h) {
+      ReadSource(s, [&](const Values& v, uint64_t h) {
         if (pass[bucketOf(v, h)]) ++rows[h];
       });
-      ReadOracle(ctx, [&](const Values& v, uint64_t h) {
+      ReadOracle(s, [&](const Values& v, uint64_t h) {
         if (!pass[bucketOf(v, h)]) return;
         auto it = rows.find(h);
         if (it != rows.end() && it->second > 0)
@@ -321,29 +312,40 @@ void ContentCheck::FindDifferences(Context& ctx, TableAccount& account, int64_t 
   account.rowsDiffering = differing;
   account.content = differing > 0 ? TableAccount::Content::Differs : TableAccount::Content::Verified;
   if (differing == 0) return;
-  ctx.FScriptOK = false;
-  ctx.FLog.ErrorEntry(oracleQuery_, "Table " + table_ + ": " + std::to_string(differing) +
-                                        (differing == 1 ? " row differs" : " rows differ") +
-                                        " between Oracle and SQL Server");
+  const std::string message = "Table " + table_ + ": " + std::to_string(differing) +
+                              (differing == 1 ? " row differs" : " rows differ") +
+                              " between Oracle and SQL Server";
+  out.Log([&](RunLog& log, bool& scriptOK) {
+    scriptOK = false;
+    log.ErrorEntry(oracleQuery_, message);
+  });
 }
 
-void ContentCheck::Verify(Context& ctx, TableAccount& account) {
+void ContentCheck::Verify(CopySession& s, CopyOutlet& out, const RowKeys& keys, TableAccount& account) {
   account.content = TableAccount::Content::NotVerified;
   account.rowsDiffering = 0;
   try {
     ContentDigest oracle;
-    ReadOracle(ctx, [&oracle](const Values&, uint64_t h) { oracle.Add(h); });
+    ReadOracle(s, [&oracle](const Values&, uint64_t h) { oracle.Add(h); });
     if (oracle == expected_) {
       account.content = TableAccount::Content::Verified;
       return;
     }
-    FindDifferences(ctx, account, oracle.rows);
+    FindDifferences(s, out, keys, account, oracle.rows);
   } catch (const std::exception& e) {
     account.content = TableAccount::Content::NotVerified;
     account.verifyError = e.what();
-    ctx.FScriptOK = false;
-    ctx.FLog.ErrorEntry(oracleQuery_, e.what());
+    out.Log([&](RunLog& log, bool& scriptOK) {
+      scriptOK = false;
+      log.ErrorEntry(oracleQuery_, e.what());
+    });
   }
+}
+
+void ContentCheck::Verify(Context& ctx, TableAccount& account) {
+  CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.mscSQL, ctx.msqQuery, ctx.stop};
+  WindowOutlet out(ctx);
+  Verify(s, out, RowKeys::Read(ctx.ExeDir + kIndexSnapshot), account);
 }
 
 }  // namespace kestrel

@@ -14,7 +14,7 @@
 //   ctx.orasqQuery.RowTag = check.AddSourceRow(ctx.msqQuery);   // for every source row
 //   check.Refused(tag);                                         // a row that did not go in
 //   ... commit, count check ...
-//   check.Verify(ctx, account);
+//   check.Verify(session, outlet, keys, account);   // or check.Verify(ctx, account)
 
 #include <cstdint>
 #include <string>
@@ -27,7 +27,10 @@
 namespace kestrel {
 
 class Context;
+class CopyOutlet;
 class DataSet;
+class RowKeys;
+struct CopySession;
 struct TableAccount;
 
 class ContentCheck {
@@ -49,13 +52,20 @@ class ContentCheck {
   // Rows read elsewhere (another session's part of the same table): their digest and the hashes
   // of their rows that did not reach Oracle.
   void Merge(const ContentDigest& part, const std::vector<uint64_t>& refusedRows);
+  // Another part of the same table, checked by its own ContentCheck: its rows that should be in
+  // Oracle, and the rows it took out.
+  void Merge(const ContentCheck& part);
   // The digest of the rows that should be in Oracle.
   const ContentDigest& Expected() const { return expected_; }
 
   // After the table's commit: compares Oracle's content with the source's and sets the account's
-  // content and rowsDiffering. Differences are error entries (the Oracle query, then the message)
-  // and clear FScriptOK. A read that fails is one error entry, sets verifyError and leaves the
-  // table not verified. A stop request leaves as RunStopped.
+  // content and rowsDiffering. Both sides are read again on `s` (its SQL Server connection and its
+  // Oracle session; s.stop is looked at), differing rows are named by the primary key that `keys`
+  // gives the table. Differences are error entries (the Oracle query, then the message), each
+  // written whole through `out`, and clear FScriptOK. A read that fails is one error entry, sets
+  // verifyError and leaves the table not verified. A stop request leaves as RunStopped.
+  void Verify(CopySession& s, CopyOutlet& out, const RowKeys& keys, TableAccount& account);
+  // The same on the step's own session: ctx's connections, run log and index snapshot.
   void Verify(Context& ctx, TableAccount& account);
 
   // Rows of both sides held in memory at once while differing rows are looked for; beyond it they
@@ -77,12 +87,13 @@ class ContentCheck {
 
   void Canonicalize(const std::vector<const Variant*>& sourceValues, Values& out) const;
   void FromOracle(const Row& row, Values& out) const;
-  std::vector<size_t> KeyColumns(const Context& ctx) const;
+  std::vector<size_t> KeyColumns(const RowKeys& keys) const;
   template <class Sink>
-  void ReadSource(Context& ctx, Sink&& sink) const;
+  void ReadSource(CopySession& s, Sink&& sink) const;
   template <class Sink>
-  void ReadOracle(Context& ctx, Sink&& sink) const;
-  void FindDifferences(Context& ctx, TableAccount& account, int64_t oracleRows) const;
+  void ReadOracle(CopySession& s, Sink&& sink) const;
+  void FindDifferences(CopySession& s, CopyOutlet& out, const RowKeys& keys, TableAccount& account,
+                       int64_t oracleRows) const;
 
   std::string table_;
   std::vector<Column> columns_;

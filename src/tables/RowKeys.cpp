@@ -40,10 +40,14 @@ RowKeys RowKeys::Read(const std::string& path) {
 
 std::vector<std::string> RowKeys::For(const std::string& table,
                                       const std::vector<std::string>& columns) const {
-  const auto it = keys_.find(UpperAscii(table));
-  if (it != keys_.end() && !it->second.empty()) return it->second;
+  if (std::vector<std::string> key = Primary(table); !key.empty()) return key;
   return std::vector<std::string>(columns.begin(),
                                   columns.begin() + std::min(columns.size(), kColumnsWithoutKey));
+}
+
+std::vector<std::string> RowKeys::Primary(const std::string& table) const {
+  const auto it = keys_.find(UpperAscii(table));
+  return it != keys_.end() ? it->second : std::vector<std::string>();
 }
 
 }  // namespace kestrel

@@ -17,6 +17,8 @@ class RowKeys {
   // The key columns of `table` (its name compared without regard to ASCII letter case), or the
   // first three of `columns` when the snapshot gives it no primary key.
   std::vector<std::string> For(const std::string& table, const std::vector<std::string>& columns) const;
+  // The primary key's columns of `table` alone; empty when the snapshot gives it none.
+  std::vector<std::string> Primary(const std::string& table) const;
 
  private:
   std::map<std::string, std::vector<std::string>> keys_;  // by upper-cased table name

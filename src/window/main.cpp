@@ -16,6 +16,7 @@
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "shell/CommandLine.h"
+#include "shell/CopySessionsSetting.h"
 #include "shell/DerivationSettings.h"
 #include "shell/Headless.h"
 #include "shell/LogOnWait.h"
@@ -79,7 +80,11 @@ int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::Sign
   const std::string exePath = kestrel::ExecutablePath();
   try {
     kestrel::LoadPasswordDerivation(args, exePath);
+    kestrel::CheckCopySessions(args, exePath);
   } catch (const kestrel::DerivationError& e) {
+    std::cerr << "MgrKestrel: " << e.what() << std::endl;
+    return 2;
+  } catch (const kestrel::SettingValueError& e) {
     std::cerr << "MgrKestrel: " << e.what() << std::endl;
     return 2;
   }
@@ -139,15 +144,22 @@ int main(int argc, char** argv) {
   std::string exePath = kestrel::ExecutablePath();
   if (exePath.empty()) exePath = QCoreApplication::applicationFilePath().toStdString();
 
-  // The password derivation's values come before the window, whose defaults are derived with them.
-  try {
-    kestrel::LoadPasswordDerivation(args, exePath);
-  } catch (const kestrel::DerivationError& e) {
+  // The password derivation's values come before the window, whose defaults are derived with them;
+  // a bad value of either kind stops the program before anything runs.
+  auto refuse = [](const std::exception& e) {
     std::cerr << "MgrKestrel: " << e.what() << std::endl;
     const QString platform = QGuiApplication::platformName();
     if (platform != "offscreen" && platform != "minimal")
       QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(e.what()));
     return 2;
+  };
+  try {
+    kestrel::LoadPasswordDerivation(args, exePath);
+    kestrel::CheckCopySessions(args, exePath);
+  } catch (const kestrel::DerivationError& e) {
+    return refuse(e);
+  } catch (const kestrel::SettingValueError& e) {
+    return refuse(e);
   }
 
   kestrel::TfMain fMain(kestrel::DirectoryOf(exePath), kestrel::LocalHostName());

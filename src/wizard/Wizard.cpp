@@ -94,6 +94,9 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   if (FAutoRun && settingsRefusal_.empty()) {
     console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
     console_->FollowAccount(&ctx_.account);
+    ctx_.OnTableCopied = [this](const std::string& table, long long rows, double seconds) {
+      console_->TableCopied(table, rows, seconds);
+    };
   }
   TakeSettings();
 }

@@ -58,11 +58,12 @@ struct Ended {
   long long roundTrips = 0;
 };
 
-class ResumeTest : public ::testing::Test {
+// Each test runs with Copy Rows on the program's own session (CopySessions=1) and over four.
+class ResumeTest : public ::testing::TestWithParam<int> {
  public:
   ResumeTest() {
     WriteCatalogue();
-    WriteFileAtomically(Path("MgrKestrel.ini"), kSettings);
+    WriteFileAtomically(Path("MgrKestrel.ini"), Settings());
     setenv("KESTREL_STANDIN_DATABASE", Path("oracle.db").c_str(), 1);
   }
   ~ResumeTest() override {
@@ -71,6 +72,12 @@ class ResumeTest : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return dir.Path() + name; }
+  std::string Settings() const {
+    std::string settings = kSettings;
+    settings.insert(settings.find("[Migrate]\r\n") + 11,
+                    "CopySessions=" + std::to_string(GetParam()) + "\r\n");
+    return settings;
+  }
   std::string Progress() const { return ReadWholeFile(Path("MgrKestrel.progress")); }
 
   void Snapshot(const std::string& name, const FakeTable& t) {
@@ -298,7 +305,7 @@ std::string Differences(const std::vector<std::string>& found, const std::vector
   return out;
 }
 
-TEST_F(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped) {
+TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped) {
   const Ended whole = Run({});
   ASSERT_FALSE(whole.killed);
   ASSERT_EQ(whole.status, 0) << whole.err << RunLog();
@@ -332,7 +339,7 @@ TEST_F(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
 
 // What a resume refuses: nothing in Oracle or in the progress file is touched, the reason is on
 // standard error and in the run log, and the exit status is 2.
-TEST_F(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
+TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
   struct Case {
     const char* name;
     std::function<void(ResumeTest&)> spoil;
@@ -370,9 +377,12 @@ TEST_F(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
     SCOPED_TRACE(c.name);
     Clear();
     WriteCatalogue();
-    WriteFileAtomically(Path("MgrKestrel.ini"), kSettings);
+    WriteFileAtomically(Path("MgrKestrel.ini"), Settings());
     ASSERT_TRUE(Run({{"/A"}, 40}).killed);
     c.spoil(*this);
+    // Work the killed run left uncommitted is rolled back when the database is next opened, as
+    // Oracle's recovery does before anyone reads it: a resume starts from what is committed.
+    OciStandin_Sql("select 1 from DUAL");
     const std::vector<std::string> before = Database();
     const std::string progress = fs::exists(Path("MgrKestrel.progress")) ? Progress() : "";
     const Ended refused = Run({{"/A", "/RESUME"}});
@@ -385,7 +395,7 @@ TEST_F(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
   }
 }
 
-TEST_F(ResumeTest, ProgressFileIsOwnerOnlyAndALeftOverWriteBesideItIsHarmless) {
+TEST_P(ResumeTest, ProgressFileIsOwnerOnlyAndALeftOverWriteBesideItIsHarmless) {
   ASSERT_TRUE(Run({{"/A"}, 60}).killed);
   EXPECT_EQ(fs::status(Path("MgrKestrel.progress")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
@@ -396,7 +406,7 @@ TEST_F(ResumeTest, ProgressFileIsOwnerOnlyAndALeftOverWriteBesideItIsHarmless) {
   EXPECT_THAT(RunLog(), HasSubstr("\r\nResumed from the run of 05.06.2024 07:08:09\r\n"));
 }
 
-TEST_F(ResumeTest, ATableWhoseOracleCountChangedIsCopiedAgainAndTheRestReportedDoneEarlier) {
+TEST_P(ResumeTest, ATableWhoseOracleCountChangedIsCopiedAgainAndTheRestReportedDoneEarlier) {
   const Ended whole = Run({});
   ASSERT_EQ(whole.status, 0) << RunLog();
   const std::vector<std::string> expected = Database();
@@ -429,7 +439,7 @@ TEST_F(ResumeTest, ATableWhoseOracleCountChangedIsCopiedAgainAndTheRestReportedD
   EXPECT_THAT(RunLog(), HasSubstr("\r\nNothing left to do: the run of 05.06.2024 07:08:09 finished\r\n"));
 }
 
-TEST_F(ResumeTest, ASourceThatEndsItsResultEarlyIsCaughtByItsOwnCount) {
+TEST_P(ResumeTest, ASourceThatEndsItsResultEarlyIsCaughtByItsOwnCount) {
   Launch launch;
   launch.sourceEndsEarly = true;
   const Ended run = Run(launch);
@@ -447,6 +457,11 @@ TEST_F(ResumeTest, ASourceThatEndsItsResultEarlyIsCaughtByItsOwnCount) {
   EXPECT_EQ(resumed.status, 0) << RunLog();
   EXPECT_THAT(RunLog(), HasSubstr("\r\nCopy Rows: 3 tables done earlier, 1 to copy\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(CopySessions, ResumeTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "CopySessions" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace kestrel

@@ -25,13 +25,16 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 // The 29 keys as the window writes them, with the values of this run.
+// CopySessions=1: the test doubles keep one transaction for all their connections, so the run
+// copies on the wizard's own session (the copy over several sessions is tested on the stand-in).
 std::string SettingsFile(const std::string& clientIni, const std::string& clientExe) {
   return "[Connect]\r\nConnectSQL=1\r\nConnectORA=1\r\nSQLServer=srcsrv\r\nSQLDatabase=TESSARON\r\n"
          "SQLUsername=sa\r\nSQLPassword=sapw\r\nORAHost=db1\r\nORAPort=1521\r\nORASID=XE\r\n"
          "ORAUsername=system\r\nORAPassword=manager\r\n"
          "[Create]\r\nCreateORAUser=1\r\nCreateORAUserAll=1\r\nCreateORADatabase=1\r\nORAUserUsername=AD\r\n"
          "ORAUserPassword=\r\neORADatabaseName=sales\r\n"
-         "[Migrate]\r\nMigrateTablesCreateTables=1\r\nMigrateTablesCopyRows=1\r\nMigrateTablesCreateIndexes="
+         "[Migrate]\r\nCopySessions=1\r\nMigrateTablesCreateTables=1\r\nMigrateTablesCopyRows="
+         "1\r\nMigrateTablesCreateIndexes="
          "1\r\n"
          "MigrateTablesCreateRIs=1\r\nMigrateProgramSupportObjects=1\r\nMigrateProgramSQLObjects=1\r\n"
          "MigrateProgramSQLis=1\r\nMigrateValidation=1\r\nMigrateTessaronIni=1\r\n"

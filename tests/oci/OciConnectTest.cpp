@@ -64,11 +64,11 @@ TEST(OciLoading, ALibraryWithoutTheEntryPointsIsRefusedByName) {
   }
 }
 
-TEST_F(OciTest, LogOnUsesAnAl32Utf8ObjectModeEnvironmentAndADescriptorWithTheSidAndTimeouts) {
+TEST_F(OciTest, LogOnUsesAnAl32Utf8ThreadedObjectModeEnvironmentAndADescriptorWithTheSidAndTimeouts) {
   ConnectParams p = Scott();
   p.loginTimeoutSeconds = 4;
   auto conn = driver->Connect(p);
-  EXPECT_EQ(Record().envMode, oci::OCI_OBJECT);
+  EXPECT_EQ(Record().envMode, oci::OCI_OBJECT | oci::OCI_THREADED);
   EXPECT_EQ(Record().charset, oci::OCI_AL32UTF8_ID);
   EXPECT_EQ(Record().ncharset, oci::OCI_AL32UTF8_ID);
   EXPECT_STREQ(Record().connectString,

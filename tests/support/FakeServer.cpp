@@ -528,10 +528,12 @@ class FakeStatement : public Statement {
 class FakeConnection : public Connection {
  public:
   explicit FakeConnection(FakeServer& server) : server_(server), alive_(server.alive_) {
+    std::lock_guard lock(server_.mutex_);
     ++server_.openConnections_;
   }
   ~FakeConnection() override {
     if (!*alive_) return;
+    std::lock_guard lock(server_.mutex_);
     if (server_.OnDisconnect) server_.OnDisconnect();
     if (!autoCommit_ && server_.inTransaction_) {
       End(FakeCall::Kind::Rollback);
@@ -545,6 +547,7 @@ class FakeConnection : public Connection {
     return std::make_unique<FakeStatement>(*this, sql);
   }
   void SetAutoCommit(bool on) override {
+    std::lock_guard lock(server_.mutex_);
     FakeCall c;
     c.kind = FakeCall::Kind::AutoCommit;
     c.on = on;
@@ -572,6 +575,7 @@ class FakeConnection : public Connection {
   // Runs one statement; returns its result for a query.
   std::unique_ptr<ResultSet> Run(const std::string& sql, const std::vector<Variant>& params, bool query,
                                  int64_t* affected) {
+    std::lock_guard lock(server_.mutex_);
     FakeServer::Impl& d = server_.impl();
     FakeCall call;
     call.kind = query ? FakeCall::Kind::Query : FakeCall::Kind::Execute;
@@ -625,6 +629,7 @@ class FakeConnection : public Connection {
 
  private:
   void End(FakeCall::Kind kind) {
+    std::lock_guard lock(server_.mutex_);
     FakeCall c;
     c.kind = kind;
     server_.calls_.push_back(c);
@@ -640,6 +645,7 @@ class FakeConnection : public Connection {
 };
 
 std::unique_ptr<ResultSet> FakeStatement::Query(const std::vector<Variant>& params) {
+  std::lock_guard lock(conn_.Server().mutex_);
   std::unique_ptr<ResultSet> rs = conn_.Run(sql_, params, true, nullptr);
   for (const auto& f : conn_.Server().impl().fetchFaults)
     if (ContainsText(sql_, f.part))
@@ -694,6 +700,7 @@ FakeServer::~FakeServer() {
 }
 
 std::unique_ptr<Connection> FakeServer::Connect(const ConnectParams& params) {
+  std::lock_guard lock(mutex_);
   FakeCall call;
   call.kind = FakeCall::Kind::Connect;
   call.connect = params;
@@ -722,6 +729,7 @@ std::unique_ptr<Connection> FakeServer::Connect(const ConnectParams& params) {
 }
 
 std::vector<std::string> FakeServer::Statements() const {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const FakeCall& c : calls_)
     if (c.kind == FakeCall::Kind::Execute || c.kind == FakeCall::Kind::Query) out.push_back(c.sql);
@@ -736,6 +744,7 @@ std::vector<std::string> FakeServer::StatementsContaining(const std::string& par
 }
 
 std::vector<FakeCall> FakeServer::Executions() const {
+  std::lock_guard lock(mutex_);
   std::vector<FakeCall> out;
   for (const FakeCall& c : calls_)
     if (c.kind == FakeCall::Kind::Execute || c.kind == FakeCall::Kind::Query) out.push_back(c);
@@ -750,6 +759,7 @@ std::vector<ConnectParams> FakeServer::ConnectAttempts() const {
 }
 
 int FakeServer::Commits() const {
+  std::lock_guard lock(mutex_);
   int n = 0;
   for (const FakeCall& c : calls_) n += c.kind == FakeCall::Kind::Commit;
   return n;
@@ -817,6 +827,7 @@ void FakeServer::OnStatement(const std::string& part, std::function<void(const s
 }
 
 void FakeServer::Sql(const std::string& sql) {
+  std::lock_guard lock(mutex_);
   try {
     impl_->Exec(sql);
   } catch (const DatabaseError& e) {
@@ -825,6 +836,7 @@ void FakeServer::Sql(const std::string& sql) {
 }
 
 void FakeServer::CreateTable(const std::string& name, const FakeTable& table) {
+  std::lock_guard lock(mutex_);
   std::string cols;
   for (const ColumnInfo& c : table.Infos()) cols += (cols.empty() ? "" : ", ") + c.name + " " + DeclTypeOf(c);
   Sql("create table " + name + " (" + cols + ")");
@@ -832,6 +844,7 @@ void FakeServer::CreateTable(const std::string& name, const FakeTable& table) {
 }
 
 void FakeServer::Insert(const std::string& name, const FakeTable& table) {
+  std::lock_guard lock(mutex_);
   std::string cols, marks;
   for (const FakeColumn& c : table.columns) {
     cols += (cols.empty() ? "" : ",") + c.name;
@@ -853,6 +866,7 @@ void FakeServer::Insert(const std::string& name, const FakeTable& table) {
 }
 
 FakeTable FakeServer::Select(const std::string& query) {
+  std::lock_guard lock(mutex_);
   try {
     SqliteResultSet rs(*impl_, impl_->PrepareRaw(query));
     FakeTable t;
@@ -870,6 +884,7 @@ std::vector<Row> FakeServer::Rows(const std::string& query) {
 }
 
 int64_t FakeServer::Count(const std::string& table) {
+  std::lock_guard lock(mutex_);
   std::vector<Row> r = Rows("select count(*) from " + table);
   return r.empty() ? 0 : r[0][0].AsInteger();
 }

@@ -28,11 +28,13 @@
 // stands in, so "select T.*,T.RowID from X T" and "update X set A = :1 where rowid = :2" work.
 // A query's rows are read whole when it runs (so a test may drop or change a table while a query
 // on it is open). Transactions: autocommit after connecting; SetAutoCommit(false) opens a SQLite transaction
-// that Commit ends. One thread; the server must outlive its connections.
+// that Commit ends, one transaction for the whole server. Connections may be used from several
+// threads (each call is serialised); the server must outlive its connections.
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,6 +170,7 @@ class FakeServer : public Driver {
  private:
   friend class FakeConnection;
   friend class FakeStatement;
+  mutable std::recursive_mutex mutex_;
   FakeFlavor flavor_;
   std::unique_ptr<Impl> impl_;
   std::vector<FakeCall> calls_;

@@ -40,6 +40,9 @@ void PrintTo(const LoggedError& e, std::ostream* os) {
 TestContext::TestContext() : ctx(ui, dir.Path(), kTestHostName, TestClock) {
   ui.Watch(&ctx.sb);
   ctx.SetDrivers({&oracle, &sqlServer, &catalogue});
+  // The step's own session: the fakes keep one transaction for all their connections. The copy
+  // over several sessions is tested on the stand-in Oracle, which keeps one per session.
+  ctx.config.copySessions = 1;
   // Wall time stands still: the steps pump only at their own progress points. A test of the
   // pumps between them moves the clock itself.
   ctx.relay.clock = [] { return std::chrono::steady_clock::time_point{}; };

@@ -459,7 +459,11 @@ class WindowTest : public QObject {
       t.sqlServer.CreateTable(table, {{{"acName", FieldType::String, 10}}, {{"one"}}});
       t.oracle.Sql(std::string("create table ") + table + " (acName varchar(10))");
     }
-    ShownWindow s(t, SettingsWith({step.toLatin1().constData()}));
+    // CopySessions=1: the loop between tables is the window's own session's (the test doubles keep
+    // one transaction for all their connections).
+    std::string settings = SettingsWith({step.toLatin1().constData()});
+    settings.replace(settings.find("[Migrate]\n"), 10, "[Migrate]\nCopySessions=1\n");
+    ShownWindow s(t, settings);
     TfMain& w = s.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ctx().orasORA.Open();

@@ -28,9 +28,11 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
+// CopySessions=1: the test doubles keep one transaction for all their connections, so these runs
+// copy on the wizard's own session.
 const char* const kEveryBoxCleared =
     "[Connect]\nConnectSQL=0\nConnectORA=0\n[Create]\nCreateORAUser=0\nCreateORAUserAll=0\n"
-    "CreateORADatabase=0\n[Migrate]\nMigrateTablesCreateTables=0\nMigrateTablesCopyRows=0\n"
+    "CreateORADatabase=0\n[Migrate]\nCopySessions=1\nMigrateTablesCreateTables=0\nMigrateTablesCopyRows=0\n"
     "MigrateTablesCreateIndexes=0\nMigrateTablesCreateRIs=0\nMigrateProgramSupportObjects=0\n"
     "MigrateProgramSQLObjects=0\nMigrateProgramSQLis=0\nMigrateValidation=0\nMigrateTessaronIni=0\n"
     "[Finish]\nFinishTessaronExe=0\n";

@@ -75,8 +75,9 @@ std::unique_ptr<OciConnection> OciConnection::Open(std::shared_ptr<const OciLibr
 
   OCIEnv* env = nullptr;
   // Object mode: Oracle documents the OCIDateTime calls, which carry every date, for it only.
-  sword status = api.OCIEnvNlsCreate(&env, OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                     OCI_AL32UTF8_ID, OCI_AL32UTF8_ID);
+  // Threaded: Copy Rows runs sessions on several threads at once.
+  sword status = api.OCIEnvNlsCreate(&env, OCI_OBJECT | OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0,
+                                     nullptr, OCI_AL32UTF8_ID, OCI_AL32UTF8_ID);
   if (env) core->env = OciHandle(&api, env, OCI_HTYPE_ENV);
   if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) {
     if (env) throw ReadError(api, env, OCI_HTYPE_ENV, "OCIEnvNlsCreate");

@@ -46,6 +46,7 @@ inline constexpr sword OCI_STILL_EXECUTING = -3123;
 
 // Modes.
 inline constexpr ub4 OCI_DEFAULT = 0x00;            // environment: threaded off
+inline constexpr ub4 OCI_THREADED = 0x01;           // environment: used by several threads
 inline constexpr ub4 OCI_OBJECT = 0x02;             // environment: object mode (the OCIDateTime calls)
 inline constexpr ub4 OCI_SYSDBA = 0x02;             // OCISessionBegin
 inline constexpr ub4 OCI_CRED_RDBMS = 1;            // user name and password

@@ -13,7 +13,10 @@ namespace {
 // Bytes of bound buffers one block may take, and the most rows in a block.
 constexpr size_t kBlockBytes = 1 << 20;
 constexpr size_t kMaxBlockRows = 1000;
-constexpr size_t kPieceBytes = 64 * 1024;
+// The first piece of a value read whole: most values fit, and some drivers fill the whole
+// buffer past the value on every call, so a larger one costs time on every row. A longer value
+// takes its rest in one more call.
+constexpr size_t kPieceBytes = 4 * 1024;
 
 }  // namespace
 

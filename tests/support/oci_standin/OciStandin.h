@@ -4,6 +4,14 @@
 // OCI documentation describes, over one in-memory SQLite database shared by every session of the
 // process. It never ships; only the test programs load it.
 //
+// Sessions: calls may come from several threads. Each session has its own transaction: its
+// changes reach the shared database at once (the others read them uncommitted) and are taken
+// back from an undo log when it rolls back, logs off without a commit or is cut; DDL commits it
+// first. Every call holds one lock, briefly; the waits of the cost model are spent outside it, so
+// sessions overlap there as on a server with many cores: KESTREL_STANDIN_RTT_US (microseconds per
+// round trip, below) and KESTREL_STANDIN_ROW_US (microseconds of server time per row an INSERT,
+// UPDATE or DELETE writes).
+//
 // What it models: AL32UTF8 environments (the OCIDateTime calls refuse one not created in
 // object mode, with ORA-21301); NLS_DATABASE_PARAMETERS with the character sets a test sets;
 // log-on against the accounts added with
@@ -69,6 +77,11 @@ int OciStandin_LiveTemporaryLobs(void);
 // such call waits that many microseconds, as a network would. The benchmark finds the function
 // with dlsym, so its name and signature stay fixed.
 long long OciStandin_RoundTrips(void);
+// Ends a session as a server does that goes away: the `nth` execute (from 1, over all sessions)
+// whose statement contains `fragment` (letter case ignored) rolls its session's transaction back
+// and answers ORA-03113; every later execute, commit or rollback of that session answers
+// ORA-03114. A reset, or a new call, clears the rule.
+void OciStandin_CutSession(const char* fragment, int nth);
 // Ends the process with SIGKILL at the `call`-th round trip from now (1 is the next one): before
 // the call reaches the database (afterWork 0), or once its work is done (a statement executed, a
 // commit made) but before its answer returns (afterWork 1). 0 calls: no kill.

@@ -64,6 +64,8 @@ sqlite3* Db() {
           "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
+    WatchChanges(g.db);
+    if (persistent) UndoLeftOver(g.db);
   }
   return g.db;
 }
@@ -89,9 +91,27 @@ Error* Err(OCIError* errhp) {
   return error;
 }
 
+std::unique_lock<std::mutex> Lock() {
+  return std::unique_lock<std::mutex>(Global().mutex);
+}
+
+// Waits `micros` microseconds without the lock, as a session waits on the network or the server
+// while others work.
+void WaitUnlocked(std::unique_lock<std::mutex>& lock, long long micros) {
+  if (micros <= 0) return;
+  lock.unlock();
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
+  lock.lock();
+}
+
+long long MicrosFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::strtoll(value, nullptr, 10) : 0;
+}
+
 // One call that is a round trip to the server on Oracle: counted, and as slow as the network
 // that KESTREL_STANDIN_RTT_US describes.
-void RoundTrip() {
+void RoundTrip(std::unique_lock<std::mutex>& lock) {
   KillIfDue();
   State& g = Global();
   ++g.roundTrips;
@@ -99,10 +119,7 @@ void RoundTrip() {
     if (!g.killAfterWork) raise(SIGKILL);
     g.killDue = true;
   }
-  if (const char* rtt = std::getenv("KESTREL_STANDIN_RTT_US")) {
-    const long us = std::strtol(rtt, nullptr, 10);
-    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
-  }
+  WaitUnlocked(lock, MicrosFromEnvironment("KESTREL_STANDIN_RTT_US"));
 }
 
 // Binds that Oracle sends as LONG data: LONG and LONG RAW, and text or binary over 4000 bytes.
@@ -139,6 +156,7 @@ extern "C" {
 sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
                       void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**, ub2 charset,
                       ub2 ncharset) {
+  auto lock = Lock();
   State& g = Global();
   g.record.envMode = mode;
   g.record.charset = charset;
@@ -150,6 +168,7 @@ sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t)
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
+  auto lock = Lock();
   if (!As<Env>(parenth) || !hndlpp) return OCI_INVALID_HANDLE;
   Object* object = nullptr;
   switch (type) {
@@ -176,6 +195,7 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void*
 }
 
 sword OCIHandleFree(void* hndlp, ub4 type) {
+  auto lock = Lock();
   auto* object = static_cast<Object*>(hndlp);
   if (!object || object->type != type || object->descriptor) return OCI_INVALID_HANDLE;
   delete object;
@@ -183,6 +203,7 @@ sword OCIHandleFree(void* hndlp, ub4 type) {
 }
 
 sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, void**) {
+  auto lock = Lock();
   if (!As<Env>(parenth) || !descpp) return OCI_INVALID_HANDLE;
   switch (type) {
     case OCI_DTYPE_LOB:
@@ -198,6 +219,7 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, v
 }
 
 sword OCIDescriptorFree(void* descp, ub4 type) {
+  auto lock = Lock();
   auto* object = static_cast<Object*>(descp);
   if (!object || object->type != type || !object->descriptor) return OCI_INVALID_HANDLE;
   delete object;
@@ -205,6 +227,7 @@ sword OCIDescriptorFree(void* descp, ub4 type) {
 }
 
 sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype, OCIError* errhp) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   if (SvcCtx* svc = As<SvcCtx>(trgthndlp); svc && trghndltyp == OCI_HTYPE_SVCCTX) {
     if (attrtype == OCI_ATTR_SERVER) {
@@ -234,6 +257,7 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
 
 sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep, ub4 attrtype,
                  OCIError* errhp) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   auto put = [&](auto value) {
     std::memcpy(attributep, &value, sizeof value);
@@ -284,6 +308,7 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
 }
 
 sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos) {
+  auto lock = Lock();
   if (htype == OCI_HTYPE_ERROR) {
     // The row errors of an array execute: copied into the caller's pre-allocated error handle.
     const Error* source = As<Error>(hndlp);
@@ -307,6 +332,7 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
 }
 
 sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz, ub4 type) {
+  auto lock = Lock();
   const std::vector<ErrorRecord>* records = nullptr;
   if (type == OCI_HTYPE_ERROR) {
     if (Error* e = As<Error>(hndlp)) records = &e->records;
@@ -326,6 +352,7 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* b
 }
 
 sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   Server* server = As<Server>(srvhp);
   if (!server || !error) return OCI_INVALID_HANDLE;
@@ -344,6 +371,7 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
 }
 
 sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4) {
+  auto lock = Lock();
   Err(errhp);
   Server* server = As<Server>(srvhp);
   if (!server) return OCI_INVALID_HANDLE;
@@ -352,6 +380,7 @@ sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4) {
 }
 
 sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   SvcCtx* svc = As<SvcCtx>(svchp);
   Session* session = As<Session>(usrhp);
@@ -364,7 +393,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
   if (!svc->server || !svc->server->attached)
     return Report(error, OCI_ERROR, 12154, "TNS:could not resolve the connect identifier specified");
   auto account = g.accounts.find(Upper(session->username));
-  RoundTrip();
+  RoundTrip(lock);
   if (credt != OCI_CRED_RDBMS || account == g.accounts.end() || account->second != session->password)
     return Report(error, OCI_ERROR, 1017, "invalid username/password; logon denied");
   session->begun = true;
@@ -373,11 +402,12 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
 }
 
 sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   SvcCtx* svc = As<SvcCtx>(svchp);
   Session* session = As<Session>(usrhp);
   if (!svc || !session) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  RoundTrip(lock);
   Rollback(svc, error);
   session->begun = false;
   return OCI_SUCCESS;
@@ -385,6 +415,7 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
 
 sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext,
                       ub4 stmt_len, const OraText*, ub4, ub4, ub4) {
+  auto lock = Lock();
   Err(errhp);
   if (!As<SvcCtx>(svchp) || !stmthp) return OCI_INVALID_HANDLE;
   auto* stmt = new Stmt;
@@ -395,6 +426,7 @@ sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const
 }
 
 sword OCIStmtRelease(OCIStmt* stmthp, OCIError* errhp, const OraText*, ub4, ub4) {
+  auto lock = Lock();
   Err(errhp);
   Stmt* stmt = As<Stmt>(stmthp);
   if (!stmt) return OCI_INVALID_HANDLE;
@@ -404,11 +436,12 @@ sword OCIStmtRelease(OCIStmt* stmthp, OCIError* errhp, const OraText*, ub4, ub4)
 
 sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4, const OCISnapshot*,
                      OCISnapshot*, ub4 mode) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   SvcCtx* svc = As<SvcCtx>(svchp);
   Stmt* stmt = As<Stmt>(stmtp);
   if (!svc || !stmt || !error) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  RoundTrip(lock);
   stmt->dmlErrors = 0;
   if (stmt->stmtType != OCI_STMT_SELECT && !LongBindsLast(*stmt))
     return Report(error, OCI_ERROR, 24816,
@@ -416,12 +449,17 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   const sword status = Execute(svc, stmt, error, iters, mode);
   KillIfDue();
   stmt->dmlErrors = static_cast<ub4>(error->batch.size());
+  // The server's own time for the rows written, which sessions spend side by side.
+  if (stmt->stmtType == OCI_STMT_INSERT || stmt->stmtType == OCI_STMT_UPDATE ||
+      stmt->stmtType == OCI_STMT_DELETE)
+    WaitUnlocked(lock, MicrosFromEnvironment("KESTREL_STANDIN_ROW_US") * stmt->rowCount);
   // A query's execute brings the first prefetched rows along.
   stmt->prefetchedUpTo = stmt->stmtType == OCI_STMT_SELECT ? stmt->prefetchRows : 0;
   return status;
 }
 
 sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4, ub4) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   Stmt* stmt = As<Stmt>(stmthp);
   if (!stmt || !error) return OCI_INVALID_HANDLE;
@@ -429,7 +467,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
     return Report(error, OCI_ERROR, 24391, "the stand-in fetches one row forward at a time");
   // Past the prefetched rows the next ones (or the end) come from the server.
   if (stmt->executed && stmt->next >= stmt->prefetchedUpTo && stmt->prefetchedUpTo <= stmt->rows.size()) {
-    RoundTrip();
+    RoundTrip(lock);
     stmt->prefetchedUpTo = stmt->next + stmt->prefetchRows;
   }
   return Fetch(stmt, error);
@@ -437,6 +475,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
 
 sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, ub4 position, void* valuep,
                    sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*, ub4, ub4*, ub4) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   Stmt* stmt = As<Stmt>(stmtp);
   if (!stmt || !bindpp) return OCI_INVALID_HANDLE;
@@ -459,6 +498,7 @@ sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, ub4 positi
 
 sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 position, void* valuep,
                      sb4 value_sz, ub2 dty, void* indp, ub2* rlenp, ub2* rcodep, ub4) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   Stmt* stmt = As<Stmt>(stmtp);
   if (!stmt || !defnpp) return OCI_INVALID_HANDLE;
@@ -481,30 +521,35 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 po
 }
 
 sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  RoundTrip(lock);
+  if (svc->cut) return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   const sword status = Commit(svc, error);
   KillIfDue();
   return status;
 }
 
 sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  RoundTrip(lock);
+  if (svc->cut) return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   return Rollback(svc, error);
 }
 
 sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1, ub1 lobtype,
                             boolean cache, OCIDuration) {
+  auto lock = Lock();
   Global().record.lobCache = static_cast<unsigned>(cache);
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  RoundTrip(lock);
   if (lobtype != OCI_TEMP_CLOB && lobtype != OCI_TEMP_BLOB)
     return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
   if (!lob->temporary) ++Global().liveTemporaryLobs;
@@ -515,10 +560,11 @@ sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* lo
 }
 
 sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  RoundTrip(lock);
   if (!lob->temporary) return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
   lob->temporary = false;
   --Global().liveTemporaryLobs;
@@ -529,10 +575,11 @@ sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp
 sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
                    oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 buflen, ub1 piece, void*,
                    OCICallbackLobWrite2, ub2, ub1) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
-  RoundTrip();
+  RoundTrip(lock);
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   const char* data = static_cast<const char*>(bufp);
@@ -554,10 +601,11 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
 sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
                   oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
                   OCICallbackLobRead2, ub2, ub1) {
+  auto lock = Lock();
   Error* error = Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
-  if (!lob->prefetched) RoundTrip();
+  if (!lob->prefetched) RoundTrip(lock);
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   size_t begin, end;
@@ -584,16 +632,18 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
 }
 
 sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* lenp) {
+  auto lock = Lock();
   Err(errhp);
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !lenp) return OCI_INVALID_HANDLE;
-  if (!lob->prefetched) RoundTrip();
+  if (!lob->prefetched) RoundTrip(lock);
   *lenp = lob->clob ? Utf8Length(lob->data) : lob->data.size();
   return OCI_SUCCESS;
 }
 
 sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2 yr, ub1 mnth, ub1 dy, ub1 hr,
                            ub1 mm, ub1 ss, ub4 fsec, OraText*, size_t) {
+  auto lock = Lock();
   Error* error = Err(err);
   Stamp* stamp = As<Stamp>(datetime);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
@@ -613,6 +663,7 @@ sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2
 }
 
 sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* date, sb2* yr, ub1* mnth, ub1* dy) {
+  auto lock = Lock();
   Error* error = Err(err);
   const Stamp* stamp = As<Stamp>(date);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
@@ -625,6 +676,7 @@ sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* date, sb2
 
 sword OCIDateTimeGetTime(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* hr, ub1* mm, ub1* ss,
                          ub4* fsec) {
+  auto lock = Lock();
   Error* error = Err(err);
   const Stamp* stamp = As<Stamp>(datetime);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
@@ -639,10 +691,11 @@ sword OCIDateTimeGetTime(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* 
 // Control functions of the tests.
 
 void OciStandin_Reset(void) {
+  auto lock = Lock();
   State& g = Global();
   if (g.db) sqlite3_close(g.db);
   g.db = nullptr;
-  g.inTransaction = false;
+  g.cutFragment.clear();
   g.accounts.clear();
   g.record = OciStandinRecord{};
   g.connectString.clear();
@@ -655,18 +708,28 @@ void OciStandin_Reset(void) {
 }
 
 void OciStandin_StoreLatin1(int on) {
+  auto lock = Lock();
   Global().storeLatin1 = on != 0;
 }
 
 void OciStandin_RewriteOnInsert(const char* table, const char* column, const char* when, const char* value) {
+  auto lock = Lock();
   Global().rewrites.push_back({Upper(table), Upper(column), when, value});
 }
 
 void OciStandin_AddAccount(const char* username, const char* password) {
+  auto lock = Lock();
   Global().accounts[Upper(username)] = password;
 }
 
+void OciStandin_CutSession(const char* fragment, int nth) {
+  auto lock = Lock();
+  Global().cutFragment = fragment ? fragment : "";
+  Global().cutCountdown = nth;
+}
+
 void OciStandin_KillAt(long long call, int afterWork) {
+  auto lock = Lock();
   State& g = Global();
   g.killAt = call;
   g.killCalls = 0;
@@ -675,23 +738,29 @@ void OciStandin_KillAt(long long call, int afterWork) {
 }
 
 long long OciStandin_RoundTrips(void) {
+  auto lock = Lock();
   return Global().roundTrips;
 }
 void OciStandin_ResetRoundTrips(void) {
+  auto lock = Lock();
   Global().roundTrips = 0;
 }
 
 const OciStandinRecord* OciStandin_Record(void) {
+  auto lock = Lock();
   return &Global().record;
 }
 int OciStandin_LiveObjects(void) {
+  auto lock = Lock();
   return Global().liveObjects;
 }
 int OciStandin_LiveTemporaryLobs(void) {
+  auto lock = Lock();
   return Global().liveTemporaryLobs;
 }
 
 void OciStandin_SetCharacterSets(const char* charset, const char* ncharset) {
+  auto lock = Lock();
   sqlite3* db = Db();
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "UPDATE NLS_DATABASE_PARAMETERS SET VALUE = ?1 WHERE PARAMETER = ?2", -1, &q,
@@ -707,12 +776,14 @@ void OciStandin_SetCharacterSets(const char* charset, const char* ncharset) {
 }
 
 const char* OciStandin_SessionSetting(const char* name) {
+  auto lock = Lock();
   const auto& settings = Global().sessionSettings;
   auto found = settings.find(Upper(name));
   return found == settings.end() ? nullptr : found->second.c_str();
 }
 
 const char* OciStandin_Sql(const char* sql) {
+  auto lock = Lock();
   State& g = Global();
   sqlite3_stmt* q = nullptr;
   g.sqlResult.clear();

@@ -25,7 +25,6 @@ std::string Trim(const std::string& s) {
 
 namespace {
 
-
 std::vector<std::string> Words(const std::string& upper, size_t count) {
   std::vector<std::string> words;
   size_t i = 0;
@@ -447,18 +446,243 @@ sword DropTable(const std::string& table, Error* error) {
 
 }  // namespace
 
-sword Commit(const SvcCtx* svc, Error* error) {
-  State& g = Global();
-  if (!g.inTransaction || g.transactionOwner != svc) return OCI_SUCCESS;
-  g.inTransaction = false;
-  return Exec("COMMIT", error);
+SvcCtx::SvcCtx() : Object(kType, false) {}
+SvcCtx::~SvcCtx() = default;
+
+namespace {
+
+Value ValueOf(sqlite3_value* v) {
+  Value out;
+  out.kind = sqlite3_value_type(v);
+  if (out.kind == SQLITE_INTEGER) out.integer = sqlite3_value_int64(v);
+  if (out.kind == SQLITE_FLOAT) out.real = sqlite3_value_double(v);
+  if (out.kind == SQLITE_TEXT || out.kind == SQLITE_BLOB) {
+    const void* data =
+        out.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+    out.text.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_value_bytes(v)));
+  }
+  return out;
 }
 
-sword Rollback(const SvcCtx* svc, Error* error) {
+void BindValue(sqlite3_stmt* q, int index, const Value& v) {
+  switch (v.kind) {
+    case SQLITE_INTEGER:
+      sqlite3_bind_int64(q, index, v.integer);
+      break;
+    case SQLITE_FLOAT:
+      sqlite3_bind_double(q, index, v.real);
+      break;
+    case SQLITE_TEXT:
+      sqlite3_bind_text(q, index, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+      break;
+    case SQLITE_BLOB:
+      sqlite3_bind_blob(q, index, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+      break;
+    default:
+      sqlite3_bind_null(q, index);
+  }
+}
+
+void PreUpdate(void*, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64 before,
+               sqlite3_int64 after) {
+  SvcCtx* svc = Global().writer;
+  if (!svc || std::strcmp(schema, "main") != 0) return;
+  std::vector<Undo>& log = svc->undo;
+  // A column rule's own update of the row just inserted: undoing the insert removes it anyway.
+  if (op == SQLITE_UPDATE && !log.empty() && log.back().op == SQLITE_INSERT &&
+      log.back().newRowid == before && log.back().table == table)
+    return;
+  Undo u;
+  u.op = op;
+  u.table = table;
+  u.rowid = before;
+  u.newRowid = after;
+  if (op != SQLITE_INSERT) {
+    const int n = sqlite3_preupdate_count(db);
+    for (int i = 0; i < n; ++i) {
+      sqlite3_value* v = nullptr;
+      sqlite3_preupdate_old(db, i, &v);
+      u.old.push_back(ValueOf(v));
+    }
+  }
+  log.push_back(std::move(u));
+}
+
+std::vector<std::string> ColumnNames(const std::string& table) {
+  std::vector<std::string> names;
+  sqlite3_stmt* q = nullptr;
+  const std::string sql = "PRAGMA table_info(\"" + table + "\")";
+  if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr) == SQLITE_OK)
+    while (sqlite3_step(q) == SQLITE_ROW)
+      names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+  sqlite3_finalize(q);
+  return names;
+}
+
+// Takes one change back; a table dropped since is passed over.
+void UndoChange(const Undo& u) {
+  std::string sql;
+  const std::vector<std::string> names =
+      u.op == SQLITE_INSERT ? std::vector<std::string>{} : ColumnNames(u.table);
+  if (u.op == SQLITE_INSERT) {
+    sql = "DELETE FROM \"" + u.table + "\" WHERE rowid = ?1";
+  } else if (u.op == SQLITE_DELETE) {
+    std::string columns = "rowid", markers = "?1";
+    for (size_t i = 0; i < names.size(); ++i) {
+      columns += ",\"" + names[i] + "\"";
+      markers += ",?" + std::to_string(i + 2);
+    }
+    sql = "INSERT INTO \"" + u.table + "\" (" + columns + ") VALUES (" + markers + ")";
+  } else {
+    sql = "UPDATE \"" + u.table + "\" SET rowid = ?1";
+    for (size_t i = 0; i < names.size(); ++i) sql += ",\"" + names[i] + "\" = ?" + std::to_string(i + 2);
+    sql += " WHERE rowid = ?" + std::to_string(names.size() + 2);
+  }
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(q);
+    return;
+  }
+  sqlite3_bind_int64(q, 1, u.op == SQLITE_INSERT ? u.newRowid : u.rowid);
+  for (size_t i = 0; i < names.size() && i < u.old.size(); ++i)
+    BindValue(q, static_cast<int>(i) + 2, u.old[i]);
+  if (u.op == SQLITE_UPDATE) sqlite3_bind_int64(q, static_cast<int>(names.size()) + 2, u.newRowid);
+  sqlite3_step(q);
+  sqlite3_finalize(q);
+}
+
+// A database file keeps each session's undo log in STANDIN_UNDO, written in the same SQLite
+// transaction as the changes it undoes, so that a kill leaves both or neither.
+std::string Encoded(const std::vector<Value>& values) {
+  std::string out;
+  for (const Value& v : values) {
+    out += static_cast<char>(v.kind);
+    if (v.kind == SQLITE_INTEGER) out.append(reinterpret_cast<const char*>(&v.integer), sizeof v.integer);
+    if (v.kind == SQLITE_FLOAT) out.append(reinterpret_cast<const char*>(&v.real), sizeof v.real);
+    if (v.kind == SQLITE_TEXT || v.kind == SQLITE_BLOB) {
+      const uint32_t n = static_cast<uint32_t>(v.text.size());
+      out.append(reinterpret_cast<const char*>(&n), sizeof n);
+      out += v.text;
+    }
+  }
+  return out;
+}
+
+std::vector<Value> Decoded(const char* p, size_t size) {
+  std::vector<Value> values;
+  const char* end = p + size;
+  while (p < end) {
+    Value v;
+    v.kind = static_cast<unsigned char>(*p++);
+    if (v.kind == SQLITE_INTEGER) {
+      std::memcpy(&v.integer, p, sizeof v.integer);
+      p += sizeof v.integer;
+    }
+    if (v.kind == SQLITE_FLOAT) {
+      std::memcpy(&v.real, p, sizeof v.real);
+      p += sizeof v.real;
+    }
+    if (v.kind == SQLITE_TEXT || v.kind == SQLITE_BLOB) {
+      uint32_t n = 0;
+      std::memcpy(&n, p, sizeof n);
+      p += sizeof n;
+      v.text.assign(p, n);
+      p += n;
+    }
+    values.push_back(std::move(v));
+  }
+  return values;
+}
+
+long long SessionId(const SvcCtx* svc) {
+  return static_cast<long long>(reinterpret_cast<intptr_t>(svc));
+}
+
+// The changes of the session's log not yet in STANDIN_UNDO go there.
+void KeepUndo(SvcCtx* svc) {
+  if (!Global().keepUndo || svc->undoKept == svc->undo.size()) return;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(),
+                     "INSERT INTO STANDIN_UNDO (SESSION, OP, TABLE_NAME, ROW_ID, NEW_ROW_ID, OLD) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                     -1, &q, nullptr);
+  for (; svc->undoKept < svc->undo.size(); ++svc->undoKept) {
+    const Undo& u = svc->undo[svc->undoKept];
+    const std::string old = Encoded(u.old);
+    sqlite3_reset(q);
+    sqlite3_bind_int64(q, 1, SessionId(svc));
+    sqlite3_bind_int(q, 2, u.op);
+    sqlite3_bind_text(q, 3, u.table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q, 4, u.rowid);
+    sqlite3_bind_int64(q, 5, u.newRowid);
+    sqlite3_bind_blob(q, 6, old.data(), static_cast<int>(old.size()), SQLITE_TRANSIENT);
+    sqlite3_step(q);
+  }
+  sqlite3_finalize(q);
+}
+
+void ForgetKeptUndo(SvcCtx* svc) {
+  if (!Global().keepUndo || svc->undoKept == 0) return;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_UNDO WHERE SESSION = ?1", -1, &q, nullptr);
+  sqlite3_bind_int64(q, 1, SessionId(svc));
+  sqlite3_step(q);
+  sqlite3_finalize(q);
+  svc->undoKept = 0;
+}
+
+}  // namespace
+
+void WatchChanges(sqlite3* db) {
+  sqlite3_preupdate_hook(db, PreUpdate, nullptr);
+}
+
+void UndoLeftOver(sqlite3* db) {
+  Global().keepUndo = true;
+  sqlite3_exec(
+      db,
+      "CREATE TABLE IF NOT EXISTS STANDIN_UNDO (SEQ INTEGER PRIMARY KEY, SESSION INTEGER, OP INTEGER, "
+      "TABLE_NAME TEXT, ROW_ID INTEGER, NEW_ROW_ID INTEGER, OLD BLOB)",
+      nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT OP, TABLE_NAME, ROW_ID, NEW_ROW_ID, OLD FROM STANDIN_UNDO ORDER BY SEQ DESC",
+                     -1, &q, nullptr);
+  std::vector<Undo> left;
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    Undo u;
+    u.op = sqlite3_column_int(q, 0);
+    u.table = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+    u.rowid = sqlite3_column_int64(q, 2);
+    u.newRowid = sqlite3_column_int64(q, 3);
+    u.old = Decoded(static_cast<const char*>(sqlite3_column_blob(q, 4)),
+                    static_cast<size_t>(sqlite3_column_bytes(q, 4)));
+    left.push_back(std::move(u));
+  }
+  sqlite3_finalize(q);
+  for (const Undo& u : left) UndoChange(u);
+  sqlite3_exec(db, "DELETE FROM STANDIN_UNDO", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+sword Commit(SvcCtx* svc, Error*) {
+  ForgetKeptUndo(svc);
+  svc->inTransaction = false;
+  svc->undo.clear();
+  svc->undo.shrink_to_fit();
+  return OCI_SUCCESS;
+}
+
+sword Rollback(SvcCtx* svc, Error*) {
   State& g = Global();
-  if (!g.inTransaction || g.transactionOwner != svc) return OCI_SUCCESS;
-  g.inTransaction = false;
-  return Exec("ROLLBACK", error);
+  SvcCtx* const writer = g.writer;
+  g.writer = nullptr;
+  sqlite3_exec(Db(), "BEGIN", nullptr, nullptr, nullptr);
+  for (auto it = svc->undo.rbegin(); it != svc->undo.rend(); ++it) UndoChange(*it);
+  ForgetKeptUndo(svc);
+  sqlite3_exec(Db(), "COMMIT", nullptr, nullptr, nullptr);
+  g.writer = writer;
+  return Commit(svc, nullptr);
 }
 
 ub2 StatementType(const std::string& sql) {
@@ -479,9 +703,18 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   g.record.executeIters = iters;
   ++g.record.executes;
   error->batch.clear();
-  if (!svc->session || !svc->session->begun) return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
+  if (svc->cut || !svc->session || !svc->session->begun)
+    return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   const std::string sql = Trim(stmt->sql);
   const std::string upper = Upper(sql);
+  if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos &&
+      --g.cutCountdown == 0) {
+    // As Oracle's own clean-up does for a session that is gone: its transaction is rolled back.
+    g.cutFragment.clear();
+    Rollback(svc, error);
+    svc->cut = true;
+    return Report(error, OCI_ERROR, 3113, "end-of-file on communication channel");
+  }
   const std::vector<std::string> w = Words(upper, 4);
   stmt->rows.clear();
   stmt->columns.clear();
@@ -535,7 +768,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     const sword s = ExecuteKeyStatement(sql, error, handled);
     // Keys the stand-in enforces are named in the dictionary as well, once they hold.
     if (handled) {
-      if (s == OCI_SUCCESS && std::regex_search(upper, m, index)) AddToDictionary("INDEX", m[1], m[2], upper, nullptr);
+      if (s == OCI_SUCCESS && std::regex_search(upper, m, index))
+        AddToDictionary("INDEX", m[1], m[2], upper, nullptr);
       if (s == OCI_SUCCESS && std::regex_search(upper, m, constraint))
         AddToDictionary("CONSTRAINT", m[2], m[1], upper, nullptr);
       return s;
@@ -594,11 +828,22 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   }
 
   if (iters == 0) return Report(error, OCI_ERROR, 24333, "zero iteration count");
-  if (!ddl && !g.inTransaction) {
-    if (sword s = Exec("BEGIN", error); s != OCI_SUCCESS) return s;
-    g.inTransaction = true;
-    g.transactionOwner = svc;
-  }
+  if (!ddl) svc->inTransaction = true;
+  // The rows of one execute go in under one SQLite transaction, so the database is held once, briefly.
+  struct Writing {
+    explicit Writing(SvcCtx* svc) {
+      Global().writer = svc;
+      sqlite3_exec(Db(), "SAVEPOINT EXECUTE_ROWS", nullptr, nullptr, nullptr);
+    }
+    ~Writing() {
+      SvcCtx* svc = Global().writer;
+      Global().writer = nullptr;
+      KeepUndo(svc);
+      sqlite3_exec(Db(), "RELEASE EXECUTE_ROWS", nullptr, nullptr, nullptr);
+    }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+  } writing(svc);
   const bool batchErrors = (mode & OCI_BATCH_ERRORS) != 0;
   for (ub4 row = 0; row < iters; ++row) {
     sqlite3_reset(q);

@@ -1,11 +1,17 @@
 #pragma once
 // The stand-in's handles and descriptors, and its process-wide state.
 
+// The undo log of each session's transaction is kept from SQLite's pre-update hook.
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK
+#endif
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,11 +74,21 @@ struct Session : Object {
   bool begun = false;
 };
 
+struct Undo;
+
+// A session's service context, with its own transaction: its changes are written to the shared
+// database at once (visible to the other sessions, as read-uncommitted) and undone from its undo
+// log if it rolls back, ends without a commit or is cut.
 struct SvcCtx : Object {
   static constexpr ub4 kType = OCI_HTYPE_SVCCTX;
-  SvcCtx() : Object(kType, false) {}
+  SvcCtx();
+  ~SvcCtx() override;
   Server* server = nullptr;
   Session* session = nullptr;
+  bool inTransaction = false;
+  std::vector<Undo> undo;
+  size_t undoKept = 0;  // of `undo`, the changes already in STANDIN_UNDO
+  bool cut = false;     // the server ended the session (OciStandin_CutSession)
 };
 
 struct Bind : Object {
@@ -111,6 +127,15 @@ struct Value {
   int64_t integer = 0;
   double real = 0;
   std::string text;  // TEXT and BLOB
+};
+
+// One row change of an open transaction, and how to take it back.
+struct Undo {
+  int op = 0;  // SQLITE_INSERT, SQLITE_DELETE, SQLITE_UPDATE
+  std::string table;
+  int64_t rowid = 0;     // the row before the change (delete, update)
+  int64_t newRowid = 0;  // the row after it (insert, update)
+  std::vector<Value> old;
 };
 
 struct Stmt : Object {
@@ -163,13 +188,20 @@ struct State {
   OciStandinRecord record{};
   std::string connectString, username, currentSchema, sqlResult;
   std::map<std::string, std::string> sessionSettings;  // ALTER SESSION SET name = value, upper-case name
-  // One SQLite connection serves every session, so they share one transaction.
-  // Only the session that began it ends it; the others' work joins it.
-  bool inTransaction = false;
-  const SvcCtx* transactionOwner = nullptr;
-  int liveObjects = 0;
-  int liveTemporaryLobs = 0;
-  long long roundTrips = 0;
+  // Every call holds this lock, except while it waits out a round trip or a row's server time,
+  // so sessions on several threads overlap there as on a server with many cores.
+  std::mutex mutex;
+  // The session whose statement is running (its changes go to its undo log); null for the
+  // tests' own SQL and while a log is being undone.
+  SvcCtx* writer = nullptr;
+  // The database outlives the program: undo logs are kept in it as well (UndoLeftOver).
+  bool keepUndo = false;
+  // OciStandin_CutSession: the execute that cuts its session.
+  std::string cutFragment;
+  int cutCountdown = 0;
+  std::atomic<int> liveObjects{0};
+  std::atomic<int> liveTemporaryLobs{0};
+  std::atomic<long long> roundTrips{0};
   // OciStandin_StoreLatin1: text written keeps Latin-1 characters only, others become '?'.
   bool storeLatin1 = false;
   // OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE of the session (characters of a CLOB, bytes of a BLOB).
@@ -198,8 +230,14 @@ sword Report(Error* error, sword status, sb4 code, const std::string& text);
 ub2 StatementType(const std::string& sql);
 sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode);
 sword Fetch(Stmt* stmt, Error* error);
-sword Commit(const SvcCtx* svc, Error* error);
-sword Rollback(const SvcCtx* svc, Error* error);
+// Commit keeps, Rollback undoes, the session's changes since its last commit.
+sword Commit(SvcCtx* svc, Error* error);
+sword Rollback(SvcCtx* svc, Error* error);
+// Records each row change of the running session in its undo log (set on the database once).
+void WatchChanges(sqlite3* db);
+// A database file that outlives the program keeps each session's undo log beside the rows: what
+// a session killed with the program had not committed is undone when the file is opened again.
+void UndoLeftOver(sqlite3* db);
 
 // Declared column types, held as Oracle holds them (StandinTypes.cpp).
 struct ColumnRule {
