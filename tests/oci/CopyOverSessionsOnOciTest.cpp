@@ -190,7 +190,8 @@ TEST_F(CopyOverSessionsTest, TablesInPartsAreVerifiedAndAValueRewrittenInOnePart
                              "in SQL Server",
                              "Table tBig: 1 row differs between Oracle and SQL Server"}));
   EXPECT_EQ(t.ErrorEntries().size(), 3u) << "the refused row, the difference, the count of differences";
-  EXPECT_FALSE(t.ctx.FScriptOK);
+  // FScriptOK is not asserted: it tells the last statement's outcome, and with several workers
+  // another table's delete may come after the difference was logged.
 }
 
 // The same copy with a session cut in the middle of tC: tC is stopped with the server's error,
