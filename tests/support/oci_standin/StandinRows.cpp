@@ -24,7 +24,7 @@ T Take(const char*& at) {
 }  // namespace
 
 void ResultRows::Clear() {
-  bytes_.clear();
+  chunks_.clear();
   starts_.clear();
   columns_ = 0;
 }
@@ -33,27 +33,33 @@ void ResultRows::Clear() {
 // a text or blob; nothing more for NULL.
 void ResultRows::Add(sqlite3_stmt* q, int columns) {
   columns_ = columns;
-  starts_.push_back(bytes_.size());
+  // A row starts a new chunk once the last one is full; a long value makes its chunk longer.
+  if (chunks_.empty() || chunks_.back().size() >= kChunkBytes) {
+    chunks_.emplace_back();
+    chunks_.back().reserve(kChunkBytes + kChunkBytes / 4);
+  }
+  std::string& bytes = chunks_.back();
+  starts_.push_back({static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(bytes.size())});
   for (int c = 0; c < columns; ++c) {
     const int kind = sqlite3_column_type(q, c);
-    bytes_ += static_cast<char>(kind);
+    bytes += static_cast<char>(kind);
     if (kind == SQLITE_INTEGER) {
-      Put(bytes_, static_cast<int64_t>(sqlite3_column_int64(q, c)));
+      Put(bytes, static_cast<int64_t>(sqlite3_column_int64(q, c)));
     } else if (kind == SQLITE_FLOAT) {
-      Put(bytes_, sqlite3_column_double(q, c));
+      Put(bytes, sqlite3_column_double(q, c));
     } else if (kind == SQLITE_TEXT || kind == SQLITE_BLOB) {
       const void* data = kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(q, c))
                                              : sqlite3_column_blob(q, c);
       const auto length = static_cast<uint64_t>(sqlite3_column_bytes(q, c));
-      Put(bytes_, length);
-      bytes_.append(static_cast<const char*>(data), length);
+      Put(bytes, length);
+      bytes.append(static_cast<const char*>(data), length);
     }
   }
 }
 
 void ResultRows::Read(size_t row, std::vector<Value>& out) const {
   out.resize(static_cast<size_t>(columns_));
-  const char* at = bytes_.data() + starts_[row];
+  const char* at = chunks_[starts_[row].chunk].data() + starts_[row].offset;
   for (Value& v : out) {
     v.kind = static_cast<unsigned char>(*at++);
     v.integer = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // A query's result, taken whole at execute as Oracle's read consistency has it, and held packed:
-// one growing buffer instead of a vector and a text per value, so that reading a table of
+// a few large buffers instead of a vector and a text per value, so that reading a table of
 // millions of rows costs the stand-in little more than the bytes it holds.
 
 #include <sqlite3.h>
@@ -24,8 +24,15 @@ class ResultRows {
   void Read(size_t row, std::vector<Value>& out) const;
 
  private:
-  std::string bytes_;
-  std::vector<size_t> starts_;
+  // Rows go into chunks of about kChunkBytes, never moved once written: a buffer that doubled
+  // would copy and fault in its whole size again at each step.
+  static constexpr size_t kChunkBytes = size_t{1} << 20;
+  std::vector<std::string> chunks_;
+  struct Start {
+    uint32_t chunk;
+    uint32_t offset;
+  };
+  std::vector<Start> starts_;
   int columns_ = 0;
 };
 
