@@ -24,12 +24,17 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 
 void AddOneSecond(int& year, int& month, int& day, int& hour, int& minute, int& second) {
-  int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second + 1;
-  CivilFromDays(seconds / 86400, year, month, day);
-  seconds %= 86400;
-  hour = static_cast<int>(seconds / 3600);
-  minute = static_cast<int>(seconds / 60 % 60);
-  second = static_cast<int>(seconds % 60);
+  // Within the day, so that days before 1970 (negative) need no floor division.
+  int64_t days = DaysFromCivil(year, month, day);
+  int seconds = hour * 3600 + minute * 60 + second + 1;
+  if (seconds >= 86400) {
+    ++days;
+    seconds -= 86400;
+  }
+  CivilFromDays(days, year, month, day);
+  hour = seconds / 3600;
+  minute = seconds / 60 % 60;
+  second = seconds % 60;
 }
 
 }  // namespace kestrel

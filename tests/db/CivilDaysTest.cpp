@@ -41,7 +41,10 @@ TEST(AddOneSecond, CarriesIntoTheNextDayMonthAndYear) {
                         Case{{2024, 2, 28, 23, 59, 59}, {2024, 2, 29, 0, 0, 0}},
                         Case{{1900, 2, 28, 23, 59, 59}, {1900, 3, 1, 0, 0, 0}},
                         Case{{9999, 12, 31, 23, 59, 59}, {10000, 1, 1, 0, 0, 0}},
-                        Case{{1969, 12, 31, 23, 59, 59}, {1970, 1, 1, 0, 0, 0}}}) {
+                        Case{{1969, 12, 31, 23, 59, 59}, {1970, 1, 1, 0, 0, 0}},
+                        // Days before 1970 are negative: the time of day must not turn negative.
+                        Case{{1969, 12, 31, 12, 0, 0}, {1969, 12, 31, 12, 0, 1}},
+                        Case{{1900, 1, 1, 10, 59, 59}, {1900, 1, 1, 11, 0, 0}}}) {
     int t[6];
     std::copy(c.from, c.from + 6, t);
     AddOneSecond(t[0], t[1], t[2], t[3], t[4], t[5]);
