@@ -160,6 +160,55 @@ struct Standin {
   long long (*RoundTrips)() = nullptr;
 };
 
+// An empty work folder in the temporary folder, named `prefix` and this process's id.
+std::filesystem::path FreshDir(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The table snapshot "MigrateTables.vtd" in `dir`, naming these tables.
+void WriteTablesSnapshot(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+  VirtualTable tables;
+  tables.AddFieldDef("TableName", FieldType::String, 128);
+  tables.Open();
+  for (const std::string& name : names) {
+    tables.Append();
+    tables.FieldByName("TableName").SetAsString(name);
+    tables.Post();
+  }
+  tables.SaveToFile((dir / "MigrateTables.vtd").string());
+}
+
+// Copy Rows from the SQLite file `source` (streamed, as SQL Server) into the stand-in (as Oracle,
+// logged on as "bench"), with `dir` as the program's folder: both sessions open once made.
+struct StandinRun {
+  StandinRun(const std::filesystem::path& dir, const std::string& source)
+      : sourceDriver(MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source)),
+        ctx(ui, dir.string() + "/", "bench") {
+    standin.AddAccount("bench", "bench");
+    ctx.SetDrivers({targetDriver.get(), sourceDriver.get(), nullptr});
+    ctx.orasORA.Server = "bench:1521:BENCH";
+    ctx.orasORA.Username = "bench";
+    ctx.orasORA.Password = "bench";
+    ctx.orasORA.Open();
+    ctx.mscSQL.Open();
+  }
+  void Close() {
+    ctx.mscSQL.Close();
+    ctx.orasORA.Close();
+  }
+
+  const std::string path = StandinPath();
+  Standin standin{path};
+  std::unique_ptr<Driver> sourceDriver;
+  std::unique_ptr<Driver> targetDriver = MakeOciDriver(path);
+  NullUi ui;
+  Context ctx;
+};
+
 // Copy Rows from the SQLite file into the stand-in, posting row by row (`arrays` false) or in
 // arrays; prints the mode's line and returns its wall seconds (and its processor seconds in `cpu`).
 double StandinCopy(Context& ctx, Standin& standin, bool arrays, long rttMicros, double* cpu = nullptr) {
@@ -237,48 +286,25 @@ void StandinVerify(Context& ctx, Standin& standin, long rttMicros, double copySe
 }
 
 int RunStandin(int rows, long rttMicros, bool verify) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("kestrel_bench_copy_rows_standin_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = FreshDir("kestrel_bench_copy_rows_standin_");
   const std::string source = (dir / "source.db").string();
   std::printf("Preparing %d rows of a 10-column table (round trip %ld us)...\n", rows, rttMicros);
   std::fflush(stdout);
   MakeSource(source, rows, true);
+  WriteTablesSnapshot(dir, {"tBench"});
 
-  VirtualTable tables;
-  tables.AddFieldDef("TableName", FieldType::String, 128);
-  tables.Open();
-  tables.Append();
-  tables.FieldByName("TableName").SetAsString("tBench");
-  tables.Post();
-  tables.SaveToFile((dir / "MigrateTables.vtd").string());
-
-  const std::string path = StandinPath();
-  Standin standin(path);
-  standin.AddAccount("bench", "bench");
+  StandinRun run(dir, source);
+  Standin& standin = run.standin;
+  Context& ctx = run.ctx;
   if (std::string answer = standin.Sql(kOracleDdl); answer.rfind("error", 0) == 0)
     throw std::runtime_error(answer);
-
-  auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);
-  auto targetDriver = MakeOciDriver(path);
-  NullUi ui;
-  Context ctx(ui, dir.string() + "/", "bench");
-  ctx.SetDrivers({targetDriver.get(), sourceDriver.get(), nullptr});
-  ctx.orasORA.Server = "bench:1521:BENCH";
-  ctx.orasORA.Username = "bench";
-  ctx.orasORA.Password = "bench";
-  ctx.orasORA.Open();
-  ctx.mscSQL.Open();
   ctx.config.copySessions = 1;  // one session's round trips and times; --sessions measures several
   ctx.config.verifyContent = false;
   StandinCopy(ctx, standin, false, rttMicros);
   const double arrays = StandinCopy(ctx, standin, true, rttMicros);
   if (verify) StandinVerify(ctx, standin, rttMicros, arrays);
-  ctx.mscSQL.Close();
-  ctx.orasORA.Close();
-  fs::remove_all(dir);
+  run.Close();
+  std::filesystem::remove_all(dir);
   return ctx.FLog.Failures() == 0 ? 0 : 1;
 }
 
@@ -316,20 +342,14 @@ double SessionsRun(Context& ctx, Standin& standin, const std::vector<std::pair<s
 }
 
 int RunSessions(int rows, long rttMicros, long rowMicros, int sessions) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("kestrel_bench_copy_sessions_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = FreshDir("kestrel_bench_copy_sessions_");
   const std::string source = (dir / "source.db").string();
   const auto tables = SessionTables(rows);
   std::printf("Preparing %d rows in %zu tables of a 10-column layout (round trip %ld us, %ld us a row)...\n",
               rows, tables.size(), rttMicros, rowMicros);
   std::fflush(stdout);
 
-  VirtualTable snapshot, indexes;
-  snapshot.AddFieldDef("TableName", FieldType::String, 128);
-  snapshot.Open();
+  VirtualTable indexes;
   indexes.AddFieldDef("TableName", FieldType::String, 128);
   indexes.AddFieldDef("ZapSt", FieldType::SmallInt);
   indexes.AddFieldDef("FieldsName", FieldType::String, 255);
@@ -337,11 +357,10 @@ int RunSessions(int rows, long rttMicros, long rowMicros, int sessions) {
   indexes.AddFieldDef("ixPrimary", FieldType::FixedChar, 1);
   indexes.AddFieldDef("ixUnique", FieldType::FixedChar, 1);
   indexes.Open();
+  std::vector<std::string> names;
   for (const auto& [name, count] : tables) {
     MakeSource(source, count, false, name);
-    snapshot.Append();
-    snapshot.FieldByName("TableName").SetAsString(name);
-    snapshot.Post();
+    names.push_back(name);
     indexes.Append();
     indexes.FieldByName("TableName").SetAsString(name);
     indexes.FieldByName("ZapSt").SetAsInteger(1);
@@ -351,22 +370,12 @@ int RunSessions(int rows, long rttMicros, long rowMicros, int sessions) {
     indexes.FieldByName("ixUnique").SetAsString("T");
     indexes.Post();
   }
-  snapshot.SaveToFile((dir / "MigrateTables.vtd").string());
+  WriteTablesSnapshot(dir, names);
   indexes.SaveToFile((dir / "MigrateTableIndexes.vtd").string());
 
-  const std::string path = StandinPath();
-  Standin standin(path);
-  standin.AddAccount("bench", "bench");
-  auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);
-  auto targetDriver = MakeOciDriver(path);
-  NullUi ui;
-  Context ctx(ui, dir.string() + "/", "bench");
-  ctx.SetDrivers({targetDriver.get(), sourceDriver.get(), nullptr});
-  ctx.orasORA.Server = "bench:1521:BENCH";
-  ctx.orasORA.Username = "bench";
-  ctx.orasORA.Password = "bench";
-  ctx.orasORA.Open();
-  ctx.mscSQL.Open();
+  StandinRun run(dir, source);
+  Standin& standin = run.standin;
+  Context& ctx = run.ctx;
   setenv("KESTREL_STANDIN_RTT_US", std::to_string(rttMicros).c_str(), 1);
   setenv("KESTREL_STANDIN_ROW_US", std::to_string(rowMicros).c_str(), 1);
 
@@ -381,9 +390,8 @@ int RunSessions(int rows, long rttMicros, long rowMicros, int sessions) {
   std::printf("peak memory after %d sessions: %ld MB\n", sessions, MaxRssMb());
   unsetenv("KESTREL_STANDIN_RTT_US");
   unsetenv("KESTREL_STANDIN_ROW_US");
-  ctx.mscSQL.Close();
-  ctx.orasORA.Close();
-  fs::remove_all(dir);
+  run.Close();
+  std::filesystem::remove_all(dir);
   return copied == rows ? 0 : 1;
 }
 
@@ -391,9 +399,7 @@ int RunSessions(int rows, long rttMicros, long rowMicros, int sessions) {
 // and logged.
 int RefuseAllOnce(int rows) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kestrel_bench_refuse_all_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = FreshDir("kestrel_bench_refuse_all_");
   const std::string source = (dir / "source.db").string();
   const std::string target = (dir / "target.db").string();
   MakeSource(source, rows);
@@ -402,13 +408,7 @@ int RefuseAllOnce(int rows) {
   ddl.replace(ddl.find("anId integer"), 12, "anId integer check (anId < 0)");
   Exec(db, ddl);
   sqlite3_close(db);
-  VirtualTable tables;
-  tables.AddFieldDef("TableName", FieldType::String, 128);
-  tables.Open();
-  tables.Append();
-  tables.FieldByName("TableName").SetAsString("tBench");
-  tables.Post();
-  tables.SaveToFile((dir / "MigrateTables.vtd").string());
+  WriteTablesSnapshot(dir, {"tBench"});
 
   auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);
   auto targetDriver = MakeOdbcDriver("Driver=SQLite3;Database=" + target);
@@ -513,13 +513,7 @@ int main(int argc, char** argv) {
     MakeEmptyTarget(native);
     MakeEmptyTarget(direct);
 
-    VirtualTable tables;
-    tables.AddFieldDef("TableName", FieldType::String, 128);
-    tables.Open();
-    tables.Append();
-    tables.FieldByName("TableName").SetAsString("tBench");
-    tables.Post();
-    tables.SaveToFile((dir / "MigrateTables.vtd").string());
+    WriteTablesSnapshot(dir, {"tBench"});
 
     // StepAPI=1: SQLite's ODBC driver streams the result instead of loading all of it first.
     auto sourceDriver = MakeOdbcDriver("Driver=SQLite3;StepAPI=1;Database=" + source);

@@ -2,12 +2,12 @@
 
 #include <iconv.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <map>
 
+#include "db/DecimalDigits.h"
 #include "db/TextUtil.h"
 
 namespace kestrel {
@@ -16,97 +16,28 @@ namespace {
 
 using Kind = OracleColumn::Kind;
 
-// ---- Numbers: sign, significant digits and the place of the decimal point. ----
-
-struct Digits {
-  bool negative = false;
-  std::string digits;  // no leading or trailing zeros; empty for zero
-  int point = 0;       // digits before the decimal point
-};
-
-void Normalise(Digits& d) {
-  size_t lead = 0;
-  while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
-  d.digits.erase(0, lead);
-  d.point -= static_cast<int>(lead);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  if (d.digits.empty()) d = Digits{};
-}
-
-std::optional<Digits> ParseDigits(const std::string& raw) {
-  const std::string text = Trim(raw);
-  Digits d;
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
-  int before = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
-    d.digits += text[i];
-  int after = 0;
-  if (i < text.size() && text[i] == '.')
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
-      d.digits += text[i];
-  if (before + after == 0) return std::nullopt;
-  int exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), exponent);
-    if (ec != std::errc()) return std::nullopt;
-    i = static_cast<size_t>(end - text.data());
-  }
-  if (i != text.size()) return std::nullopt;
-  d.point = before + exponent;
-  Normalise(d);
-  return d;
-}
-
-// Keeps the first `keep` digits, rounding half away from zero as Oracle does.
-void RoundDigits(Digits& d, int keep) {
-  if (keep >= static_cast<int>(d.digits.size())) return;
-  if (keep < 0) {
-    d = Digits{};
-    return;
-  }
-  const bool up = d.digits[keep] >= '5';
-  d.digits.resize(keep);
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
-    if (i >= 0) {
-      ++d.digits[i];
-    } else {
-      d.digits.insert(d.digits.begin(), '1');
-      ++d.point;
-    }
-  }
-  Normalise(d);
-}
-
-std::string DigitsText(const Digits& d) {
-  if (d.digits.empty()) return "0";
-  const int size = static_cast<int>(d.digits.size());
-  std::string text = d.negative ? "-" : "";
-  if (d.point <= 0) return text + "0." + std::string(-d.point, '0') + d.digits;
-  if (d.point >= size) return text + d.digits + std::string(d.point - size, '0');
-  return text + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
+// An Oracle number literal; any exponent an int holds is read, so a huge one shows as too many
+// digits rather than as no number.
+std::optional<DecimalDigits> ReadNumber(const std::string& raw) {
+  return ParseDigits(Trim(raw), std::nullopt);
 }
 
 // The number a value stands for, as Oracle converts it; nothing for a value that is no number.
-std::optional<Digits> NumberOf(const Variant& v) {
+std::optional<DecimalDigits> NumberOf(const Variant& v) {
   switch (v.kind()) {
     case Variant::Kind::Integer:
-      return ParseDigits(std::to_string(v.integer()));
+      return ReadNumber(std::to_string(v.integer()));
     case Variant::Kind::Decimal:
-      return ParseDigits(v.decimal().text);
+      return ReadNumber(v.decimal().text);
     case Variant::Kind::Float: {
       char buffer[64];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.floating());
-      return ec == std::errc() ? ParseDigits(std::string(buffer, end)) : std::nullopt;
+      return ec == std::errc() ? ReadNumber(std::string(buffer, end)) : std::nullopt;
     }
     case Variant::Kind::Boolean:
-      return ParseDigits(v.boolean() ? "1" : "0");
+      return ReadNumber(v.boolean() ? "1" : "0");
     case Variant::Kind::Text:
-      return ParseDigits(v.text());
+      return ReadNumber(v.text());
     default:
       return std::nullopt;
   }
@@ -232,7 +163,7 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
         verdict = {ValueFinding::TooLong, TooLarge(place, column, value.bytes().data.size(), column.size)};
       break;
     case Kind::Number: {
-      std::optional<Digits> d = NumberOf(value);
+      std::optional<DecimalDigits> d = NumberOf(value);
       if (!d) break;
       const std::string before = d->digits;
       RoundDigits(*d, d->point + column.scale);
@@ -282,7 +213,7 @@ std::optional<std::string> StoredForm(const OracleColumn& column, const Variant&
     }
     case Kind::Number:
     case Kind::Float: {
-      std::optional<Digits> d = NumberOf(value);
+      std::optional<DecimalDigits> d = NumberOf(value);
       if (!d) return TextOf(value);
       if (column.kind == Kind::Number) RoundDigits(*d, d->point + column.scale);
       return DigitsText(*d);
@@ -321,7 +252,7 @@ int64_t StoredBytes(const OracleColumn& column, const Variant& value, const Data
       return static_cast<int64_t>(TextOf(value).size()) + 1;
     case Kind::Number:
     case Kind::Float: {
-      std::optional<Digits> d = NumberOf(value);
+      std::optional<DecimalDigits> d = NumberOf(value);
       const int64_t digits = d ? static_cast<int64_t>(d->digits.size()) : 1;
       return (digits + 1) / 2 + 2 + 1;  // exponent byte, pairs of digits, sign, length
     }

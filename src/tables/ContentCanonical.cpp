@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "db/CivilDays.h"
+#include "db/DecimalDigits.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {
@@ -16,89 +17,6 @@ namespace {
 constexpr size_t kShownCharacters = 100;
 // Oracle describes a DATE column with 7 bytes; a TIMESTAMP with 11 or more.
 constexpr int kOracleDateBytes = 7;
-
-// ---- Exact decimals: sign, significant digits, and the place of the decimal point. ----
-
-struct Digits {
-  bool negative = false;
-  std::string digits;  // no leading or trailing zeros; empty for zero
-  int point = 0;       // digits before the decimal point (may be negative or beyond the digits)
-};
-
-void Normalise(Digits& d) {
-  size_t lead = 0;
-  while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
-  d.digits.erase(0, lead);
-  d.point -= static_cast<int>(lead);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  if (d.digits.empty()) d = Digits{};
-}
-
-// Sign, digits with an optional point, optional exponent; blanks around are allowed.
-bool ParseDigits(std::string_view text, Digits& d) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  size_t i = 0;
-  d = Digits{};
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
-  size_t before = 0, after = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
-    d.digits += text[i];
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
-      d.digits += text[i];
-  }
-  if (before + after == 0) return false;
-  int exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), exponent);
-    if (ec != std::errc() || exponent > 1000 || exponent < -1000) return false;
-    i = static_cast<size_t>(end - text.data());
-  }
-  if (i != text.size()) return false;
-  d.point = static_cast<int>(before) + exponent;
-  Normalise(d);
-  return true;
-}
-
-// Keeps `keep` significant digits, rounding half away from zero.
-void RoundDigits(Digits& d, int keep) {
-  if (keep >= static_cast<int>(d.digits.size())) return;
-  if (keep < 0) {
-    d = Digits{};
-    return;
-  }
-  const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
-  d.digits.resize(static_cast<size_t>(keep));
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
-    if (i >= 0) {
-      ++d.digits[static_cast<size_t>(i)];
-    } else {
-      d.digits.insert(d.digits.begin(), '1');
-      ++d.point;
-    }
-  }
-  Normalise(d);
-}
-
-std::string DigitsText(const Digits& d) {
-  if (d.digits.empty()) return "0";
-  const int size = static_cast<int>(d.digits.size());
-  std::string text = d.negative ? "-" : "";
-  if (d.point <= 0) {
-    text += "0." + std::string(static_cast<size_t>(-d.point), '0') + d.digits;
-  } else if (d.point >= size) {
-    text += d.digits + std::string(static_cast<size_t>(d.point - size), '0');
-  } else {
-    text += d.digits.substr(0, static_cast<size_t>(d.point)) + "." +
-            d.digits.substr(static_cast<size_t>(d.point));
-  }
-  return text;
-}
 
 std::string ShortestDouble(double x) {
   char buffer[64];
@@ -151,31 +69,14 @@ std::string CanonicalNumber(const CanonicalRule& rule, const Variant& v, bool cl
     return std::to_string(clamp ? ClampToNineDigits(v.integer()) : v.integer());
   std::string text = NumberText(v, clamp);
   if (AlreadyCanonical(text, rule)) return text;
-  Digits d;
-  if (!ParseDigits(text, d)) return text;
-  if (rule.rounds) RoundDigits(d, d.point + rule.scale);
-  return DigitsText(d);
-}
-
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+  // Blanks around the number are allowed; other white space makes it no number.
+  std::string_view number = text;
+  while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
+  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+  std::optional<DecimalDigits> d = ParseDigits(number);
+  if (!d) return text;
+  if (rule.rounds) RoundDigits(*d, d->point + rule.scale);
+  return DigitsText(*d);
 }
 
 std::string CanonicalDateTime(const CanonicalRule& rule, DateTime t) {
@@ -185,13 +86,7 @@ std::string CanonicalDateTime(const CanonicalRule& rule, DateTime t) {
   nanos = rule.rounds ? (nanos + unit / 2) / unit * unit : nanos / unit * unit;
   if (nanos >= 1000000000) {  // rounded up into the next second
     nanos -= 1000000000;
-    int64_t seconds =
-        DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second + 1;
-    CivilFromDays(seconds / 86400, t.year, t.month, t.day);
-    seconds %= 86400;
-    t.hour = static_cast<int>(seconds / 3600);
-    t.minute = static_cast<int>(seconds / 60 % 60);
-    t.second = static_cast<int>(seconds % 60);
+    AddOneSecond(t.year, t.month, t.day, t.hour, t.minute, t.second);
   }
   t.nanosecond = static_cast<int>(nanos);
   return t.ToString();

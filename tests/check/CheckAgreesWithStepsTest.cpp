@@ -38,9 +38,7 @@ class CheckAgreesWithSteps : public testing::Test {
     t.WriteFile("MigrateSupportObjects0Emu.sql", "");
     t.OpenSqlServer();
     t.ctx.orasORA.Server = "dbhost:1521:ORCL";
-    t.ctx.orasORA.Username = "system";
-    t.ctx.orasORA.Password = "manager";
-    t.ctx.orasORA.Open();
+    t.OpenOracle("system", "manager");
     orasORAAfterConnect(t.ctx);  // the session as the Connect step leaves it
   }
   ~CheckAgreesWithSteps() override {

@@ -11,6 +11,7 @@
 #include "OciStandin.h"
 #include "OciStandinBackend.h"
 #include "shell/RunReport.h"
+#include "support/BackendContext.h"
 #include "support/TestContext.h"
 #include "tables/ContentVerify.h"
 #include "tables/CopyRows.h"
@@ -26,18 +27,9 @@ class ContentOnOci : public testing::Test {
  protected:
   void SetUp() override {
     backend = std::make_unique<OciStandinBackend>();
-    const ConnectParams p = backend->Params();
-    t.ctx.SetDrivers({&backend->driver(), &t.sqlServer, &t.catalogue});
-    t.ctx.orasORA.Server = p.server;
-    t.ctx.orasORA.Username = p.username;
-    t.ctx.orasORA.Password = p.password;
-    t.ctx.orasORA.Open();
-    t.OpenSqlServer();
+    OpenOnBackend(t, *backend);
   }
-  void TearDown() override {
-    t.ctx.orasORA.Close();
-    backend->Release();
-  }
+  void TearDown() override { CloseOnBackend(t, *backend); }
   // The catalogue's primary keys: table and columns.
   void Keys(const std::vector<std::pair<std::string, std::string>>& keys) {
     FakeTable snapshot{{"TableName", "ZapSt", "FieldsName", "IndexName", "ixPrimary", "ixUnique"}, {}};

@@ -12,6 +12,7 @@
 
 #include "OciStandin.h"
 #include "OciStandinBackend.h"
+#include "support/BackendContext.h"
 #include "support/TestContext.h"
 #include "tables/CopyRows.h"
 
@@ -23,21 +24,12 @@ using ::testing::HasSubstr;
 class CopyOverSessionsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const ConnectParams p = backend.Params();
-    t.ctx.SetDrivers({&backend.driver(), &t.sqlServer, &t.catalogue});
-    t.ctx.orasORA.Server = p.server;
-    t.ctx.orasORA.Username = p.username;
-    t.ctx.orasORA.Password = p.password;
-    t.ctx.orasORA.Open();
-    t.OpenSqlServer();
+    OpenOnBackend(t, backend);
     t.ctx.config.copySessions = 4;
     t.ctx.config.copyPartMinRows = 50;
     t.ctx.orasqQuery.BatchRows = 25;  // several arrays per table
   }
-  void TearDown() override {
-    t.ctx.orasORA.Close();
-    backend.Release();
-  }
+  void TearDown() override { CloseOnBackend(t, backend); }
 
   // Table `name` on both sides with `rows` rows (anId 1..rows, acName NOT NULL in Oracle); the
   // ids in `nullNames` have no name, which Oracle refuses.
@@ -190,7 +182,8 @@ TEST_F(CopyOverSessionsTest, TablesInPartsAreVerifiedAndAValueRewrittenInOnePart
                              "in SQL Server",
                              "Table tBig: 1 row differs between Oracle and SQL Server"}));
   EXPECT_EQ(t.ErrorEntries().size(), 3u) << "the refused row, the difference, the count of differences";
-  EXPECT_FALSE(t.ctx.FScriptOK);
+  // FScriptOK is not asserted: it tells the last statement's outcome, and with several workers
+  // another table's delete may come after the difference was logged.
 }
 
 // The same copy with a session cut in the middle of tC: tC is stopped with the server's error,

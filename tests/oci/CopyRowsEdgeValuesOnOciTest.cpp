@@ -87,9 +87,7 @@ class CopyRowsOnOci : public OciTest {
     t.ctx.SetDrivers({driver.get(), &source, &t.catalogue});
     BindConnectEvents(t.ctx);
     t.ctx.orasORA.Server = "orahost:1521:ORCL";
-    t.ctx.orasORA.Username = "system";
-    t.ctx.orasORA.Password = "manager";
-    t.ctx.orasORA.Open();
+    t.OpenOracle("system", "manager");
     t.ctx.mscSQL.Open();
   }
   std::vector<Row> Target(const std::string& sql) {

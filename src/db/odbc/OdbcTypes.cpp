@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "db/CivilDays.h"
 #include "db/Errors.h"
 
 namespace kestrel::odbc {
@@ -19,28 +20,6 @@ constexpr SQLSMALLINT kSsTime2 = -154;
 constexpr SQLSMALLINT kSsTimestampOffset = -155;
 // "yyyy-mm-dd hh:mm:ss.fffffff +hh:mm" and room to spare.
 constexpr SQLLEN kOffsetTextWidth = 64;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (Howard Hinnant's algorithms).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
 
 // The shortest digits that read back as the same float, written without an exponent
 // (3.4028235e+38 becomes 340282350000000000000000000000000000000, not the float's exact value).
@@ -91,8 +70,7 @@ DateTime OffsetTextToUtc(const std::string& text) {
     offsetMinutes = (sign == '-' ? -1 : 1) * (oh * 60 + om);
   }
   if (mo < 1 || mo > 12 || d < 1 || d > 31) throw bad();
-  int64_t minutes = (DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 24 + h) * 60 +
-                    mi - offsetMinutes;
+  int64_t minutes = (DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi - offsetMinutes;
   const int64_t days = (minutes >= 0 ? minutes : minutes - 1439) / 1440;
   minutes -= days * 1440;
   DateTime out;

@@ -716,7 +716,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     return Report(error, OCI_ERROR, 3113, "end-of-file on communication channel");
   }
   const std::vector<std::string> w = Words(upper, 4);
-  stmt->rows.clear();
+  stmt->rows.Clear();
   stmt->columns.clear();
   stmt->next = 0;
   stmt->rowCount = 0;
@@ -804,25 +804,13 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (sword s = BindRow(stmt, q, 0, error); s != OCI_SUCCESS) return s;
     const int columns = sqlite3_column_count(q);
     int rc;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-      std::vector<Value> row(columns);
-      for (int c = 0; c < columns; ++c) {
-        Value& v = row[c];
-        v.kind = sqlite3_column_type(q, c);
-        if (v.kind == SQLITE_INTEGER) v.integer = sqlite3_column_int64(q, c);
-        if (v.kind == SQLITE_FLOAT) v.real = sqlite3_column_double(q, c);
-        if (v.kind == SQLITE_TEXT || v.kind == SQLITE_BLOB) {
-          const void* data = v.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(q, c))
-                                                   : sqlite3_column_blob(q, c);
-          v.text.assign(static_cast<const char*>(data), sqlite3_column_bytes(q, c));
-        }
-      }
-      stmt->rows.push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) stmt->rows.Add(q, columns);
     if (rc != SQLITE_DONE) return SqliteError(error);
+    std::vector<Value> first;
+    if (!stmt->rows.empty()) stmt->rows.Read(0, first);
     for (int c = 0; c < columns; ++c) {
       stmt->columns.push_back(Describe(sqlite3_column_name(q, c), sqlite3_column_decltype(q, c),
-                                       stmt->rows.empty() ? nullptr : &stmt->rows[0][c]));
+                                       first.empty() ? nullptr : &first[c]));
     }
     return OCI_SUCCESS;
   }
@@ -873,7 +861,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
 sword Fetch(Stmt* stmt, Error* error) {
   if (!stmt->executed) return Report(error, OCI_ERROR, 24338, "statement handle not executed");
   if (stmt->next >= stmt->rows.size()) return OCI_NO_DATA;
-  std::vector<Value>& row = stmt->rows[stmt->next++];
+  stmt->rows.Read(stmt->next++, stmt->current);
+  std::vector<Value>& row = stmt->current;
   ++stmt->rowCount;
   bool truncated = false;
   for (auto& [position, define] : stmt->defines) {

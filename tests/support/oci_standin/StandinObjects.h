@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OciStandin.h"
+#include "StandinRows.h"
 #include "db/oci/OciDeclarations.h"
 
 namespace standin {
@@ -146,7 +147,8 @@ struct Stmt : Object {
   std::map<ub4, std::unique_ptr<Bind>> binds;
   std::map<ub4, std::unique_ptr<Define>> defines;
   std::vector<Column> columns;
-  std::vector<std::vector<Value>> rows;
+  ResultRows rows;
+  std::vector<Value> current;  // the row last fetched, unpacked
   size_t next = 0;
   ub4 rowCount = 0;
   bool executed = false;

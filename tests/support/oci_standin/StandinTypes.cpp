@@ -12,6 +12,8 @@
 #include <regex>
 
 #include "StandinObjects.h"
+#include "db/CivilDays.h"
+#include "db/DecimalDigits.h"
 
 namespace standin {
 
@@ -33,111 +35,35 @@ struct Failure {
   std::string message;  // "ORA-nnnnn: ..."
 };
 
-// ---- Numbers: sign, significant digits and the place of the decimal point. ----
-
-struct Decimal {
-  bool negative = false;
-  std::string digits;  // no leading or trailing zeros; empty for zero
-  int point = 0;       // digits before the decimal point (may be negative or beyond the digits)
-};
-
-void Normalise(Decimal& d) {
-  size_t lead = 0;
-  while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
-  d.digits.erase(0, lead);
-  d.point -= static_cast<int>(lead);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  if (d.digits.empty()) d = Decimal{};
-}
+// ---- Numbers: exact decimal digits, never a double. ----
 
 // Oracle's number literal: optional sign, digits with an optional point, optional exponent.
-bool ParseDecimal(const std::string& raw, Decimal& d) {
-  const std::string text = Trim(raw);
-  size_t i = 0;
-  d = Decimal{};
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
-  size_t before = 0, after = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++before)
-    d.digits += text[i];
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++after)
-      d.digits += text[i];
-  }
-  if (before + after == 0) return false;
-  int exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    auto [end, ec] =
-        std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
-    if (ec != std::errc() || std::abs(exponent) > 1000) return false;
-    i = static_cast<size_t>(end - text.data());
-  }
-  if (i != text.size()) return false;
-  d.point = static_cast<int>(before) + exponent;
-  Normalise(d);
-  return true;
-}
-
-// Keeps the first `keep` digits, rounding half away from zero as Oracle does.
-void RoundDigits(Decimal& d, int keep) {
-  if (keep >= static_cast<int>(d.digits.size())) return;
-  if (keep < 0) {
-    d = Decimal{};
-    return;
-  }
-  const bool up = d.digits[keep] >= '5';
-  d.digits.resize(keep);
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
-    if (i >= 0) {
-      ++d.digits[i];
-    } else {
-      d.digits.insert(d.digits.begin(), '1');
-      ++d.point;
-    }
-  }
-  Normalise(d);
-}
-
-std::string DecimalText(const Decimal& d) {
-  if (d.digits.empty()) return "0";
-  const int size = static_cast<int>(d.digits.size());
-  std::string text = d.negative ? "-" : "";
-  if (d.point <= 0) {
-    text += "0." + std::string(-d.point, '0') + d.digits;
-  } else if (d.point >= size) {
-    text += d.digits + std::string(d.point - size, '0');
-  } else {
-    text += d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
-  }
-  return text;
+std::optional<kestrel::DecimalDigits> ParseDecimal(const std::string& raw) {
+  return kestrel::ParseDigits(Trim(raw));
 }
 
 void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
-  Decimal d;
+  std::optional<kestrel::DecimalDigits> d;
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-      ParseDecimal(std::to_string(sqlite3_value_int64(v)), d);
+      d = ParseDecimal(std::to_string(sqlite3_value_int64(v)));
       break;
     case SQLITE_FLOAT: {
       char buffer[64];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(v));
-      if (ec != std::errc() || !ParseDecimal(std::string(buffer, end), d))
-        throw Failure{"ORA-01426: numeric overflow"};
+      if (ec == std::errc()) d = ParseDecimal(std::string(buffer, end));
+      if (!d) throw Failure{"ORA-01426: numeric overflow"};
       break;
     }
     default:
-      if (!ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(v)), d))
-        throw Failure{"ORA-01722: invalid number"};
+      d = ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(v)));
+      if (!d) throw Failure{"ORA-01722: invalid number"};
   }
-  if (r.hasScale) {
-    RoundDigits(d, d.point + r.scale);
-  } else {
-    RoundDigits(d, 40);  // a NUMBER without precision holds up to 40 digits
-  }
-  if (r.precision > 0 && !d.digits.empty() && d.point > r.precision - r.scale)
+  // A NUMBER without precision holds up to 40 digits.
+  kestrel::RoundDigits(*d, r.hasScale ? d->point + r.scale : 40);
+  if (r.precision > 0 && !d->digits.empty() && d->point > r.precision - r.scale)
     throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
-  const std::string text = DecimalText(d);
+  const std::string text = kestrel::DigitsText(*d);
   int64_t whole = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
   if (ec == std::errc() && end == text.data() + text.size())
@@ -164,27 +90,6 @@ void StoreText(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
 }
 
 // ---- Dates: a real calendar, DATE to the second, TIMESTAMP rounded to its fraction. ----
-
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
 
 // Oracle's calendar is Julian before 15 October 1582 and Gregorian from then on: 1500-02-29
 // exists, and 5 to 14 October 1582 do not.
@@ -225,13 +130,7 @@ void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
     nanos = (nanos + unit / 2) / unit * unit;
     if (nanos == 1000000000) {
       nanos = 0;
-      int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second + 1;
-      const int64_t days = seconds / 86400;
-      seconds %= 86400;
-      CivilFromDays(days, year, month, day);
-      hour = static_cast<int>(seconds / 3600);
-      minute = static_cast<int>(seconds / 60 % 60);
-      second = static_cast<int>(seconds % 60);
+      kestrel::AddOneSecond(year, month, day, hour, minute, second);
       if (year > 9999) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
     }
   }

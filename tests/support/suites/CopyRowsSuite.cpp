@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/BackendContext.h"
 #include "tables/CopyRows.h"
 
 namespace kestrel {
@@ -17,18 +18,11 @@ using ::testing::ElementsAre;
 
 void CopyRowsSuite::SetUp() {
   backend = GetParam().make();
-  const ConnectParams p = backend->Params();
-  t.ctx.SetDrivers({&backend->driver(), &t.sqlServer, &t.catalogue});
-  t.ctx.orasORA.Server = p.server;
-  t.ctx.orasORA.Username = p.username;
-  t.ctx.orasORA.Password = p.password;
-  t.ctx.orasORA.Open();
-  t.OpenSqlServer();
+  OpenOnBackend(t, *backend);
 }
 
 void CopyRowsSuite::TearDown() {
-  t.ctx.orasORA.Close();
-  backend->Release();
+  CloseOnBackend(t, *backend);
 }
 
 void CopyRowsSuite::Snapshot(const std::string& table) {

@@ -1,0 +1,29 @@
+#pragma once
+// Exact decimal numbers as sign, significant digits and the place of the decimal point: read from
+// text, rounded half away from zero as Oracle rounds, written back as plain text. Never a double.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;  // no leading or trailing zeros; empty for zero
+  int point = 0;       // digits before the decimal point (may be negative or beyond the digits)
+};
+
+// An optional sign ('+' or '-'), digits with an optional point, an optional exponent ("e5",
+// "E+5", "e-5"); nothing else, blanks neither (trim first). Zero is never negative. Nothing for a
+// text that is no such number, or whose exponent lies beyond +-maxExponent (no limit: any int).
+std::optional<DecimalDigits> ParseDigits(std::string_view text, std::optional<int> maxExponent = 1000);
+
+// Keeps the first `keep` significant digits, rounding half away from zero; a negative `keep`
+// leaves zero. `keep` = d.point + scale rounds to `scale` decimals.
+void RoundDigits(DecimalDigits& d, int keep);
+
+// Plain text without exponent: "-12.5", "0.001", "1200", "0".
+std::string DigitsText(const DecimalDigits& d);
+
+}  // namespace kestrel
