@@ -37,6 +37,15 @@ std::string TrimRightBlanks(std::string_view s) {
   return std::string(s.substr(0, e));
 }
 
+size_t Utf8Prefix(std::string_view s, size_t characters) {
+  size_t end = 0;
+  for (; end < s.size() && characters > 0; --characters) {
+    ++end;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+  }
+  return end;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
