@@ -19,8 +19,9 @@
 //
 //   bench_copy_rows --target standin --rtt-us 500 --row-us 100 --sessions 4 [rows]   (240000)
 //
-// With --verify the arrays' run is made twice, without and with the content verification, and
-// the second prints what the verification cost: its Oracle read, beside the copy's time.
+// With --verify the arrays' run is made five more times with the content verification and five
+// times without, in turn; the best of each prints what the verification cost beside the copy's
+// time, then the Oracle read alone.
 // A table whose every row the target refuses (a check no row meets), with the run log kept in the
 // journal as the program keeps it and the error-log file written at the end: the peak memory of a
 // tenth of the rows and of all of them, each in a process of its own, must be about the same.

@@ -388,14 +388,7 @@ class Scan {
     std::string label;
     for (const Field* f : fields) {
       std::string v = f->AsString();
-      // Cut after kExampleValueChars characters, never inside one.
-      size_t chars = 0, end = 0;
-      while (end < v.size() && chars < kExampleValueChars) {
-        ++end;
-        while (end < v.size() && (static_cast<unsigned char>(v[end]) & 0xC0) == 0x80) ++end;
-        ++chars;
-      }
-      v.resize(end);
+      v.resize(Utf8Prefix(v, kExampleValueChars));  // never inside a character
       label += (label.empty() ? "" : ", ") + v;
     }
     return label;

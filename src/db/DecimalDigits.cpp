@@ -1,11 +1,22 @@
 #include "db/DecimalDigits.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace kestrel {
 
 namespace {
+
+constexpr int64_t kMostPoint = std::numeric_limits<int>::max() / 2;
+
+bool IsDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+}  // namespace
 
 void Normalise(DecimalDigits& d) {
   size_t lead = 0;
@@ -15,12 +26,6 @@ void Normalise(DecimalDigits& d) {
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
   if (d.digits.empty()) d = DecimalDigits{};
 }
-
-bool IsDigit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-}  // namespace
 
 std::optional<DecimalDigits> ParseDigits(std::string_view text, std::optional<int> maxExponent) {
   DecimalDigits d;
@@ -42,7 +47,11 @@ std::optional<DecimalDigits> ParseDigits(std::string_view text, std::optional<in
     i = static_cast<size_t>(end - text.data());
   }
   if (i != text.size()) return std::nullopt;
-  d.point = before + exponent;
+  if (d.digits.find_first_not_of('0') == std::string::npos) return DecimalDigits{};  // zero, any exponent
+  // Where the point lands must stay far from int's ends, which the digits' count moves it by.
+  const int64_t point = int64_t{before} + exponent;
+  if (point > kMostPoint || point < -kMostPoint) return std::nullopt;
+  d.point = static_cast<int>(point);
   Normalise(d);
   return d;
 }
@@ -71,15 +80,22 @@ void RoundDigits(DecimalDigits& d, int keep) {
 
 std::string DigitsText(const DecimalDigits& d) {
   if (d.digits.empty()) return "0";
-  const int size = static_cast<int>(d.digits.size());
-  std::string text = d.negative ? "-" : "";
-  if (d.point <= 0) {
-    text += "0." + std::string(static_cast<size_t>(-d.point), '0') + d.digits;
-  } else if (d.point >= size) {
-    text += d.digits + std::string(static_cast<size_t>(d.point - size), '0');
+  const auto size = static_cast<int64_t>(d.digits.size());
+  const int64_t point = d.point;
+  std::string text;
+  text.reserve(static_cast<size_t>(size + std::max<int64_t>(point, -point) + 3));
+  if (d.negative) text += '-';
+  if (point <= 0) {
+    text += "0.";
+    text.append(static_cast<size_t>(-point), '0');
+    text += d.digits;
+  } else if (point >= size) {
+    text += d.digits;
+    text.append(static_cast<size_t>(point - size), '0');
   } else {
-    text += d.digits.substr(0, static_cast<size_t>(d.point)) + "." +
-            d.digits.substr(static_cast<size_t>(d.point));
+    text.append(d.digits, 0, static_cast<size_t>(point));
+    text += '.';
+    text.append(d.digits, static_cast<size_t>(point));
   }
   return text;
 }

@@ -14,9 +14,14 @@ struct DecimalDigits {
   int point = 0;       // digits before the decimal point (may be negative or beyond the digits)
 };
 
+// Takes leading and trailing zeros off `digits` (moving the point for the leading ones); zero
+// becomes the empty, non-negative value.
+void Normalise(DecimalDigits& d);
+
 // An optional sign ('+' or '-'), digits with an optional point, an optional exponent ("e5",
 // "E+5", "e-5"); nothing else, blanks neither (trim first). Zero is never negative. Nothing for a
-// text that is no such number, or whose exponent lies beyond +-maxExponent (no limit: any int).
+// text that is no such number, or whose exponent lies beyond +-maxExponent (no limit: any
+// exponent that leaves the point within half of int's range).
 std::optional<DecimalDigits> ParseDigits(std::string_view text, std::optional<int> maxExponent = 1000);
 
 // Keeps the first `keep` significant digits, rounding half away from zero; a negative `keep`

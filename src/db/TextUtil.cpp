@@ -1,5 +1,8 @@
 #include "db/TextUtil.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kestrel {
 
 std::string UpperAscii(std::string_view s) {
@@ -35,6 +38,23 @@ std::string TrimRightBlanks(std::string_view s) {
   size_t e = s.size();
   while (e > 0 && s[e - 1] == ' ') --e;
   return std::string(s.substr(0, e));
+}
+
+size_t Utf8Prefix(std::string_view s, size_t characters) {
+  size_t end = 0;
+  // Runs of ASCII are passed eight characters at a time: long texts are cut on every read of a LOB.
+  while (characters >= 8 && end + 8 <= s.size()) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + end, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    end += 8;
+    characters -= 8;
+  }
+  for (; end < s.size() && characters > 0; --characters) {
+    ++end;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+  }
+  return end;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -17,6 +17,9 @@ bool StartsWithTextAscii(std::string_view s, std::string_view prefix);
 std::string Trim(std::string_view s);
 // Removes trailing blanks (' ') only.
 std::string TrimRightBlanks(std::string_view s);
+// Bytes of the first `characters` UTF-8 characters of `s` (all of it when shorter): a cut there
+// never splits a character.
+size_t Utf8Prefix(std::string_view s, size_t characters);
 // Splits at CR LF, LF or CR. "" gives no lines; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 

@@ -16,13 +16,7 @@ const Variant kNullValue;
 
 // The first `size` characters of a UTF-8 text (a cut never splits a character).
 std::string CutToChars(const std::string& s, int size) {
-  size_t chars = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (chars == static_cast<size_t>(size)) return s.substr(0, i);
-    ++chars;
-  }
-  return s;
+  return s.substr(0, Utf8Prefix(s, static_cast<size_t>(std::max(size, 0))));
 }
 }  // namespace
 

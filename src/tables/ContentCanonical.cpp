@@ -8,6 +8,7 @@
 
 #include "db/CivilDays.h"
 #include "db/DecimalDigits.h"
+#include "db/TextUtil.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {
@@ -94,14 +95,9 @@ std::string CanonicalDateTime(const CanonicalRule& rule, DateTime t) {
 
 // Cuts to `count` UTF-8 characters; true when something was cut.
 bool CutCharacters(std::string& text, size_t count) {
-  size_t i = 0;
-  while (i < text.size() && count > 0) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    --count;
-  }
-  if (i >= text.size()) return false;
-  text.resize(i);
+  const size_t end = Utf8Prefix(text, count);
+  if (end >= text.size()) return false;
+  text.resize(end);
   return true;
 }
 
@@ -150,12 +146,10 @@ std::optional<std::string> Canonical(const CanonicalRule& rule, const Variant& v
   if (value.IsNull()) return std::nullopt;
   switch (rule.kind) {
     case CanonicalRule::Kind::Text: {
-      std::string text = value.AsString();
+      const std::string text = value.AsString();
       if (text.empty()) return std::nullopt;  // Oracle holds '' as NULL
-      size_t end = text.size();
-      while (end > 0 && text[end - 1] == ' ') --end;
-      text.resize(end == 0 ? 1 : end);  // a blank-only text keeps one blank
-      return text;
+      std::string cut = TrimRightBlanks(text);
+      return cut.empty() ? std::string(" ") : cut;  // a blank-only text keeps one blank
     }
     case CanonicalRule::Kind::LongText:
     case CanonicalRule::Kind::Binary: {

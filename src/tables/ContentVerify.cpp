@@ -108,11 +108,6 @@ void ContentCheck::Refused(uint64_t rowHash) {
   ++refused_[rowHash];
 }
 
-void ContentCheck::Merge(const ContentDigest& part, const std::vector<uint64_t>& refusedRows) {
-  expected_.Merge(part);
-  for (uint64_t h : refusedRows) Refused(h);
-}
-
 void ContentCheck::Merge(const ContentCheck& part) {
   // The part's digest has its refused rows taken out already.
   expected_.Merge(part.expected_);

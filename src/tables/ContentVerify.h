@@ -49,14 +49,9 @@ class ContentCheck {
   uint64_t AddGeneratedRow(int64_t number);
   // A row (by its hash) that did not reach Oracle: it is left out of the comparison.
   void Refused(uint64_t rowHash);
-  // Rows read elsewhere (another session's part of the same table): their digest and the hashes
-  // of their rows that did not reach Oracle.
-  void Merge(const ContentDigest& part, const std::vector<uint64_t>& refusedRows);
   // Another part of the same table, checked by its own ContentCheck: its rows that should be in
   // Oracle, and the rows it took out.
   void Merge(const ContentCheck& part);
-  // The digest of the rows that should be in Oracle.
-  const ContentDigest& Expected() const { return expected_; }
 
   // After the table's commit: compares Oracle's content with the source's and sets the account's
   // content and rowsDiffering. Both sides are read again on `s` (its SQL Server connection and its

@@ -41,10 +41,8 @@ void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::stri
   }
   s.source.Close();
   s.target.Close();
-  const int64_t refusedTagged = account.rowsRefused;
-  if (end.targetOpened && s.ora.Connected()) VerifyTable(s, out, account);
-  account.Settle(account.oracleRows);  // rows no count could settle stop the table
-  VerifyContent(s, out, keys, content ? &*content : nullptr, refusedTagged, account);
+  CheckCopiedTable(s, out, keys, content ? &*content : nullptr, end.targetOpened && s.ora.Connected(), true,
+                   account);
   account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ctx.account.EndTable();
   if (!end.stop && !end.commitError) RecordCopy(ctx, account);

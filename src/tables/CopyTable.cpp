@@ -216,6 +216,8 @@ TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table
   return end;
 }
 
+namespace {
+
 void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account) {
   const std::string sql = CopyCountQuery(account.name);
   try {
@@ -251,6 +253,7 @@ void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account) {
   }
 }
 
+// `refusedTagged`: the table's refused rows before the count settled any.
 void VerifyContent(CopySession& s, CopyOutlet& out, const RowKeys& keys, ContentCheck* content,
                    int64_t refusedTagged, TableAccount& account) {
   // Rows of an array that failed whole, found missing by the count, have no tag to leave the
@@ -260,6 +263,16 @@ void VerifyContent(CopySession& s, CopyOutlet& out, const RowKeys& keys, Content
       !account.oracleRows || account.SourceShort())
     return;
   content->Verify(s, out, keys, account);
+}
+
+}  // namespace
+
+void CheckCopiedTable(CopySession& s, CopyOutlet& out, const RowKeys& keys, ContentCheck* content, bool count,
+                      bool compare, TableAccount& account) {
+  const int64_t refusedTagged = account.rowsRefused;
+  if (count) VerifyTable(s, out, account);
+  account.Settle(account.oracleRows);  // rows no count could settle stop the table
+  if (compare) VerifyContent(s, out, keys, content, refusedTagged, account);
 }
 
 }  // namespace kestrel

@@ -73,17 +73,15 @@ TableEnd CopyTablePart(CopySession& s, CopyOutlet& out, const std::string& table
                        bool withDelete, int& rows, TableAccount& account, const RowKeys& keys,
                        std::optional<ContentCheck>* content);
 
-// Oracle's count of the committed table against the rows read minus the rows refused, and the
-// rows read against the source's own count; a difference, or a count that fails, is an error entry
-// (and clears FScriptOK). Rows of arrays that failed whole are settled by the count.
-void VerifyTable(CopySession& s, CopyOutlet& out, TableAccount& account);
-
-// After VerifyTable and the settling of its rows: the content check of the table, made only when
-// there is one, the table has no error, Oracle's count is there, the source did not end early, and
-// no rows were lost without a tag (the table's refused rows are still `refusedTagged`, the ones
-// counted before the count check). May throw RunStopped.
-void VerifyContent(CopySession& s, CopyOutlet& out, const RowKeys& keys, ContentCheck* content,
-                   int64_t refusedTagged, TableAccount& account);
+// After a table's commit: Oracle's count of it (when `count`) against the rows read minus the rows
+// refused, and the rows read against the source's own count, a difference or a count that fails
+// being an error entry (and clearing FScriptOK); then the settling of rows of arrays that failed
+// whole by that count; then, when `compare` and there is a `content` check, the content check.
+// It is made only when the table has no error, Oracle's count is there, the source did not end
+// early, and the count found no rows lost without a tag (refused rows that leave the comparison by
+// their tags). May throw RunStopped.
+void CheckCopiedTable(CopySession& s, CopyOutlet& out, const RowKeys& keys, ContentCheck* content, bool count,
+                      bool compare, TableAccount& account);
 
 // Rows go to Oracle in arrays while a copy runs; other steps post one row at a time.
 class ArrayPostingOn {

@@ -290,13 +290,9 @@ class Worker : public CopyOutlet {
       }
       source_.Close();
       target_.Close();
-      if (range == nullptr) {
-        const int64_t refusedTagged = account.rowsRefused;
-        if (end.targetOpened && !lost_ && !stopped) VerifyTable(s, *this, account);
-        account.Settle(account.oracleRows);
-        if (!lost_ && !stopped)
-          VerifyContent(s, *this, keys_, content ? &*content : nullptr, refusedTagged, account);
-      }
+      if (range == nullptr)
+        CheckCopiedTable(s, *this, keys_, content ? &*content : nullptr, end.targetOpened && !lost_ && !stopped,
+                         !lost_ && !stopped, account);
     } catch (const SessionLost& e) {
       gone = e.message;
     } catch (const RunStopped& e) {
@@ -360,11 +356,9 @@ class Worker : public CopyOutlet {
     // Every part is committed by now; the table's account and check are this worker's alone.
     bool goOn = sessionUsable;
     try {
-      const int64_t refusedTagged = t.account.rowsRefused;
-      if (sessionUsable && t.account.tableError.empty()) VerifyTable(s, *this, t.account);
-      t.account.Settle(t.account.oracleRows);
-      if (sessionUsable && t.contentOfEveryPart)
-        VerifyContent(s, *this, keys_, t.content ? &*t.content : nullptr, refusedTagged, t.account);
+      CheckCopiedTable(s, *this, keys_, t.content ? &*t.content : nullptr,
+                       sessionUsable && t.account.tableError.empty(), sessionUsable && t.contentOfEveryPart,
+                       t.account);
     } catch (const RunStopped& e) {
       if (t.account.tableError.empty()) t.account.tableError = "Stopped by signal " + SignalName(e.signal);
       goOn = false;

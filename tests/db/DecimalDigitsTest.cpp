@@ -49,6 +49,10 @@ TEST(ParseDigits, ReadsExponentsUpToItsLimitOrAnyWithout) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->point, 5001);
   EXPECT_FALSE(ParseDigits("1e99999999999", std::nullopt));  // beyond an int
+  // An exponent an int holds whose point would not: refused, not wrapped round.
+  EXPECT_FALSE(ParseDigits("12e2147483647", std::nullopt));
+  EXPECT_FALSE(ParseDigits("1e-2147483648", std::nullopt));
+  EXPECT_TRUE(ParseDigits("0e2147483647", std::nullopt)->digits.empty());  // zero whatever the exponent
 }
 
 TEST(RoundDigits, KeepsSignificantDigits) {

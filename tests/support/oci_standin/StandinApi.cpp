@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "StandinObjects.h"
+#include "db/TextUtil.h"
 
 namespace standin {
 
@@ -586,12 +587,12 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
   std::string chunk;
   if (lob->clob && *byte_amtp == 0) {
     const std::string all(data, buflen);
-    chunk = all.substr(0, Utf8Offset(all, *char_amtp));
+    chunk = all.substr(0, kestrel::Utf8Prefix(all, *char_amtp));
   } else {
     chunk.assign(data, std::min<oraub8>(*byte_amtp, buflen));
   }
   const size_t at =
-      lob->clob ? Utf8Offset(lob->data, offset - 1) : std::min<size_t>(offset - 1, lob->data.size());
+      lob->clob ? kestrel::Utf8Prefix(lob->data, offset - 1) : std::min<size_t>(offset - 1, lob->data.size());
   lob->data.replace(at, std::min(chunk.size(), lob->data.size() - at), chunk);
   *byte_amtp = chunk.size();
   *char_amtp = lob->clob ? Utf8Length(chunk) : 0;
@@ -611,8 +612,8 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
   size_t begin, end;
   if (lob->clob) {
     // Characters are counted when asked for in characters, else the bytes asked for are read.
-    begin = Utf8Offset(lob->data, offset - 1);
-    end = *char_amtp ? begin + Utf8Offset(std::string_view(lob->data).substr(begin), *char_amtp)
+    begin = kestrel::Utf8Prefix(lob->data, offset - 1);
+    end = *char_amtp ? begin + kestrel::Utf8Prefix(std::string_view(lob->data).substr(begin), *char_amtp)
                      : std::min<size_t>(begin + *byte_amtp, lob->data.size());
   } else {
     begin = std::min<size_t>(offset - 1, lob->data.size());

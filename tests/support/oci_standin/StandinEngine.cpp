@@ -181,6 +181,16 @@ T* Pointed(const char* buffer) {
   return object && object->type == T::kType ? static_cast<T*>(object) : nullptr;
 }
 
+// Text as the database stores it; copied only when its character set changes it.
+void BindStoredText(sqlite3_stmt* q, int i, const char* text, size_t bytes) {
+  if (!Global().storeLatin1) {
+    sqlite3_bind_text(q, i, text, static_cast<int>(bytes), SQLITE_TRANSIENT);
+    return;
+  }
+  const std::string stored = StoredText(text, bytes);
+  sqlite3_bind_text(q, i, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
+}
+
 // Binds row `row` of the statement's binds to the SQLite statement.
 sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
   const int count = sqlite3_bind_parameter_count(q);
@@ -201,8 +211,7 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         if (length == 0) {
           sqlite3_bind_null(q, i);
         } else {
-          const std::string text = StoredText(p, length);
-          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          BindStoredText(q, i, p, length);
         }
         break;
       case SQLT_STR: {
@@ -210,8 +219,7 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         if (n == 0) {
           sqlite3_bind_null(q, i);
         } else {
-          const std::string text = StoredText(p, n);
-          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          BindStoredText(q, i, p, n);
         }
         break;
       }
@@ -270,8 +278,7 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         Lob* lob = Pointed<Lob>(p);
         if (!lob) return Report(error, OCI_INVALID_HANDLE, 22275, "invalid LOB locator specified");
         if (b.dty == SQLT_CLOB) {
-          const std::string text = StoredText(lob->data.data(), lob->data.size());
-          sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          BindStoredText(q, i, lob->data.data(), lob->data.size());
         } else
           sqlite3_bind_blob(q, i, lob->data.data(), static_cast<int>(lob->data.size()), SQLITE_TRANSIENT);
         break;
@@ -985,24 +992,6 @@ size_t Utf8Length(std::string_view text) {
   }
   for (; i < text.size(); ++i) n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
   return n;
-}
-
-size_t Utf8Offset(std::string_view text, size_t characters) {
-  size_t i = 0;
-  // Runs of ASCII are passed eight characters at a time.
-  while (characters >= 8 && i + 8 <= text.size()) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-    i += 8;
-    characters -= 8;
-  }
-  while (i < text.size() && characters > 0) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    --characters;
-  }
-  return i;
 }
 
 }  // namespace standin

@@ -276,8 +276,7 @@ sword CheckCreateTable(const std::string& sql, Error* error);
 // `sql` was such a statement; the result only counts then.
 sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
 
-// UTF-8 helpers for CLOB offsets and lengths.
+// Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
 size_t Utf8Length(std::string_view text);
-size_t Utf8Offset(std::string_view text, size_t characters);  // byte offset of a character
 
 }  // namespace standin
