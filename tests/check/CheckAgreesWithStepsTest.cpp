@@ -47,7 +47,7 @@ class CheckAgreesWithSteps : public testing::Test {
   }
 
   void WriteCatalogue() {
-    t.WriteTablesSnapshot({"tA", "tK", "tP", "tC", "tBad"});
+    t.WriteTablesSnapshot({"tA", "tK", "tP", "tC", "tBad", "tN"});
     t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
                                                     {"ZapSt", FieldType::SmallInt},
                                                     "FieldName",
@@ -69,6 +69,7 @@ class CheckAgreesWithSteps : public testing::Test {
                                                     {"tC", 1, "anId", "number", "9", "0", "", ""},
                                                     {"tC", 2, "acParent", "varchar2", "10", "", "", ""},
                                                     {"tK", 1, "acKey", "varchar2", "10", "", "", ""},
+                                                    {"tN", 1, "acName", "varchar2", "10", "", "", ""},
                                                     {"tP", 1, "acCode", "varchar2", "10", "", "", ""}}});
     t.WriteSnapshot(
         "MigrateTableIndexes.vtd",
@@ -78,6 +79,7 @@ class CheckAgreesWithSteps : public testing::Test {
           {"tA", 3, "acName,anQty", "ixAName", "", ""},
           {"tC", 1, "anId", "pkC", "T", "T"},
           {"tK", 1, "acKey", "pkK", "T", "T"},
+          {"tN", 1, "acName", "ixN", "", "T"},
           {"tP", 1, "acCode", "pkP", "T", "T"}}});
     t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
                                              "FieldName",
@@ -122,6 +124,9 @@ class CheckAgreesWithSteps : public testing::Test {
     // A fixed-length child keeps its padding, which its parent has not.
     t.sqlServer.CreateTable("tC", {{{"anId", FieldType::Integer}, {"acParent", FieldType::FixedChar, 4}},
                                    {{1, "P1  "}, {2, Variant()}, {3, "P2  "}}});
+    // Cyrillic letters that differ in case only meet under BINARY_CI as Latin ones do.
+    t.sqlServer.CreateTable("tN", {{{"acName", FieldType::String, 10}},
+                                   {{"\xD0\x96\xD1\x83\xD0\xBA"}, {"\xD0\xB6\xD1\x83\xD0\xBA"}}});
     t.sqlServer.CreateTable("tBad", {{{"acX", FieldType::String, 10}}, {{"x"}, {"y"}}});
   }
 
@@ -154,7 +159,7 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
 
   std::map<std::string, const TableResult*> byName;
   for (const TableResult& r : check.tables) byName[r.name] = &r;
-  ASSERT_EQ(byName.size(), 5u);
+  ASSERT_EQ(byName.size(), 6u);
 
   // What the check says should stay out, and which keys fail.
   std::map<std::string, Ids> refused;
@@ -170,7 +175,7 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   EXPECT_EQ(refused["tA"], (Ids{"2", "3", "5"}));
   EXPECT_EQ(byName["tA"]->rowsRefused, 3);
   EXPECT_EQ(byName["tBad"]->rowsRefused, 2);
-  EXPECT_EQ(predictedKeys, (std::set<std::string>{"IXA ORA-01452", "PKK ORA-02437", "RTC_1 ORA-02298"}));
+  EXPECT_EQ(predictedKeys, (std::set<std::string>{"IXA ORA-01452", "IXN ORA-01452", "PKK ORA-02437", "RTC_1 ORA-02298"}));
 
   // The run of the real steps on the stand-in.
   MigratePreamble(t.ctx);
@@ -184,7 +189,8 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
       {"tK", {{"K1", "K2"}, "acKey"}},
       {"tP", {{"P1", "P2"}, "acCode"}},
       {"tC", {{"1", "2", "3"}, "anId"}},
-      {"tBad", {{"x", "y"}, "acX"}}};
+      {"tBad", {{"x", "y"}, "acX"}},
+      {"tN", {{"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\xB6\xD1\x83\xD0\xBA"}, "acName"}}};
   for (const auto& [table, rows] : source) {
     Ids expected;
     if (byName[table]->rowsRefused < byName[table]->rowsScanned)

@@ -124,6 +124,9 @@ TEST(BinaryCi, FoldsTheLatinLettersOnly) {
   EXPECT_EQ(FoldBinaryCi("\xC4\x8C\xC3\x89\xC5\xBD"), "\xC4\x8D\xC3\xA9\xC5\xBE");  // ČÉŽ -> čéž
   EXPECT_EQ(FoldBinaryCi("\xC3\x97"), "\xC3\x97");                                  // × stays
   EXPECT_EQ(FoldBinaryCi("\xE6\x97\xA5\xFF"), "\xE6\x97\xA5\xFF");                  // others as they are
+  EXPECT_EQ(FoldBinaryCi("\xD0\x96\xD1\x83\xD0\xBA"), FoldBinaryCi("\xD0\xB6\xD1\x83\xD0\xBA"));  // Жук, жук
+  EXPECT_EQ(FoldBinaryCi("\xCE\xA3"), FoldBinaryCi("\xCF\x82"));  // Σ and final ς fold alike
+  EXPECT_EQ(FoldBinaryCi("\xC3\x9F"), "\xC3\x9F");                 // ß: one character to one, no "ss"
 }
 
 struct ShapeCase {

@@ -65,6 +65,8 @@ sqlite3* Db() {
           "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
+    OpenSequences(g.db);
+    OpenUnits(g.db);
     WatchChanges(g.db);
     if (persistent) UndoLeftOver(g.db);
   }
@@ -410,6 +412,7 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
   if (!svc || !session) return OCI_INVALID_HANDLE;
   RoundTrip(lock);
   Rollback(svc, error);
+  ClearTemporaryRows(svc, true);
   session->begun = false;
   return OCI_SUCCESS;
 }

@@ -387,21 +387,6 @@ sword Rewrite(const std::string& table, Error* error) {
   return OCI_SUCCESS;
 }
 
-bool IsPlsqlUnit(const std::vector<std::string>& w, bool& typeSpec) {
-  size_t i = 1;
-  if (w.size() > 2 && w[1] == "OR" && w[2] == "REPLACE") i = 3;
-  if (i >= w.size()) return false;
-  const std::string& kind = w[i];
-  typeSpec = kind == "TYPE" && !(i + 1 < w.size() && w[i + 1] == "BODY");
-  return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE" || kind == "TRIGGER" ||
-         kind == "TYPE";
-}
-
-bool CompilesClean(const std::string& upper) {
-  static const std::regex ending(R"([\s\S]*\bEND(\s+[A-Z_][A-Z0-9_$#]*)?\s*;\s*/?\s*$)");
-  return std::regex_match(upper, ending);
-}
-
 bool TableExists(const std::string& name) {
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
@@ -448,6 +433,7 @@ sword DropTable(const std::string& table, Error* error) {
   sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_step(q);
   sqlite3_finalize(q);
+  InvalidateUnits();
   return OCI_SUCCESS;
 }
 
@@ -677,7 +663,19 @@ sword Commit(SvcCtx* svc, Error*) {
   svc->inTransaction = false;
   svc->undo.clear();
   svc->undo.shrink_to_fit();
+  ClearTemporaryRows(svc, false);
   return OCI_SUCCESS;
+}
+
+void RollbackTo(SvcCtx* svc, size_t mark) {
+  // Changes already written to STANDIN_UNDO stay for the whole transaction's rollback.
+  if (svc->undoKept > mark) return;
+  State& g = Global();
+  SvcCtx* const writer = g.writer;
+  g.writer = nullptr;
+  for (size_t i = svc->undo.size(); i > mark; --i) UndoChange(svc->undo[i - 1]);
+  svc->undo.resize(mark);
+  g.writer = writer;
 }
 
 sword Rollback(SvcCtx* svc, Error*) {
@@ -712,6 +710,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   error->batch.clear();
   if (svc->cut || !svc->session || !svc->session->begun)
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
+  g.running = svc;
   const std::string sql = Trim(stmt->sql);
   const std::string upper = Upper(sql);
   if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos &&
@@ -732,11 +731,10 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (w.empty()) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
 
   const std::string& verb = w[0];
-  bool typeSpec = false;
-  if (verb == "CREATE" && IsPlsqlUnit(w, typeSpec)) {
-    if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
-    if (typeSpec || CompilesClean(upper)) return OCI_SUCCESS;
-    return Report(error, OCI_SUCCESS_WITH_INFO, 24344, "success with compilation error");
+  if (verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "BEGIN" || verb == "DECLARE") {
+    bool handled = false;
+    if (const sword s = ExecuteSequenceOrTemporary(svc, sql, error, handled); handled) return s;
+    if (const sword s = ExecuteUnitOrBlock(svc, sql, commitOnSuccess, error, handled); handled) return s;
   }
   static const std::regex dropBlock(R"(EXECUTE\s+IMMEDIATE\s+'DROP\s+TABLE\s+([A-Z0-9_$#]+)'\s*;)");
   std::smatch dropped;
@@ -791,7 +789,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }
   }
-  std::string translated = Translate(sql);
+  std::string translated = RewriteSequenceCalls(Translate(sql));
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
   std::string typedTable;
   std::vector<ColumnRule> columnRules;

@@ -196,6 +196,8 @@ struct State {
   // The session whose statement is running (its changes go to its undo log); null for the
   // tests' own SQL and while a log is being undone.
   SvcCtx* writer = nullptr;
+  // The session whose statement runs, for what each session holds apart (temporary tables, CURRVAL).
+  const SvcCtx* running = nullptr;
   // The database outlives the program: undo logs are kept in it as well (UndoLeftOver).
   bool keepUndo = false;
   // OciStandin_CutSession: the execute that cuts its session.
@@ -275,6 +277,32 @@ sword CheckCreateTable(const std::string& sql, Error* error);
 // against the rows and enforced from then on (StandinConstraints.cpp). `handled` tells whether
 // `sql` was such a statement; the result only counts then.
 sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
+
+// Takes back the session's changes after the first `mark` of its undo log.
+void RollbackTo(SvcCtx* svc, size_t mark);
+
+// Sequences and global temporary tables (StandinSequences.cpp): CREATE / DROP SEQUENCE, NEXTVAL and
+// CURRVAL, USER_SEQUENCES; CREATE GLOBAL TEMPORARY TABLE, each session seeing its own rows, emptied
+// at commit (ON COMMIT DELETE ROWS) or at the session's end. `handled` tells whether `sql` was such
+// a statement; the result only counts then.
+void OpenSequences(sqlite3* db);
+sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled);
+// `name.NEXTVAL` and `name.CURRVAL` outside quotes as the stand-in's functions.
+std::string RewriteSequenceCalls(const std::string& sql);
+// Empties the session's temporary tables that a commit empties, or all of them when it ends.
+void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds);
+// Whether a table, view, sequence, index or unit has the name (upper case).
+bool ObjectNameUsed(const std::string& name);
+bool IsSequence(const std::string& name);
+
+// Stored program units and anonymous blocks (StandinUnits.cpp): CREATE [OR REPLACE] PROCEDURE,
+// FUNCTION, PACKAGE [BODY], TRIGGER, VIEW, TYPE [BODY] kept with their status (USER_OBJECTS,
+// ALL_OBJECTS, USER_ERRORS), ALTER ... COMPILE, DROP; a BEGIN ... END block of SQL statements,
+// calls and EXECUTE IMMEDIATE of a literal run in order. `handled` as above.
+void OpenUnits(sqlite3* db);
+sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled);
+// Compiles every valid unit again: those naming an object that is gone become INVALID.
+void InvalidateUnits();
 
 // Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
 size_t Utf8Length(std::string_view text);

@@ -1,0 +1,274 @@
+// Sequences and global temporary tables.
+
+#include <fmt/format.h>
+
+#include <regex>
+
+#include "StandinObjects.h"
+
+namespace standin {
+
+namespace {
+
+// Values given out by NEXTVAL in each session: CURRVAL reads them.
+std::map<const SvcCtx*, std::map<std::string, long long>>& CurrentValues() {
+  static std::map<const SvcCtx*, std::map<std::string, long long>> values;
+  return values;
+}
+
+std::string Unquoted(const std::string& name) {
+  std::string n = name;
+  if (const size_t dot = n.rfind('.'); dot != std::string::npos) n = n.substr(dot + 1);
+  if (n.size() > 1 && n.front() == '"' && n.back() == '"') return n.substr(1, n.size() - 2);
+  return Upper(n);
+}
+
+void SequenceFunction(sqlite3_context* c, int, sqlite3_value** v, bool next) {
+  const std::string name = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT NEXT_VALUE FROM STANDIN_SEQUENCES WHERE NAME = ?1", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(q) == SQLITE_ROW;
+  const long long value = found ? sqlite3_column_int64(q, 0) : 0;
+  sqlite3_finalize(q);
+  if (!found) return sqlite3_result_error(c, "ORA-02289: sequence does not exist", -1);
+  auto& mine = CurrentValues()[Global().running];
+  if (!next) {
+    auto known = mine.find(name);
+    if (known == mine.end()) {
+      const std::string text =
+          fmt::format("ORA-08002: sequence {}.CURRVAL is not yet defined in this session", name);
+      return sqlite3_result_error(c, text.c_str(), -1);
+    }
+    return sqlite3_result_int64(c, known->second);
+  }
+  // A sequence is outside every transaction: a rollback gives no number back.
+  SvcCtx* const writer = Global().writer;
+  Global().writer = nullptr;
+  sqlite3_prepare_v2(Db(), "UPDATE STANDIN_SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE NAME = ?1", -1,
+                     &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(q);
+  sqlite3_finalize(q);
+  Global().writer = writer;
+  mine[name] = value;
+  sqlite3_result_int64(c, value);
+}
+
+long long Option(const std::string& upper, const char* pattern, long long otherwise) {
+  std::smatch m;
+  if (std::regex_search(upper, m, std::regex(pattern))) return std::stoll(m[1]);
+  return otherwise;
+}
+
+sword Run(const std::string& sql, Error* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return OCI_SUCCESS;
+  const std::string text = message ? message : "unknown";
+  sqlite3_free(message);
+  return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
+}
+
+bool HasRow(const std::string& sql, const std::string& name) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return found;
+}
+
+std::string RealTable(const std::string& name) {
+  return "STANDIN_TT_" + name;
+}
+
+sword CreateTemporaryTable(SvcCtx* svc, const std::string& sql, Error* error) {
+  static const std::regex form(
+      R"(^CREATE\s+GLOBAL\s+TEMPORARY\s+TABLE\s+("[^"]+"|[A-Za-z0-9_$#.]+)\s*\(([\s\S]*)\)\s*(ON\s+COMMIT\s+(DELETE|PRESERVE)\s+ROWS)?\s*;?\s*$)",
+      std::regex::icase);
+  std::smatch m;
+  if (!std::regex_match(sql, m, form)) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
+  const std::string name = Unquoted(m[1]);
+  // Oracle's default is ON COMMIT DELETE ROWS.
+  const bool deleteAtCommit = !m[4].matched || Upper(m[4]) == "DELETE";
+  if (ObjectNameUsed(name)) return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  // The rows of every session live in one table, each marked with its session; the table's name
+  // is a view showing the running session's rows only.
+  const std::string real = RealTable(name);
+  Stmt create;
+  create.sql = "CREATE TABLE " + real + " (" + std::string(m[2]) + ", STANDIN_SESSION INTEGER)";
+  create.stmtType = OCI_STMT_CREATE;
+  if (sword s = Execute(svc, &create, error, 1, OCI_DEFAULT); s != OCI_SUCCESS) return s;
+  std::vector<std::string> columns;
+  {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(Db(), ("PRAGMA table_info(\"" + real + "\")").c_str(), -1, &q, nullptr);
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      std::string c = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+      if (c != "STANDIN_SESSION") columns.push_back("\"" + c + "\"");
+    }
+    sqlite3_finalize(q);
+  }
+  std::string list, fresh, set, same;
+  for (const std::string& c : columns) {
+    list += (list.empty() ? "" : ", ") + c;
+    fresh += (fresh.empty() ? "" : ", ") + ("NEW." + c);
+    set += (set.empty() ? "" : ", ") + (c + " = NEW." + c);
+    same += " AND " + c + " IS OLD." + c;
+  }
+  const std::string mine = "STANDIN_SESSION = STANDIN_SESSION_ID()";
+  const std::string oldRow =
+      fmt::format("rowid = (SELECT rowid FROM {} WHERE {}{} LIMIT 1)", real, mine, same);
+  const std::string ddl = fmt::format(
+      "CREATE VIEW \"{0}\" AS SELECT {2} FROM {1} WHERE {3};"
+      "CREATE TRIGGER \"{1}_I\" INSTEAD OF INSERT ON \"{0}\" BEGIN "
+      "INSERT INTO {1} ({2}, STANDIN_SESSION) VALUES ({4}, STANDIN_SESSION_ID()); END;"
+      "CREATE TRIGGER \"{1}_D\" INSTEAD OF DELETE ON \"{0}\" BEGIN DELETE FROM {1} WHERE {6}; END;"
+      "CREATE TRIGGER \"{1}_U\" INSTEAD OF UPDATE ON \"{0}\" BEGIN UPDATE {1} SET {5} WHERE {6}; END;"
+      "INSERT INTO STANDIN_TEMPORARY VALUES ('{0}', {7});",
+      name, real, list, mine, fresh, set, oldRow, deleteAtCommit ? 1 : 0);
+  return Run(ddl, error);
+}
+
+sword DropTemporaryTable(const std::string& name, Error* error) {
+  const std::string real = RealTable(name);
+  return Run(fmt::format("DROP VIEW \"{0}\"; DROP TABLE {1}; DELETE FROM STANDIN_TEMPORARY WHERE NAME = '{0}';",
+                         name, real),
+             error);
+}
+
+}  // namespace
+
+bool ObjectNameUsed(const std::string& name) {
+  return HasRow("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')", name) ||
+         HasRow("SELECT 1 FROM STANDIN_SEQUENCES WHERE NAME = ?1", name) ||
+         HasRow("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE NOT IN ('PACKAGE BODY', 'TYPE BODY')", name) ||
+         HasRow("SELECT 1 FROM STANDIN_DICTIONARY WHERE NAME = ?1 AND KIND = 'INDEX'", name);
+}
+
+bool IsSequence(const std::string& name) {
+  return HasRow("SELECT 1 FROM STANDIN_SEQUENCES WHERE NAME = ?1", name);
+}
+
+bool IsTemporaryTable(const std::string& name) {
+  return HasRow("SELECT 1 FROM STANDIN_TEMPORARY WHERE NAME = ?1", name);
+}
+
+void OpenSequences(sqlite3* db) {
+  sqlite3_exec(db,
+               "CREATE TABLE IF NOT EXISTS STANDIN_SEQUENCES (NAME TEXT PRIMARY KEY, NEXT_VALUE INTEGER, "
+               "INCREMENT INTEGER, MIN_VALUE INTEGER, MAX_VALUE INTEGER);"
+               "CREATE TABLE IF NOT EXISTS STANDIN_TEMPORARY (NAME TEXT PRIMARY KEY, DELETE_AT_COMMIT INTEGER);"
+               "CREATE VIEW IF NOT EXISTS USER_SEQUENCES AS SELECT NAME AS SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, "
+               "INCREMENT AS INCREMENT_BY, NEXT_VALUE AS LAST_NUMBER FROM STANDIN_SEQUENCES;",
+               nullptr, nullptr, nullptr);
+  sqlite3_create_function(
+      db, "STANDIN_NEXTVAL", 1, SQLITE_UTF8, nullptr,
+      [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, true); }, nullptr, nullptr);
+  sqlite3_create_function(
+      db, "STANDIN_CURRVAL", 1, SQLITE_UTF8, nullptr,
+      [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, false); }, nullptr, nullptr);
+  sqlite3_create_function(
+      db, "STANDIN_SESSION_ID", 0, SQLITE_UTF8, nullptr,
+      [](sqlite3_context* c, int, sqlite3_value**) {
+        sqlite3_result_int64(c, static_cast<sqlite3_int64>(reinterpret_cast<intptr_t>(Global().running)));
+      },
+      nullptr, nullptr);
+}
+
+std::string RewriteSequenceCalls(const std::string& sql) {
+  if (Upper(sql).find("VAL") == std::string::npos) return sql;
+  static const std::regex call(R"(\b([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*(NEXTVAL|CURRVAL)\b)", std::regex::icase);
+  std::string out;
+  char quote = 0;
+  size_t from = 0;
+  auto plain = [&](size_t to) {
+    const std::string part = sql.substr(from, to - from);
+    out += std::regex_replace(part, call, "STANDIN_$2('$1')");
+    from = to;
+  };
+  for (size_t i = 0; i < sql.size(); ++i) {
+    if (quote) {
+      if (sql[i] == quote) {
+        out += sql.substr(from, i + 1 - from);
+        from = i + 1;
+        quote = 0;
+      }
+    } else if (sql[i] == '\'' || sql[i] == '"') {
+      plain(i);
+      quote = sql[i];
+    }
+  }
+  if (quote)
+    out += sql.substr(from);
+  else
+    plain(sql.size());
+  return out;
+}
+
+sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled) {
+  const std::string upper = Upper(sql);
+  static const std::regex createSequence(R"(^CREATE\s+SEQUENCE\s+("[^"]+"|[A-Z0-9_$#.]+)([\s\S]*)$)");
+  static const std::regex dropSequence(R"(^DROP\s+SEQUENCE\s+("[^"]+"|[A-Z0-9_$#.]+)\s*;?\s*$)");
+  static const std::regex temporary(R"(^CREATE\s+GLOBAL\s+TEMPORARY\s+TABLE\b)");
+  static const std::regex dropTable(R"(^DROP\s+TABLE\s+("[^"]+"|[A-Z0-9_$#.]+))");
+  std::smatch m;
+  handled = true;
+  if (std::regex_search(upper, m, createSequence)) {
+    Commit(svc, error);
+    const std::string name = Unquoted(m[1]);
+    if (ObjectNameUsed(name)) return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+    const std::string options = m[2];
+    const long long increment = Option(options, R"(INCREMENT\s+BY\s+(-?\d+))", 1);
+    if (increment == 0) return Report(error, OCI_ERROR, 4002, "INCREMENT must be a non-zero integer");
+    const long long low = Option(options, R"(\bMINVALUE\s+(-?\d+))", increment > 0 ? 1 : -999999999999999999);
+    const long long high = Option(options, R"(\bMAXVALUE\s+(-?\d+))", increment > 0 ? 999999999999999999 : -1);
+    // Without START WITH an ascending sequence starts at its MINVALUE, a descending one at its MAXVALUE.
+    const long long start = Option(options, R"(START\s+WITH\s+(-?\d+))", increment > 0 ? low : high);
+    return Run(fmt::format("INSERT INTO STANDIN_SEQUENCES VALUES ('{}', {}, {}, {}, {})", name, start, increment,
+                           low, high),
+               error);
+  }
+  if (std::regex_search(upper, m, dropSequence)) {
+    Commit(svc, error);
+    const std::string name = Unquoted(m[1]);
+    if (!IsSequence(name)) return Report(error, OCI_ERROR, 2289, "sequence does not exist");
+    if (sword s = Run("DELETE FROM STANDIN_SEQUENCES WHERE NAME = '" + name + "'", error); s != OCI_SUCCESS)
+      return s;
+    InvalidateUnits();
+    return OCI_SUCCESS;
+  }
+  if (std::regex_search(upper, m, temporary)) {
+    Commit(svc, error);
+    return CreateTemporaryTable(svc, sql, error);
+  }
+  if (std::regex_search(upper, m, dropTable) && IsTemporaryTable(Unquoted(m[1]))) {
+    Commit(svc, error);
+    if (sword s = DropTemporaryTable(Unquoted(m[1]), error); s != OCI_SUCCESS) return s;
+    InvalidateUnits();
+    return OCI_SUCCESS;
+  }
+  handled = false;
+  return OCI_SUCCESS;
+}
+
+void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds) {
+  std::vector<std::string> names;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT NAME FROM STANDIN_TEMPORARY WHERE DELETE_AT_COMMIT = 1 OR ?1", -1, &q, nullptr);
+  sqlite3_bind_int(q, 1, sessionEnds ? 1 : 0);
+  while (sqlite3_step(q) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  sqlite3_finalize(q);
+  if (sessionEnds) CurrentValues().erase(svc);
+  if (names.empty()) return;
+  // What a commit or the session's end takes away is no longer the transaction's to undo.
+  SvcCtx* const writer = Global().writer;
+  Global().writer = nullptr;
+  for (const std::string& name : names)
+    Run(fmt::format("DELETE FROM {} WHERE STANDIN_SESSION = {}", RealTable(name),
+                    static_cast<long long>(reinterpret_cast<intptr_t>(svc))),
+        nullptr);
+  Global().writer = writer;
+}
+
+}  // namespace standin
