@@ -136,7 +136,7 @@ std::vector<CompileError> Check(const Unit& unit) {
     if (!IsSequence((*i)[1]) && reported.insert((*i)[1]).second)
       errors.push_back({"PL/SQL: ORA-02289: sequence does not exist (" + std::string((*i)[1]) + ")"});
   // A call: a name (or package.name) opening a statement, followed by ";" or "(".
-  static const std::regex call(R"((?:^|;|\bBEGIN|\bTHEN|\bELSE|\bLOOP|\bIS|\bAS)\s+([A-Z][A-Z0-9_$#]*)(?:\s*\.\s*[A-Z][A-Z0-9_$#]*)?\s*[;(])");
+  static const std::regex call(R"((?:^|;|\bBEGIN|\bTHEN|\bELSE|\bLOOP|\bIS|\bAS)\s+([A-Z][A-Z0-9_$#]*)(?:\s*\.\s*[A-Z][A-Z0-9_$#]*)?(?=\s*[;(]))");
   static const std::set<std::string> keywords{
       "NULL",   "COMMIT", "ROLLBACK", "RAISE",  "RETURN", "EXIT",    "CONTINUE", "GOTO",    "BEGIN", "END",
       "IF",     "ELSE",   "ELSIF",    "LOOP",   "FOR",    "WHILE",   "OPEN",     "FETCH",   "CLOSE", "SAVEPOINT",
@@ -449,8 +449,12 @@ sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSucce
     return OCI_SUCCESS;
   }
   std::vector<std::string> statements;
-  if ((upper.starts_with("BEGIN") || upper.starts_with("DECLARE")) && Statements(sql, statements))
+  if ((upper.starts_with("BEGIN") || upper.starts_with("DECLARE")) && Statements(sql, statements)) {
+    // A block is compiled before it runs: a table or unit it names that is missing stops it whole.
+    const std::vector<CompileError> errors = Check({"", "BLOCK", sql});
+    if (!errors.empty()) return Report(error, OCI_ERROR, 6550, "line 1, column 7:\n" + errors.front().text);
     return RunBlock(svc, statements, commitOnSuccess, error);
+  }
   handled = false;
   return OCI_SUCCESS;
 }
