@@ -668,12 +668,25 @@ sword Commit(SvcCtx* svc, Error*) {
 }
 
 void RollbackTo(SvcCtx* svc, size_t mark) {
-  // Changes already written to STANDIN_UNDO stay for the whole transaction's rollback.
-  if (svc->undoKept > mark) return;
   State& g = Global();
   SvcCtx* const writer = g.writer;
   g.writer = nullptr;
+  // The rows and the kept log change together, as everywhere else.
+  sqlite3_exec(Db(), "SAVEPOINT ROLLBACK_TO", nullptr, nullptr, nullptr);
   for (size_t i = svc->undo.size(); i > mark; --i) UndoChange(svc->undo[i - 1]);
+  if (svc->undoKept > mark) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(Db(),
+                       "DELETE FROM STANDIN_UNDO WHERE SEQ IN (SELECT SEQ FROM STANDIN_UNDO WHERE SESSION = ?1 "
+                       "ORDER BY SEQ DESC LIMIT ?2)",
+                       -1, &q, nullptr);
+    sqlite3_bind_int64(q, 1, SessionId(svc));
+    sqlite3_bind_int64(q, 2, static_cast<sqlite3_int64>(svc->undoKept - mark));
+    sqlite3_step(q);
+    sqlite3_finalize(q);
+    svc->undoKept = mark;
+  }
+  sqlite3_exec(Db(), "RELEASE ROLLBACK_TO", nullptr, nullptr, nullptr);
   svc->undo.resize(mark);
   g.writer = writer;
 }
