@@ -145,7 +145,13 @@ class ResumeTest : public ::testing::TestWithParam<int> {
               {{"ABC", 1, "V", "S", "new", "select 1 from dual", Variant()},
                {"NEW", 2, "V", "S", "added", "select 2 from dual", Variant()}}});
     const char* scripts[][2] = {
-        {"MigrateSupportObjects0Emu.sql", "create table tEmu0 (a number);\r\n"},
+        // The package Create RIs calls, as the catalogue's script installs it.
+        {"MigrateSupportObjects0Emu.sql",
+         "create table tEmu0 (a number);\r\n"
+         "create or replace package update_cascade as\r\n"
+         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean);\r\nend;\r\n/\r\n"
+         "create or replace package body update_cascade as\r\n"
+         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean) is begin null; end;\r\nend;\r\n/\r\n"},
         {"MigrateSupportObjects1Typ.sql", "create table tTyp1 (a number);\r\n"},
         {"MigrateSupportObjects2Seq.sql", ""},
         {"MigrateSupportObjects3Emu.sql",
