@@ -162,10 +162,19 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
           value.bytes().data.size() > static_cast<size_t>(column.size))
         verdict = {ValueFinding::TooLong, TooLarge(place, column, value.bytes().data.size(), column.size)};
       break;
-    case Kind::Number: {
+    case Kind::Number:
+    case Kind::Float: {
       std::optional<DecimalDigits> d = NumberOf(value);
       if (!d) break;
       const std::string before = d->digits;
+      if (!HoldToNumberRange(*d)) {
+        verdict = {ValueFinding::TooManyDigits, "ORA-01426: numeric overflow"};
+        break;
+      }
+      if (column.kind == Kind::Float) {
+        if (d->digits != before) verdict.finding = ValueFinding::Rounded;
+        break;
+      }
       RoundDigits(*d, d->point + column.scale);
       if (!d->digits.empty() && d->point > column.precision - column.scale) {
         verdict = {ValueFinding::TooManyDigits,
@@ -194,7 +203,6 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
       }
       break;
     }
-    case Kind::Float:
     case Kind::Clob:
     case Kind::Blob:
       break;
@@ -215,6 +223,7 @@ std::optional<std::string> StoredForm(const OracleColumn& column, const Variant&
     case Kind::Float: {
       std::optional<DecimalDigits> d = NumberOf(value);
       if (!d) return TextOf(value);
+      HoldToNumberRange(*d);
       if (column.kind == Kind::Number) RoundDigits(*d, d->point + column.scale);
       return DigitsText(*d);
     }

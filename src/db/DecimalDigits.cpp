@@ -100,4 +100,16 @@ std::string DigitsText(const DecimalDigits& d) {
   return text;
 }
 
+// The range is that of the NUMBER data type in Oracle Database SQL Language Reference, "Data
+// Types" (https://docs.oracle.com/en/database/oracle/oracle-database/19/sqlrf/Data-Types.html):
+// "absolute values from 1.0 x 10^-130 to but not including 1.0 x 10^126", an expression at or above
+// the top returning an error; a value below the bottom underflows to zero.
+bool HoldToNumberRange(DecimalDigits& d) {
+  if (d.digits.empty()) return true;
+  // The value is 0.<digits> x 10^point.
+  if (d.point > 126) return false;
+  if (d.point <= -130) d = DecimalDigits{};
+  return true;
+}
+
 }  // namespace kestrel

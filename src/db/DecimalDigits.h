@@ -28,6 +28,11 @@ std::optional<DecimalDigits> ParseDigits(std::string_view text, std::optional<in
 // leaves zero. `keep` = d.point + scale rounds to `scale` decimals.
 void RoundDigits(DecimalDigits& d, int keep);
 
+// Holds `d` to the range of Oracle's NUMBER, magnitudes from 1e-130 up to, not including, 1e126:
+// one below it becomes zero, as Oracle stores it; false for one at or beyond the top, which Oracle
+// refuses with "ORA-01426: numeric overflow".
+bool HoldToNumberRange(DecimalDigits& d);
+
 // Plain text without exponent: "-12.5", "0.001", "1200", "0".
 std::string DigitsText(const DecimalDigits& d);
 

@@ -76,6 +76,8 @@ std::string CanonicalNumber(const CanonicalRule& rule, const Variant& v, bool cl
   while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
   std::optional<DecimalDigits> d = ParseDigits(number);
   if (!d) return text;
+  // Oracle keeps a magnitude below its NUMBER's range as zero.
+  HoldToNumberRange(*d);
   if (rule.rounds) RoundDigits(*d, d->point + rule.scale);
   return DigitsText(*d);
 }

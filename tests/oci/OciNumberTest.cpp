@@ -47,8 +47,16 @@ TEST(Varnum, KeepsEveryDigitOfWideNumbersAndNormalisesSpelling) {
 
 TEST(Varnum, RefusesWhatNumberCannotHold) {
   for (const char* text :
-       {"", "-", "abc", "1.2.3", "1,5", "12e", "1e200", "12345678901234567890123456789012345678901"})
+       {"", "-", "abc", "1.2.3", "1,5", "12e", "1e200", "1e126", "-1e130", "12345678901234567890123456789012345678901"})
     EXPECT_FALSE(TextToVarnum(text)) << text;
+  // Beyond the top is Oracle's overflow; below the bottom is zero, as Oracle stores it.
+  EXPECT_TRUE(NumberOverflows("1e126"));
+  EXPECT_TRUE(NumberOverflows("-1e130"));
+  EXPECT_FALSE(NumberOverflows("9.9e125"));
+  EXPECT_FALSE(NumberOverflows("abc"));
+  EXPECT_EQ(VarnumToText(TextToVarnum("1e-200")->data()), "0");
+  EXPECT_EQ(VarnumToText(TextToVarnum("-9e-131")->data()), "0");
+  EXPECT_EQ(VarnumToText(TextToVarnum("1e-130")->data()), "0." + std::string(129, '0') + "1");
   const ub1 infinity[] = {1, 0x00};
   EXPECT_THROW(VarnumToText(infinity), std::runtime_error);
 }

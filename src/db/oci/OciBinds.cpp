@@ -75,21 +75,24 @@ size_t Utf8Chars(std::string_view s) {
   return n;
 }
 
-std::optional<Varnum> NumberOf(const Variant& v) {
+// The decimal text a value is sent as to a NUMBER; nothing for a value that is no number. An
+// infinite double is beyond NUMBER's top, as Oracle finds it.
+std::optional<std::string> NumberText(const Variant& v) {
   switch (v.kind()) {
     case Variant::Kind::Integer:
     case Variant::Kind::Boolean:
-      return TextToVarnum(std::to_string(v.AsInteger()));
+      return std::to_string(v.AsInteger());
     case Variant::Kind::Decimal:
-      return TextToVarnum(v.decimal().text);
+      return v.decimal().text;
     case Variant::Kind::Float:
-      if (!std::isfinite(v.floating())) return std::nullopt;
-      return TextToVarnum(v.AsString());
+      if (std::isnan(v.floating())) return std::nullopt;
+      if (std::isinf(v.floating())) return std::string(v.floating() > 0 ? "1e999" : "-1e999");
+      return v.AsString();
     case Variant::Kind::Text: {
       const std::string& t = v.text();
       const size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
       if (b == std::string::npos) return std::nullopt;
-      return TextToVarnum(std::string_view(t).substr(b, e - b + 1));
+      return t.substr(b, e - b + 1);
     }
     default:
       return std::nullopt;
@@ -270,7 +273,9 @@ void OciBindSet::ChooseFromValues(Param& param, size_t index, const Row* rows, s
   if (kind == Kind::Decimal) {
     // A value NUMBER cannot hold exactly (more than 40 digits) goes as text, for Oracle to judge.
     for (size_t r = 0; r < count && kind == Kind::Decimal; ++r) {
-      if (!rows[r][index].IsNull() && !NumberOf(rows[r][index])) kind = Kind::Text;
+      if (rows[r][index].IsNull()) continue;
+      const std::optional<std::string> text = NumberText(rows[r][index]);
+      if (!text || !TextToVarnum(*text)) kind = Kind::Text;
     }
   }
   BindForm& form = param.form;
@@ -362,10 +367,12 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
       break;
     }
     case SQLT_VNU: {
-      const std::optional<Varnum> number = NumberOf(v);
+      const std::optional<std::string> text = NumberText(v);
+      const std::optional<Varnum> number = text ? TextToVarnum(*text) : std::nullopt;
       if (!number) {
         if (v.kind() == Variant::Kind::DateTime)
           Refuse("ORA-00932: inconsistent datatypes: expected NUMBER got DATE", index);
+        if (text && NumberOverflows(*text)) Refuse("ORA-01426: numeric overflow", index);
         Refuse("ORA-01722: invalid number", index);
       }
       std::memcpy(slot, number->data(), number->size());

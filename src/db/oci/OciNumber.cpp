@@ -44,8 +44,8 @@ std::string VarnumToText(const ub1* varnum) {
 
 std::optional<Varnum> TextToVarnum(std::string_view text) {
   // Any exponent is read: one outside NUMBER's range is refused below.
-  const std::optional<DecimalDigits> d = ParseDigits(text, std::nullopt);
-  if (!d) return std::nullopt;
+  std::optional<DecimalDigits> d = ParseDigits(text, std::nullopt);
+  if (!d || !HoldToNumberRange(*d)) return std::nullopt;
   Varnum out{};
   if (d->digits.empty()) {
     out[0] = 1;
@@ -75,6 +75,11 @@ std::optional<Varnum> TextToVarnum(std::string_view text) {
   if (d->negative && mantissa < kMaxMantissa) out[n++] = kNegativeTerminator;
   out[0] = static_cast<ub1>(n - 1);
   return out;
+}
+
+bool NumberOverflows(std::string_view text) {
+  std::optional<DecimalDigits> d = ParseDigits(text, std::nullopt);
+  return d && !HoldToNumberRange(*d);
 }
 
 }  // namespace kestrel::oci

@@ -23,6 +23,10 @@ std::string VarnumToText(const ub1* varnum);
 // SQLT_VNU form of decimal text (optional sign, digits, optional "." and digits, optional
 // exponent "e" or "E"). Empty when the text is no number or needs more than 20 base-100 digits
 // or lies outside NUMBER's range.
+// A magnitude below NUMBER's range becomes zero, as Oracle stores it.
 std::optional<Varnum> TextToVarnum(std::string_view text);
+
+// Whether the text is a number of 1e126 or more in magnitude (Oracle's "ORA-01426: numeric overflow").
+bool NumberOverflows(std::string_view text);
 
 }  // namespace kestrel::oci

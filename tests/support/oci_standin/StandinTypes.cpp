@@ -59,6 +59,7 @@ void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
       d = ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(v)));
       if (!d) throw Failure{"ORA-01722: invalid number"};
   }
+  if (!kestrel::HoldToNumberRange(*d)) throw Failure{"ORA-01426: numeric overflow"};
   // A NUMBER without precision holds up to 40 digits.
   kestrel::RoundDigits(*d, r.hasScale ? d->point + r.scale : 40);
   if (r.precision > 0 && !d->digits.empty() && d->point > r.precision - r.scale)
