@@ -81,6 +81,7 @@ struct ForeignPlan {
   std::vector<std::string> columns, parentColumns;
   std::unique_ptr<KeySorter> sorter;
   const KeyPlan* parentKey = nullptr;
+  const KeyPlan* childKey = nullptr;  // the child table's primary key, whose fill-up reaches its columns
   std::optional<std::string> failure;
   Finding finding{FindingKind::OrphanRows, "", "", 0, {}};
 };
@@ -186,6 +187,8 @@ class Scan {
             std::set(k->columns.begin(), k->columns.end()) ==
                 std::set(fk.parentColumns.begin(), fk.parentColumns.end()))
           fk.parentKey = k.get();
+      for (const auto& k : keys_)
+        if (k->primary && k->table == fk.table) fk.childKey = k.get();
       foreign_.push_back(std::move(fk));
     }
   }
@@ -446,10 +449,13 @@ class Scan {
     for (size_t i = 0; i < columns.size(); ++i) {
       const Cell cell = CellOf(columns[i], shape, position, values);
       std::optional<std::string> stored = StoredForm(*cell.column, *cell.value);
-      if (!stored && parent && fk.parentKey) {
-        // The parent's key was filled up before it was made.
-        const auto c = std::find(fk.parentKey->columns.begin(), fk.parentKey->columns.end(), columns[i]);
-        const std::string& fill = fk.parentKey->fillWith[c - fk.parentKey->columns.begin()];
+      // A primary key's columns were filled up before it was made, in the parent as in the child:
+      // a child's NULL filled up may then find no parent.
+      const KeyPlan* filled = parent ? fk.parentKey : fk.childKey;
+      if (!stored && filled) {
+        const auto c = std::find(filled->columns.begin(), filled->columns.end(), columns[i]);
+        const std::string fill =
+            c == filled->columns.end() ? std::string() : filled->fillWith[c - filled->columns.begin()];
         if (fill == "' '") stored = StoredForm(*cell.column, Variant(" "));
         if (fill == "0") stored = StoredForm(*cell.column, Variant(int64_t{0}));
       }

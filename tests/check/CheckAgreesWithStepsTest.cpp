@@ -47,7 +47,7 @@ class CheckAgreesWithSteps : public testing::Test {
   }
 
   void WriteCatalogue() {
-    t.WriteTablesSnapshot({"tA", "tK", "tP", "tC", "tBad", "tN"});
+    t.WriteTablesSnapshot({"tA", "tK", "tP", "tC", "tBad", "tN", "tL", "tF"});
     t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
                                                     {"ZapSt", FieldType::SmallInt},
                                                     "FieldName",
@@ -70,6 +70,11 @@ class CheckAgreesWithSteps : public testing::Test {
                                                     {"tC", 2, "acParent", "varchar2", "10", "", "", ""},
                                                     {"tK", 1, "acKey", "varchar2", "10", "", "", ""},
                                                     {"tN", 1, "acName", "varchar2", "10", "", "", ""},
+                                                    {"tL", 1, "acParent", "varchar2", "10", "", "", ""},
+                                                    {"tL", 2, "anLine", "number", "5", "0", "", ""},
+                                                    {"tF", 1, "anId", "number", "9", "0", "", ""},
+                                                    {"tF", 2, "anSmall", "number", "19", "2", "", ""},
+                                                    {"tF", 3, "anBig", "float", "", "", "", ""},
                                                     {"tP", 1, "acCode", "varchar2", "10", "", "", ""}}});
     t.WriteSnapshot(
         "MigrateTableIndexes.vtd",
@@ -80,6 +85,8 @@ class CheckAgreesWithSteps : public testing::Test {
           {"tC", 1, "anId", "pkC", "T", "T"},
           {"tK", 1, "acKey", "pkK", "T", "T"},
           {"tN", 1, "acName", "ixN", "", "T"},
+          {"tL", 1, "acParent,anLine", "pkL", "T", "T"},
+          {"tF", 1, "anId", "pkF", "T", "T"},
           {"tP", 1, "acCode", "pkP", "T", "T"}}});
     t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
                                              "FieldName",
@@ -89,7 +96,8 @@ class CheckAgreesWithSteps : public testing::Test {
                                              "RefField",
                                              "RefCascadeUpdate",
                                              "RefCascadeDelete"},
-                                            {{"tC", "acParent", 1, 1, "tP", "acCode", "", "T"}}});
+                                            {{"tC", "acParent", 1, 1, "tP", "acCode", "", "T"},
+                                             {"tL", "acParent", 1, 1, "tP", "acCode", "", ""}}});
   }
 
   void WriteSource() {
@@ -127,6 +135,15 @@ class CheckAgreesWithSteps : public testing::Test {
     // Cyrillic letters that differ in case only meet under BINARY_CI as Latin ones do.
     t.sqlServer.CreateTable("tN", {{{"acName", FieldType::String, 10}},
                                    {{"\xD0\x96\xD1\x83\xD0\xBA"}, {"\xD0\xB6\xD1\x83\xD0\xBA"}}});
+    // A NULL under the child's own primary key is filled up to ' ' before its foreign key is made,
+    // and ' ' has no parent.
+    t.sqlServer.CreateTable("tL", {{{"acParent", FieldType::String, 10}, {"anLine", FieldType::Integer}},
+                                   {{"P1", 1}, {Variant(), 2}}});
+    // NUMBER's range: below it is zero, beyond its top is ORA-01426.
+    t.sqlServer.CreateTable("tF", {{{"anId", FieldType::Integer},
+                                    {"anSmall", FieldType::Float},
+                                    {"anBig", FieldType::Float}},
+                                   {{1, 1e-200, 1.0}, {2, 1.0, 1e200}, {3, 1.0, -1e130}, {4, 1.0, 1e-200}}});
     t.sqlServer.CreateTable("tBad", {{{"acX", FieldType::String, 10}}, {{"x"}, {"y"}}});
   }
 
@@ -159,7 +176,7 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
 
   std::map<std::string, const TableResult*> byName;
   for (const TableResult& r : check.tables) byName[r.name] = &r;
-  ASSERT_EQ(byName.size(), 6u);
+  ASSERT_EQ(byName.size(), 8u);
 
   // What the check says should stay out, and which keys fail.
   std::map<std::string, Ids> refused;
@@ -175,7 +192,8 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   EXPECT_EQ(refused["tA"], (Ids{"2", "3", "5"}));
   EXPECT_EQ(byName["tA"]->rowsRefused, 3);
   EXPECT_EQ(byName["tBad"]->rowsRefused, 2);
-  EXPECT_EQ(predictedKeys, (std::set<std::string>{"IXA ORA-01452", "IXN ORA-01452", "PKK ORA-02437", "RTC_1 ORA-02298"}));
+  EXPECT_EQ(refused["tF"], (Ids{"2", "3"}));
+  EXPECT_EQ(predictedKeys, (std::set<std::string>{"IXA ORA-01452", "IXN ORA-01452", "PKK ORA-02437", "RTC_1 ORA-02298", "RTL_1 ORA-02298"}));
 
   // The run of the real steps on the stand-in.
   MigratePreamble(t.ctx);
@@ -190,7 +208,9 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
       {"tP", {{"P1", "P2"}, "acCode"}},
       {"tC", {{"1", "2", "3"}, "anId"}},
       {"tBad", {{"x", "y"}, "acX"}},
-      {"tN", {{"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\xB6\xD1\x83\xD0\xBA"}, "acName"}}};
+      {"tN", {{"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\xB6\xD1\x83\xD0\xBA"}, "acName"}},
+      {"tL", {{"1", "2"}, "anLine"}},
+      {"tF", {{"1", "2", "3", "4"}, "anId"}}};
   for (const auto& [table, rows] : source) {
     Ids expected;
     if (byName[table]->rowsRefused < byName[table]->rowsScanned)
@@ -198,6 +218,10 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
         if (!refused[table].contains(id)) expected.insert(id);
     EXPECT_EQ(InOracle(table, rows.second), expected) << table;
   }
+
+  // Below NUMBER's range is stored as zero, in NUMBER(19,2) and in FLOAT alike.
+  EXPECT_EQ(InOracle("tF", "anSmall"), (Ids{"0", "1"}));
+  EXPECT_EQ(InOracle("tF", "anBig"), (Ids{"0", "1"}));
 
   std::set<std::string> failedKeys;
   for (const LoggedError& e : t.ErrorEntries()) {
