@@ -58,6 +58,9 @@ std::string Verdict(const CheckResult& r) {
                      Plural(r.KeysFailing(), "key", "keys") + " and " +
                      Plural(r.ForeignKeysFailing(), "foreign key", "foreign keys") + " would fail.";
   if (!r.space.Fits()) text += " The data does not fit in its tablespace.";
+  int accounts = 0;
+  for (const AccountFinding& a : r.accounts) accounts += a.Fails() ? 1 : 0;
+  if (accounts > 0) text += " The Create page would meet " + Plural(accounts, "refusal", "refusals") + ".";
   return text;
 }
 
@@ -152,6 +155,19 @@ std::string CheckReportHtml(const CheckResult& r) {
     }
     out += "</tbody></table>\n";
   }
+  if (!r.accounts.empty() || !r.accountsNote.empty()) {
+    out += "<h2>Create page</h2>\n";
+    if (!r.accountsNote.empty()) out += "<p class=\"note\">" + HtmlText(r.accountsNote) + "</p>\n";
+    if (!r.accounts.empty()) {
+      out += "<table><thead><tr><th>Account</th><th>Finding</th><th>Concerns</th><th>Oracle error</th>"
+             "<th>What Create would do</th></tr></thead><tbody>\n";
+      for (const AccountFinding& a : r.accounts)
+        out += fmt::format("<tr class=\"{}\"><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+                           a.Fails() ? "fail" : "", HtmlText(a.account), HtmlText(a.finding), HtmlText(a.detail),
+                           HtmlText(a.error), HtmlText(a.action));
+      out += "</tbody></table>\n";
+    }
+  }
   out += "</body></html>\n";
   return out;
 }
@@ -173,6 +189,8 @@ std::string CheckReportCsv(const CheckResult& r) {
   if (!r.space.Fits())
     line("", r.space.tablespace, FindingName(FindingKind::NoSpace), "", kNoSpaceError,
          fmt::format("needed {};free {}", r.space.neededBytes, *r.space.freeBytes));
+  // The Create page's findings: the account in the Table column, what Create would do as the example.
+  for (const AccountFinding& a : r.accounts) line("account " + a.account, a.detail, a.finding, "", a.error, a.action);
   return out;
 }
 
@@ -194,6 +212,10 @@ std::string CheckSummaryText(const CheckResult& r, const std::string& htmlPath) 
   if (!r.space.Fits())
     out += fmt::format("  no space: {} needed, {} free in tablespace {}\n", MegaBytes(r.space.neededBytes),
                        MegaBytes(*r.space.freeBytes), r.space.tablespace);
+  for (const AccountFinding& a : r.accounts)
+    if (a.Fails())
+      out += fmt::format("  account {}: {}{}: {}\n", a.account, a.finding, a.detail.empty() ? "" : " " + a.detail,
+                         a.error);
   out += "Check report: " + htmlPath + "\n";
   return out;
 }

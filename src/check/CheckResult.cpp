@@ -76,6 +76,8 @@ int CheckResult::ForeignKeysFailing() const {
   return n;
 }
 bool CheckResult::Clean() const {
+  for (const AccountFinding& a : accounts)
+    if (a.Fails()) return false;
   return RowsRefused() == 0 && KeysFailing() == 0 && ForeignKeysFailing() == 0 && space.Fits();
 }
 

@@ -75,9 +75,22 @@ struct SpaceFacts {
   bool Fits() const { return !freeBytes || neededBytes <= *freeBytes; }
 };
 
+// What the Create page would meet for one account: a name Oracle would not take, an account that
+// is there already, a default tablespace that is not, or a privilege the Oracle account lacks.
+struct AccountFinding {
+  std::string account;  // as the Create page has it; for a privilege, the Oracle account
+  std::string detail;   // the tablespace or the privilege concerned, "" for none
+  std::string finding;  // "refused name", "account exists", "no tablespace", "privilege missing"
+  std::string error;    // the refusal Create would log; "" when nothing fails
+  std::string action;   // what Create would do
+  bool Fails() const { return !error.empty(); }
+};
+
 struct CheckResult {
   std::vector<TableResult> tables;  // in the order scanned
   SpaceFacts space;
+  std::vector<AccountFinding> accounts;
+  std::string accountsNote;  // why what the Create page meets could not all be foreseen
   // Temporary files the keys were spilled to, for want of memory.
   size_t spilledRuns = 0;
   int64_t RowsScanned() const;

@@ -1,6 +1,7 @@
 #include "wizard/CheckCommand.h"
 
 #include "catalogue/SnapshotExport.h"
+#include "check/CheckAccounts.h"
 #include "check/CheckReport.h"
 #include "check/CheckScan.h"
 #include "check/CheckSpace.h"
@@ -71,6 +72,11 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
     result = ScanSource(ctx_, options);
     space.neededBytes = EstimatedBytes(*result);
     result->space = space;
+    result->accounts = ForeseeCreate(ctx_, result->accountsNote);
+    if (!result->accountsNote.empty()) {
+      ctx_.FLog.LogLine(result->accountsNote);
+      out << result->accountsNote << "\n";
+    }
     status = result->Clean() ? kExitOk : kExitFailures;
   } catch (const RunStopped& stopped) {
     ctx_.FLog.LogLine("Stopped by signal " + SignalName(stopped.signal));

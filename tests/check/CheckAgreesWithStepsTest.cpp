@@ -10,6 +10,9 @@
 #include <set>
 
 #include "OciStandin.h"
+#include "accounts/CreateStep.h"
+#include "check/CheckAccounts.h"
+#include "check/CheckReport.h"
 #include "check/CheckScan.h"
 #include "connect/ConnectStep.h"
 #include "db/oci/OciDriver.h"
@@ -235,6 +238,48 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
     }
   }
   EXPECT_EQ(failedKeys, predictedKeys);
+}
+
+// The Create page: a name Oracle would not take is refused by the check as by Create; an account
+// that is there, a tablespace that is not and a privilege the Oracle account lacks are named, with
+// what Create would do, in the HTML and the CSV.
+TEST_F(CheckAgreesWithSteps, TheCreatePageIsForeseen) {
+  Form& f = t.ctx.form;
+  f.eORAUserUsername.SetText("bad name");
+  f.eORATablespace.SetText("NoSuch");
+  t.sqlServer.CreateTable("tRX_User", {{{"acUserID", FieldType::String, 20}}, {{"EXISTING"}, {"AD"}, {"1AD"}}});
+  for (const char* sql :
+       {"create table ALL_USERS (USERNAME varchar2(128))", "insert into ALL_USERS values ('EXISTING')",
+        "create table DBA_TABLESPACES (TABLESPACE_NAME varchar2(30))", "insert into DBA_TABLESPACES values ('USERS')",
+        "create table SESSION_PRIVS (PRIVILEGE varchar2(40))"})
+    ASSERT_EQ(std::string(OciStandin_Sql(sql)), "") << sql;
+  for (const std::string& p : PrivilegesForTheNight())
+    if (p != "ANALYZE ANY") OciStandin_Sql(("insert into SESSION_PRIVS values ('" + p + "')").c_str());
+
+  CheckResult check;
+  check.accounts = ForeseeCreate(t.ctx, check.accountsNote);
+  EXPECT_EQ(check.accountsNote, "");
+  std::set<std::string> found, refused;
+  for (const AccountFinding& a : check.accounts) {
+    found.insert(a.account + ": " + a.finding + (a.detail.empty() ? "" : " " + a.detail));
+    if (a.finding == "refused name") refused.insert(a.account);
+  }
+  EXPECT_EQ(found, (std::set<std::string>{"bad name: refused name", "1AD: refused name", "EXISTING: account exists",
+                                          "SALES: no tablespace NOSUCH", "system: privilege missing ANALYZE ANY"}));
+  EXPECT_FALSE(check.Clean());
+  const std::string csv = CheckReportCsv(check);
+  EXPECT_THAT(csv, testing::HasSubstr("account SALES,NOSUCH,no tablespace,,ORA-00959: tablespace 'NOSUCH' does not "
+                                      "exist,\"CREATE USER fails"));
+  EXPECT_THAT(CheckReportHtml(check), testing::HasSubstr("Create keeps the account as it is"));
+
+  // Create itself refuses the same names, and no other.
+  f.eORAUserPassword.SetText("Secret1");
+  CreateStep(t.ctx);
+  std::set<std::string> createRefused;
+  for (const LoggedError& e : t.ErrorEntries())
+    if (e.statement.starts_with("CREATE USER "))
+      createRefused.insert(e.statement.substr(12, e.statement.find(" IDENTIFIED") - 12));
+  EXPECT_EQ(createRefused, refused);
 }
 
 }  // namespace
