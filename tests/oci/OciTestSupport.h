@@ -22,6 +22,16 @@ namespace kestrel::test {
 
 inline constexpr const char* kStandinPath = KESTREL_OCI_STANDIN_PATH;
 
+// The statement's outcome: "" when it ran, else Oracle's error text.
+inline std::string Outcome(Connection& conn, const std::string& sql) {
+  try {
+    conn.Execute(sql);
+    return "";
+  } catch (const DatabaseError& e) {
+    return e.what();
+  }
+}
+
 class OciTest : public testing::Test {
  protected:
   void SetUp() override {

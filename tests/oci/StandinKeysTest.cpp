@@ -8,16 +8,6 @@
 namespace kestrel::test {
 namespace {
 
-// The statement's outcome: "" when it ran, else Oracle's error text.
-std::string Outcome(Connection& conn, const std::string& sql) {
-  try {
-    conn.Execute(sql);
-    return "";
-  } catch (const DatabaseError& e) {
-    return e.what();
-  }
-}
-
 struct DdlCase {
   const char* sql;
   const char* outcome;

@@ -10,16 +10,6 @@ namespace {
 
 using testing::HasSubstr;
 
-// The statement's outcome: "" when it ran, else Oracle's error text.
-std::string Outcome(Connection& conn, const std::string& sql) {
-  try {
-    conn.Execute(sql);
-    return "";
-  } catch (const DatabaseError& e) {
-    return e.what();
-  }
-}
-
 // The first column of the first row, "" when none, or the error's text.
 std::string First(Connection& conn, const std::string& sql) {
   try {

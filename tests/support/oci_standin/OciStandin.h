@@ -34,11 +34,18 @@
 // When the environment variable KESTREL_STANDIN_DATABASE names a file, the database lives there
 // and outlives the program, as a server does: committed work is there at the next start,
 // uncommitted work is gone.
-// PL/SQL is not run, except the one block that drops a table when it exists (DECLARE ... EXECUTE
-// IMMEDIATE 'DROP TABLE <name>' ... END;), which drops it: other anonymous blocks, ALTER SESSION
-// and SET CONSTRAINTS succeed without effect; a CREATE of a procedure, function, package, trigger or type
-// body compiles when its text ends in "END;" or "END name;", and otherwise succeeds with information
-// ORA-24344, as Oracle does for a unit with compilation errors.
+// Sequences (CREATE / DROP SEQUENCE, NEXTVAL and CURRVAL outside every transaction, ORA-02289,
+// ORA-08002, USER_SEQUENCES); global temporary tables, each session seeing its own rows, emptied at
+// commit (ON COMMIT DELETE ROWS, the default) or at the session's end (PRESERVE ROWS); stored
+// units (CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY], TRIGGER, VIEW, TYPE [BODY]) kept
+// in USER_OBJECTS / ALL_OBJECTS with their STATUS and USER_ERRORS: a body is not run, but a unit
+// is VALID only while the tables, sequences and units it names exist (a create with errors
+// succeeds with information ORA-24344; ALTER ... COMPILE and DBMS_UTILITY.COMPILE_SCHEMA check
+// again; a drop makes what named the object INVALID). An anonymous block of SQL statements, calls
+// of units and EXECUTE IMMEDIATE of a literal is compiled (ORA-06550 for a missing table or unit)
+// and run in order; its first failure is raised with its own code and takes back what the block
+// did. A block with declarations, control flow or handlers is not run, except the one that drops
+// a table when it exists, which drops it. ALTER SESSION and SET CONSTRAINTS succeed without effect.
 //
 // Use: link the test program with kestrel_oci_standin and give its absolute path
 // (KESTREL_OCI_STANDIN_PATH) to MakeOciDriver; the driver's dlopen then finds this same copy.

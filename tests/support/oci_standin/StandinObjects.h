@@ -291,6 +291,8 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
 std::string RewriteSequenceCalls(const std::string& sql);
 // Empties the session's temporary tables that a commit empties, or all of them when it ends.
 void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds);
+// An object's name as the dictionary keeps it: without its schema, upper case unless quoted.
+std::string Unquoted(const std::string& name);
 // Whether a table, view, sequence, index or unit has the name (upper case).
 bool ObjectNameUsed(const std::string& name);
 bool IsSequence(const std::string& name);

@@ -16,13 +16,6 @@ std::map<const SvcCtx*, std::map<std::string, long long>>& CurrentValues() {
   return values;
 }
 
-std::string Unquoted(const std::string& name) {
-  std::string n = name;
-  if (const size_t dot = n.rfind('.'); dot != std::string::npos) n = n.substr(dot + 1);
-  if (n.size() > 1 && n.front() == '"' && n.back() == '"') return n.substr(1, n.size() - 2);
-  return Upper(n);
-}
-
 void SequenceFunction(sqlite3_context* c, int, sqlite3_value** v, bool next) {
   const std::string name = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
   sqlite3_stmt* q = nullptr;
@@ -138,6 +131,13 @@ sword DropTemporaryTable(const std::string& name, Error* error) {
 }
 
 }  // namespace
+
+std::string Unquoted(const std::string& name) {
+  std::string n = name;
+  if (const size_t dot = n.rfind('.'); dot != std::string::npos) n = n.substr(dot + 1);
+  if (n.size() > 1 && n.front() == '"' && n.back() == '"') return n.substr(1, n.size() - 2);
+  return Upper(n);
+}
 
 bool ObjectNameUsed(const std::string& name) {
   return HasRow("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')", name) ||

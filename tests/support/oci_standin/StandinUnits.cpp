@@ -33,13 +33,6 @@ bool Row(const std::string& sql, const std::vector<std::string>& args) {
   return found;
 }
 
-std::string Unquoted(const std::string& name) {
-  std::string n = name;
-  if (const size_t dot = n.rfind('.'); dot != std::string::npos) n = n.substr(dot + 1);
-  if (n.size() > 1 && n.front() == '"' && n.back() == '"') return n.substr(1, n.size() - 2);
-  return Upper(n);
-}
-
 bool UnitValid(const std::string& name) {
   return Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND STATUS = 'VALID' AND TYPE NOT LIKE '% BODY'", {name});
 }
