@@ -143,6 +143,16 @@ TEST_F(StandinUnits, UnitsAreValidWhenWhatTheyNameExists) {
         "null; end;\nend update_cascade;",
         ""},
        {"create or replace package body pNoSpec as procedure x is begin null; end; end;", "ORA-24344"},
+       // Locals, parameters, loop indexes and a collection's methods name no object.
+       {"create or replace procedure pLocals(p_from in number, p_list varchar2) is\n"
+        "  type tList is table of number;\n  l_items tList := tList();\n  l_total number;\nbegin\n"
+        "  l_items.extend;\n  for r in (select anNo from tDash where anNo > p_from) loop\n"
+        "    l_total := nvl(l_total, 0) + r.anNo;\n  end loop;\n  update tDash set anNo = 0 where anNo is null;\n"
+        "end;",
+        ""},
+       {"create or replace trigger trDashU before insert or update of anNo on tDash for each row\n"
+        "begin\n  :new.anNo := nvl(:new.anNo, 0);\nend;",
+        ""},
        {"create or replace type tNums as table of number;", ""},
        {"create or replace trigger trDash before insert on tDash for each row\nbegin :new.anNo := 2; end;", ""},
        {"create or replace trigger trNone before insert on tNone for each row\nbegin null; end;", "ORA-00942"},
@@ -150,6 +160,7 @@ TEST_F(StandinUnits, UnitsAreValidWhenWhatTheyNameExists) {
        {"create or replace view vNone as select a from tNone", "ORA-00942"},
        {"create or replace force view vLater as select anNo from tLater", "ORA-24344"},
        {"select count(*) from user_objects where status = 'INVALID'", "4"},
+       {"select count(*) from user_objects where object_type = 'TRIGGER' and status = 'VALID'", "2"},
        {"select object_type from all_objects where object_name = 'UPDATE_CASCADE' and object_type like '%BODY'",
         "PACKAGE BODY"},
        {"select owner from all_objects where object_name = 'TNUMS'", "SCOTT"},

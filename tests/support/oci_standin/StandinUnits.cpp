@@ -112,12 +112,19 @@ std::vector<CompileError> Check(const Unit& unit) {
   std::set<std::string> local{unit.name};
   static const std::regex declared(R"(\b(?:PROCEDURE|FUNCTION|CURSOR|TYPE)\s+([A-Z][A-Z0-9_$#]*))");
   static const std::regex assigned(R"(\b([A-Z][A-Z0-9_$#]*)\s*(?:\([^;]*?\))?\s*:=)");
-  for (const std::regex* r : {&declared, &assigned})
+  // Variables and constants ("name type ...;" opening a declaration), parameters and loop indexes:
+  // a statement never opens with two names, so this takes no call for a declaration.
+  static const std::regex variable(R"((?:;|\bIS|\bAS|\bDECLARE)\s+([A-Z][A-Z0-9_$#]*)\s+[A-Z])");
+  static const std::regex parameter(R"([(,]\s*([A-Z][A-Z0-9_$#]*)\s+(?:IN\s+|OUT\s+|NOCOPY\s+)*[A-Z])");
+  static const std::regex index(R"(\bFOR\s+([A-Z][A-Z0-9_$#]*)\s+IN\b)");
+  for (const std::regex* r : {&declared, &assigned, &variable, &parameter, &index})
     for (std::sregex_iterator i(code.begin(), code.end(), *r), end; i != end; ++i) local.insert((*i)[1]);
   std::set<std::string> reported;
   static const std::regex table(
       R"(\b(?:FROM|JOIN|INSERT\s+INTO|MERGE\s+INTO|UPDATE|DELETE\s+FROM|DELETE)\s+([A-Z][A-Z0-9_$#]*)(?:\s*\.\s*([A-Z][A-Z0-9_$#]*))?)");
-  static const std::set<std::string> notTables{"TABLE", "SET", "THE", "ONLY", "LATERAL", "DUAL"};
+  // Words after UPDATE or DELETE in a trigger's event or a cursor's FOR UPDATE, and the like.
+  static const std::set<std::string> notTables{"TABLE", "SET",  "THE", "ONLY",   "LATERAL", "DUAL",
+                                               "ON",    "OF",   "OR",  "NOWAIT", "SKIP",    "WAIT"};
   for (std::sregex_iterator i(code.begin(), code.end(), table), end; i != end; ++i) {
     const std::string name = (*i)[2].matched ? std::string((*i)[2]) : std::string((*i)[1]);
     if (notTables.contains(name) || local.contains(name) || TableOrView(name) || !reported.insert(name).second)
