@@ -69,7 +69,9 @@ std::string CanonicalNumber(const CanonicalRule& rule, const Variant& v, bool cl
   if (v.kind() == Variant::Kind::Integer && (!rule.rounds || rule.scale >= 0))
     return std::to_string(clamp ? ClampToNineDigits(v.integer()) : v.integer());
   std::string text = NumberText(v, clamp);
-  if (AlreadyCanonical(text, rule)) return text;
+  // A plain text of at most 126 characters lies within NUMBER's range (1e126 takes 127 digits, a
+  // magnitude below 1e-130 more than 130 places): a longer one is read and held to the range.
+  if (text.size() <= 126 && AlreadyCanonical(text, rule)) return text;
   // Blanks around the number are allowed; other white space makes it no number.
   std::string_view number = text;
   while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
