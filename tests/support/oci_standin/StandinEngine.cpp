@@ -765,6 +765,11 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
                    verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT";
   if (ddl) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+    if (w.size() > 1 && w[1] == "USER" && verb != "ALTER") {
+      bool handled = false;
+      const sword s = ExecuteUserStatement(sql, error, handled);
+      if (handled) return s;
+    }
     if (verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT" || (w.size() > 1 && w[1] == "USER"))
       return OCI_SUCCESS;
     static const std::regex index(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+([A-Z0-9_$#]+)\s+ON\s+([A-Z0-9_$#]+))");

@@ -276,6 +276,15 @@ sword CheckCreateTable(const std::string& sql, Error* error);
 // `sql` was such a statement; the result only counts then.
 sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
 
+// The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which
+// CREATE USER and DROP USER change, and the dictionary rows of a fresh installation.
+void StartServer(sqlite3* db, const std::string& sysPassword);
+// When KESTREL_STANDIN_SERVER holds a password, StartServer with it as the sys account's.
+void StartServerFromEnvironment(sqlite3* db);
+bool ServerAccountMatches(const std::string& username, const std::string& password);
+// CREATE USER and DROP USER of a started server; `handled` false otherwise.
+sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled);
+
 // Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
 size_t Utf8Length(std::string_view text);
 
