@@ -36,6 +36,10 @@ uint64_t Seed(const std::string& name) {
   return h;
 }
 
+// At this many document lines (the default size) and above, the documents' memos and files are
+// full size (memos of 1 to 3 MB); smaller samples shrink them in proportion.
+constexpr int64_t kBigMoveItems = 114000;
+
 struct Blob {
   std::string bytes;
 };
@@ -159,7 +163,8 @@ class Writer {
     if (c.sourceType == "text") {
       if (t.name == "tHE_Document") {
         // Memos of a few MB, and some short ones.
-        const size_t bytes = i < 3 ? (i + 1) * 1024 * 1024 : 2000 + rng.Below(60000);
+        const size_t large = static_cast<size_t>((i + 1) * 1024 * 1024 * std::min(rows_.at("tHE_MoveItem"), kBigMoveItems) / kBigMoveItems);
+        const size_t bytes = i < 3 ? std::max<size_t>(large, 4000) : 2000 + rng.Below(60000);
         std::string memo;
         while (memo.size() < bytes) memo += Words(rng, 80) + (rng.OneIn(8) ? "\r\n" : " ");
         return memo;
@@ -170,7 +175,8 @@ class Writer {
       return memo;
     }
     if (c.sourceType == "blob") {
-      if (t.name == "tHE_Document") return Blob{Bytes(rng, 50000 + rng.Below(400000))};
+      if (t.name == "tHE_Document")
+        return Blob{Bytes(rng, (50000 + rng.Below(400000)) * std::min(rows_.at("tHE_MoveItem"), kBigMoveItems) / kBigMoveItems)};
       return rng.OneIn(4) ? Value(Blob{Bytes(rng, 16 + rng.Below(3000))}) : Value();
     }
     return Value();

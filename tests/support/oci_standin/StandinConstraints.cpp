@@ -338,4 +338,25 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
              error);
 }
 
+void ForgetKeysOf(const std::string& table) {
+  // The foreign keys whose child is the table are found by their triggers on it.
+  std::vector<std::string> names;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(),
+                     "SELECT substr(name, 12, length(name) - 18) FROM sqlite_master WHERE type = 'trigger' AND "
+                     "upper(tbl_name) = ?1 AND name LIKE 'STANDIN\\_FK\\_%\\_INSERT' ESCAPE '\\'",
+                     -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(q) == SQLITE_ROW) names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  sqlite3_finalize(q);
+  for (const std::string& name : names) {
+    sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE NAME = '{}'; DROP TRIGGER IF EXISTS {}", kKeys, name,
+                                   Quoted("STANDIN_FK_" + name + "_DELETE"))
+                           .c_str(),
+                 nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE upper(TBL) = '{}'", kKeys, table).c_str(), nullptr, nullptr,
+               nullptr);
+}
+
 }  // namespace standin

@@ -442,6 +442,7 @@ sword AddToDictionary(const std::string& kind, const std::string& name, const st
 // A table goes with its indexes and constraints.
 sword DropTable(const std::string& table, Error* error) {
   if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+  ForgetKeysOf(table);
   if (sword s = Exec(("DROP TABLE \"" + table + "\"").c_str(), error); s != OCI_SUCCESS) return s;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_DICTIONARY WHERE TABLE_NAME = ?1", -1, &q, nullptr);

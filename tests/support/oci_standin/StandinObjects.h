@@ -285,6 +285,10 @@ bool ServerAccountMatches(const std::string& username, const std::string& passwo
 // CREATE USER and DROP USER of a started server; `handled` false otherwise.
 sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled);
 
+// Forgets the keys and foreign keys of `table` (upper case) as it is dropped, as Oracle drops a
+// table's constraints with it; a foreign key's trigger on its parent goes too.
+void ForgetKeysOf(const std::string& table);
+
 // Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
 size_t Utf8Length(std::string_view text);
 
