@@ -23,22 +23,21 @@ ConnectParams As(const std::string& user, const std::string& password) {
   return p;
 }
 
-std::string Error(Driver& driver, const ConnectParams& p) {
+// What `call` throws, or "" when it succeeds.
+template <class Call>
+std::string ErrorOf(Call call) {
   try {
-    driver.Connect(p);
+    call();
   } catch (const std::exception& e) {
     return e.what();
   }
   return "";
 }
-
+std::string Error(Driver& driver, const ConnectParams& p) {
+  return ErrorOf([&] { driver.Connect(p); });
+}
 std::string Error(Connection& c, const std::string& sql) {
-  try {
-    c.Execute(sql);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
+  return ErrorOf([&] { c.Execute(sql); });
 }
 
 std::string First(Connection& c, const std::string& sql) {
@@ -60,6 +59,7 @@ TEST(StandinServer, StartsWithSysAndKeepsTheAccountsItCreatesAcrossStarts) {
     auto sys = driver->Connect(As("SYS", "change_on_install"));
     EXPECT_EQ(First(*sys, "select count(*) from all_users where username = upper('sys')"), "1");
     EXPECT_EQ(First(*sys, "select count(*) from session_privs where privilege = 'CREATE USER'"), "1");
+    EXPECT_EQ(First(*sys, "select default_tablespace from dba_users where username = 'SYS'"), "USERS");
     // The Create page's list: USERS with its free space, the system's own tablespaces left out.
     EXPECT_EQ(First(*sys,
                     "select d.tablespace_name from dba_data_files d join dba_free_space f on "

@@ -106,7 +106,8 @@ void OciStandin_RewriteOnInsert(const char* table, const char* column, const cha
 // KESTREL_STANDIN_DATABASE, or memory): a `sys` account with `sysPassword`; accounts kept in the
 // database (STANDIN_ACCOUNTS), which CREATE USER name IDENTIFIED BY password adds (refusing a name
 // in use, ORA-01920, and a name Oracle takes for none, ORA-01935) and DROP USER removes, and which
-// log-on accepts beside those of OciStandin_AddAccount; ALL_USERS over them; tablespaces with free
+// log-on accepts beside those of OciStandin_AddAccount; ALL_USERS and DBA_USERS over them (every
+// default tablespace USERS); tablespaces with free
 // space in DBA_DATA_FILES and DBA_FREE_SPACE (USERS: 8 GB, 7 GB free); SESSION_PRIVS with a DBA's
 // privileges. GRANT and ALTER USER are accepted as before. A database once started stays so; a
 // later start only sets the sys password again.
