@@ -373,7 +373,7 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]\n";
+const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 
