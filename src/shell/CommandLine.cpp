@@ -22,6 +22,12 @@ constexpr Switch kSwitches[] = {
     {"/VTD", "[/VTD]", [](CommandLine& cl, std::string_view) { cl.makeSnapshots = true; }},
     {"/CHECK", "[/CHECK]", [](CommandLine& cl, std::string_view) { cl.check = true; }},
     {"/RESUME", "[/RESUME]", [](CommandLine& cl, std::string_view) { cl.resume = true; }},
+    {"/SAMPLE", "[/SAMPLE[=<folder>[,rows=<n>]]]", [](CommandLine& cl, std::string_view) { cl.sample = true; }},
+    {"/SAMPLE=", "",
+     [](CommandLine& cl, std::string_view v) {
+       cl.sample = true;
+       cl.sampleValue = std::string(v.substr(0, 1000));
+     }},
     {"/INI=", "[/INI=<settings file>]",
      [](CommandLine& cl, std::string_view v) { cl.iniFileName = Trim(v.substr(0, 1000)); }},
     {"/?", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},

@@ -14,6 +14,8 @@ struct CommandLine {
   bool resume = false;         // "/RESUME": do only what the progress file does not record as done
   std::string iniFileName;     // "/INI=<path>": the settings file; empty when not given
   bool check = false;          // "/CHECK": the pre-flight check, run without a window
+  bool sample = false;         // "/SAMPLE[=<folder>[,rows=<n>]]": run on the sample site
+  std::string sampleValue;     // what follows "/SAMPLE=", untrimmed
 };
 
 // An argument that is no switch of the program; what() names it.
@@ -28,7 +30,8 @@ class UsageError : public std::runtime_error {
 // earlier one. Throws UsageError for any other argument ("-A", "/X", "/INI" without "=").
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]": one line, built from the switch table.
+// "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]": one line,
+// built from the switch table.
 std::string UsageLine();
 
 // The executable's path with its extension replaced by ".ini", or ".ini" appended when its file

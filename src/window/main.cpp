@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "db/oci/OciDriver.h"
+#include "sample/SampleSite.h"
 #include "db/odbc/OdbcDriver.h"
 #include "shell/CommandLine.h"
 #include "shell/CopySessionsSetting.h"
@@ -76,8 +78,9 @@ void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain,
 
 // "/CHECK": no window, no display needed. A stop signal ends the check at its next row; when it
 // does not get there in time, the process ends without its files. The watch ends with the check.
-int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::SignalWatch>& stopWatch) {
-  const std::string exePath = kestrel::ExecutablePath();
+int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::SignalWatch>& stopWatch,
+             const std::string& sampleExePath) {
+  const std::string exePath = sampleExePath.empty() ? kestrel::ExecutablePath() : sampleExePath;
   try {
     kestrel::LoadPasswordDerivation(args, exePath);
     kestrel::CheckCopySessions(args, exePath);
@@ -110,6 +113,26 @@ int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::Sign
   return status;
 }
 
+// "/SAMPLE": the sample site made or reused; the program then takes its folder for its own, so it
+// finds the site's catalogue and settings there and writes its logs and reports there. The
+// stand-in, the site's Oracle, opens its database file and starts as a server from the
+// environment. Returns the path the program takes as its own.
+std::string PrepareSample(const kestrel::CommandLine& commandLine) {
+  const auto started = std::chrono::steady_clock::now();
+  const kestrel::sample::SampleSite site = kestrel::sample::PrepareSampleSite(
+      kestrel::sample::ParseSampleRequest(commandLine.sampleValue), KESTREL_SAMPLE_ORACLE_LIBRARY);
+  ::setenv("KESTREL_STANDIN_DATABASE", site.OracleDatabase().c_str(), 1);
+  ::setenv("KESTREL_STANDIN_SERVER", kestrel::sample::kSampleSysPassword, 1);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() /
+      1000.0;
+  char made[64];
+  std::snprintf(made, sizeof made, "made in %.1f s", seconds);
+  std::cout << "MgrKestrel: " << kestrel::sample::SampleBanner(site) << "; "
+            << (site.made ? made : "made earlier, reused") << std::endl;
+  return site.ExePath();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +152,16 @@ int main(int argc, char** argv) {
     std::cout << kestrel::UsageLine() << std::endl;
     return 0;
   }
-  if (commandLine.check) return RunCheck(args, stopWatch);
+  std::string sampleExePath;
+  if (commandLine.sample) {
+    try {
+      sampleExePath = PrepareSample(commandLine);
+    } catch (const kestrel::sample::SampleError& e) {
+      std::cerr << "MgrKestrel: " << e.what() << std::endl;
+      return 2;
+    }
+  }
+  if (commandLine.check) return RunCheck(args, stopWatch, sampleExePath);
   kestrel::ChooseOffscreenWithoutDisplay(commandLine);
   if (!kestrel::DisplayNamed()) {
     std::cerr << "MgrKestrel: no display to show the window on: set DISPLAY, or run unattended with /A"
@@ -143,6 +175,7 @@ int main(int argc, char** argv) {
 
   std::string exePath = kestrel::ExecutablePath();
   if (exePath.empty()) exePath = QCoreApplication::applicationFilePath().toStdString();
+  if (!sampleExePath.empty()) exePath = sampleExePath;
 
   // The password derivation's values come before the window, whose defaults are derived with them;
   // a bad value of either kind stops the program before anything runs.
@@ -164,6 +197,8 @@ int main(int argc, char** argv) {
 
   kestrel::TfMain fMain(kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
   fMain.FormCreate(args, exePath);
+  if (!sampleExePath.empty())
+    fMain.setWindowTitle(fMain.windowTitle() + " \u2014 sample site; its Oracle is the stand-in, not a server");
 
   Drivers drivers = MakeDrivers(fMain.ctx().config);
   fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});

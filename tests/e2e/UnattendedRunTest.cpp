@@ -1,19 +1,27 @@
-// The unattended run ("/A") end to end on the fakes: a small but complete catalogue as snapshot
+// The unattended run ("/A") end to end: on the fakes, a small but complete catalogue as snapshot
 // and script files beside the executable, every page processed, the window closed by the run,
-// then the close sequence as the window runs it.
+// then the close sequence as the window runs it; and on the shared sample site, with the real
+// drivers (SQLite's ODBC driver as SQL Server, the stand-in as Oracle), /CHECK and then /A.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "db/FileIO.h"
 #include "db/Password.h"
 #include "db/TextUtil.h"
+#include "db/oci/OciDriver.h"
+#include "db/odbc/OdbcDriver.h"
 #include "programmability/OraInterActives.h"
 #include "programmability/SupportObjects.h"
 #include "programmability/Validation.h"
+#include "support/FakeUi.h"
+#include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
+#include "OciStandin.h"
+#include "wizard/CheckCommand.h"
 #include "tables/TableScript.h"
 #include "wizard/Wizard.h"
 
@@ -327,6 +335,60 @@ TEST_F(UnattendedRunTest, UnabsorbedErrorStopsTheRunWithTheWindowOpen) {
   EXPECT_EQ(ReadWholeFile(ClientIni()), "[Database]\r\nServerName=mssql01\r\n[User]\r\nName=AD\r\n");
   EXPECT_NO_THROW(w.FormPaint());  // later paints do not restart the run
   EXPECT_FALSE(t.ui.closed);
+}
+
+// The sample site's planted problems, each where the check and the run name it.
+TEST(UnattendedRunOnTheSample, TheCheckPredictsThePlantedProblemsAndTheRunMeetsThem) {
+  const sample::SampleSite& site = test::FreshSmallSample(KESTREL_OCI_STANDIN_PATH);
+  OciStandin_Reset();
+  test::UseSampleOracle(site);
+  FakeUi ui;
+  ui.headless = true;
+  std::ostringstream out, err;
+  {
+    CheckCommand check(ui, site.folder, kTestHostName, TestClock);
+    check.Prepare({"/CHECK"}, site.ExePath());
+    auto source = MakeOdbcDriver(check.ctx().config.sqlServerConnectionTemplate);
+    auto oracle = MakeOciDriver(check.ctx().config.oracleClientLibrary);
+    check.ctx().SetDrivers({oracle.get(), source.get(), source.get()});
+    EXPECT_EQ(check.Run(out, err), 1) << err.str();
+    check.ctx().SetDrivers({});
+  }
+  for (const char* finding :
+       {"tHE_SetSubj: 1 rows would be refused", "(too long 1)", "too many digits 1", "orphan rows 2",
+        "(invalid date 1)", "tHE_SetColour: 0 rows would be refused, 1 keys", "tHE_SetSize: 0 rows would be refused, 1 keys"})
+    EXPECT_THAT(out.str(), HasSubstr(finding));
+
+  // The check's error-log file has the name the run's would have under the test clock.
+  std::filesystem::remove(site.folder + "MgrKestrelError_" + kTestFileTimestamp + ".log");
+  out.str("");
+  int status = -1;
+  {
+    Context ctx(ui, site.folder, kTestHostName, TestClock);
+    Wizard w(ctx);
+    w.FormCreate({"/A"}, site.ExePath(), out);
+    auto source = MakeOdbcDriver(ctx.config.sqlServerConnectionTemplate);
+    auto oracle = MakeOciDriver(ctx.config.oracleClientLibrary);
+    ctx.SetDrivers({oracle.get(), source.get(), source.get()});
+    w.FormPaint();
+    w.FormClose();
+    status = w.ExitStatus();
+    ctx.SetDrivers({});
+  }
+  EXPECT_EQ(status, kExitFailures) << out.str();
+  EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_SetSubj: 1 of"));
+  EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_MoveItem: 1 of"));
+  EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_Move: 1 of"));
+  EXPECT_THAT(out.str(), HasSubstr("40 tables verified"));
+  const std::string log = ReadWholeFile(site.folder + "MgrKestrelError_" + kTestFileTimestamp + ".log");
+  for (const char* failure : {"User name \"2nd.shift\" is not a plain Oracle identifier", "IXHE_SETCOLOURCODE",
+                              "ORA-01452", "PKHE_SETSIZE", "ORA-02298: cannot validate (TESSARON.RTHE_MOVEITEM_1)"})
+    EXPECT_THAT(log, HasSubstr(failure));
+  // The accounts the Create page made are the server's: they log on.
+  EXPECT_EQ(std::string(OciStandin_Sql("select count(*) from all_users where username in ('ADMIN', 'CARLA', 'TESSARON')")), "3");
+  OciStandin_Reset();
+  unsetenv("KESTREL_STANDIN_DATABASE");
+  unsetenv("KESTREL_STANDIN_SERVER");
 }
 
 }  // namespace

@@ -373,7 +373,7 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]\n";
+const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -457,6 +457,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                          ::testing::Values(StopCase{SIGTERM, "SIGTERM", 143}, StopCase{SIGINT, "SIGINT", 130},
                                            StopCase{SIGHUP, "SIGHUP", 143}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// /SAMPLE as a newcomer runs it, headless: the site made, the check naming the planted problems,
+// then the migration into the stand-in, each saying plainly that its Oracle is the stand-in.
+TEST_F(ProgramTest, TheSampleSiteIsMadeCheckedAndMigrated) {
+  const std::string site = Path("site");
+  const Outcome check = Run({"/SAMPLE=" + site + ",rows=1000", "/CHECK"}, {}, 60s);
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_THAT(check.out, HasSubstr("its Oracle the stand-in client library, not a server; made in"));
+  for (const char* found : {"(too long 1)", "too many digits 1", "orphan rows 2", "(invalid date 1)", "duplicate key 2"})
+    EXPECT_THAT(check.out, HasSubstr(found));
+  EXPECT_FALSE(fs::exists(Path("MgrKestrel.ini")));  // the site's own settings, not the program's
+
+  const Outcome run = Run({"/sample=" + site + ",rows=1000", "/A"}, {}, 120s);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("made earlier, reused"));
+  EXPECT_THAT(run.out, HasSubstr("40 tables verified"));
+  EXPECT_THAT(run.out, HasSubstr("Report: " + site + "/MgrKestrelReport_"));
+
+  const Outcome bad = Run({"/SAMPLE=" + site + ",rows=many", "/A"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_THAT(bad.err, HasSubstr("rows=\"many\""));
+}
 
 }  // namespace
 }  // namespace kestrel

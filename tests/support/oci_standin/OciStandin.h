@@ -109,6 +109,18 @@ void OciStandin_StoreLatin1(int on);
 // the table's columns) holds, its `column` is set to the SQL expression `value`, and stored by the
 // column's type. Reset drops every such rule.
 void OciStandin_RewriteOnInsert(const char* table, const char* column, const char* when, const char* value);
+// Starts the stand-in as a freshly installed server, in the database it has open (the file of
+// KESTREL_STANDIN_DATABASE, or memory): a `sys` account with `sysPassword`; accounts kept in the
+// database (STANDIN_ACCOUNTS), which CREATE USER name IDENTIFIED BY password adds (refusing a name
+// in use, ORA-01920, and a name Oracle takes for none, ORA-01935) and DROP USER removes, and which
+// log-on accepts beside those of OciStandin_AddAccount; ALL_USERS and DBA_USERS over them (every
+// default tablespace USERS); tablespaces with free
+// space in DBA_DATA_FILES and DBA_FREE_SPACE (USERS: 8 GB, 7 GB free); SESSION_PRIVS with a DBA's
+// privileges. GRANT and ALTER USER are accepted as before. A database once started stays so; a
+// later start only sets the sys password again.
+// The same happens when the database opens and the environment variable KESTREL_STANDIN_SERVER
+// holds a password (the sys account's): a program that only loads the library starts it that way.
+void OciStandin_StartServer(const char* sysPassword);
 // Runs SQL straight on the SQLite database (test setup and checks); returns the first column of
 // the first row as text ("" when none), or "error: <message>".
 const char* OciStandin_Sql(const char* sql);

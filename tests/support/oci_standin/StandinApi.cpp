@@ -67,6 +67,7 @@ sqlite3* Db() {
     OpenColumnRules(g.db);
     OpenSequences(g.db);
     OpenUnits(g.db);
+    StartServerFromEnvironment(g.db);
     WatchChanges(g.db);
     if (persistent) UndoLeftOver(g.db);
   }
@@ -397,7 +398,9 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
     return Report(error, OCI_ERROR, 12154, "TNS:could not resolve the connect identifier specified");
   auto account = g.accounts.find(Upper(session->username));
   RoundTrip(lock);
-  if (credt != OCI_CRED_RDBMS || account == g.accounts.end() || account->second != session->password)
+  const bool known = account != g.accounts.end() ? account->second == session->password
+                                                 : ServerAccountMatches(session->username, session->password);
+  if (credt != OCI_CRED_RDBMS || !known)
     return Report(error, OCI_ERROR, 1017, "invalid username/password; logon denied");
   session->begun = true;
   svc->session = session;

@@ -128,21 +128,27 @@ sword Run(const std::string& sql, Error* error) {
   return OCI_SUCCESS;
 }
 
-// A trigger fires after those made later: the column-type triggers are made again, so that the
-// checks of keys see each row as its columns hold it.
-sword RenewTypeTriggers(const std::string& table, Error* error) {
+// The triggers on `table` whose names are LIKE `pattern` ("\\" escapes), with their SQL.
+std::vector<std::pair<std::string, std::string>> TriggersOn(const std::string& table, const char* pattern) {
   std::vector<std::pair<std::string, std::string>> triggers;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(),
-                     "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'ORA_TYPES_%' "
+                     "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?2 ESCAPE '\\' "
                      "AND upper(tbl_name) = upper(?1)",
                      -1, &q, nullptr);
   sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 2, pattern, -1, SQLITE_STATIC);
   while (sqlite3_step(q) == SQLITE_ROW)
     triggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)),
                           reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
   sqlite3_finalize(q);
-  for (const auto& [name, sql] : triggers) {
+  return triggers;
+}
+
+// A trigger fires after those made later: the column-type triggers are made again, so that the
+// checks of keys see each row as its columns hold it.
+sword RenewTypeTriggers(const std::string& table, Error* error) {
+  for (const auto& [name, sql] : TriggersOn(table, "ORA\\_TYPES\\_%")) {
     if (sword s = Run("DROP TRIGGER " + Quoted(name), error); s != OCI_SUCCESS) return s;
     if (sword s = Run(sql, error); s != OCI_SUCCESS) return s;
   }
@@ -336,6 +342,22 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   return Run(fmt::format("CREATE {}INDEX {} ON {} ({})", unique ? "UNIQUE " : "", Quoted(name), Quoted(table),
                          list2),
              error);
+}
+
+void ForgetKeysOf(const std::string& table) {
+  // The foreign keys whose child is the table are found by their triggers on it.
+  const std::string prefix = "STANDIN_FK_", suffix = "_INSERT";
+  std::vector<std::string> names;
+  for (const auto& trigger : TriggersOn(table, "STANDIN\\_FK\\_%\\_INSERT"))
+    names.push_back(trigger.first.substr(prefix.size(), trigger.first.size() - prefix.size() - suffix.size()));
+  for (const std::string& name : names) {
+    sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE NAME = '{}'; DROP TRIGGER IF EXISTS {}", kKeys, name,
+                                   Quoted("STANDIN_FK_" + name + "_DELETE"))
+                           .c_str(),
+                 nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE upper(TBL) = '{}'", kKeys, table).c_str(), nullptr, nullptr,
+               nullptr);
 }
 
 }  // namespace standin

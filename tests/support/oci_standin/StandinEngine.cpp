@@ -427,6 +427,7 @@ sword AddToDictionary(const std::string& kind, const std::string& name, const st
 // A table goes with its indexes and constraints.
 sword DropTable(const std::string& table, Error* error) {
   if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+  ForgetKeysOf(table);
   if (sword s = Exec(("DROP TABLE \"" + table + "\"").c_str(), error); s != OCI_SUCCESS) return s;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_DICTIONARY WHERE TABLE_NAME = ?1", -1, &q, nullptr);
@@ -776,6 +777,11 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
                    verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT";
   if (ddl) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+    if (w.size() > 1 && w[1] == "USER" && verb != "ALTER") {
+      bool handled = false;
+      const sword s = ExecuteUserStatement(sql, error, handled);
+      if (handled) return s;
+    }
     if (verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT" || (w.size() > 1 && w[1] == "USER"))
       return OCI_SUCCESS;
     static const std::regex index(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+([A-Z0-9_$#]+)\s+ON\s+([A-Z0-9_$#]+))");

@@ -305,6 +305,18 @@ void OpenUnits(sqlite3* db);
 sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled);
 // Compiles every valid unit again: those naming an object that is gone become INVALID.
 void InvalidateUnits();
+// The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which
+// CREATE USER and DROP USER change, and the dictionary rows of a fresh installation.
+void StartServer(sqlite3* db, const std::string& sysPassword);
+// When KESTREL_STANDIN_SERVER holds a password, StartServer with it as the sys account's.
+void StartServerFromEnvironment(sqlite3* db);
+bool ServerAccountMatches(const std::string& username, const std::string& password);
+// CREATE USER and DROP USER of a started server; `handled` false otherwise.
+sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled);
+
+// Forgets the keys and foreign keys of `table` (upper case) as it is dropped, as Oracle drops a
+// table's constraints with it; a foreign key's trigger on its parent goes too.
+void ForgetKeysOf(const std::string& table);
 
 // Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
 size_t Utf8Length(std::string_view text);
