@@ -65,6 +65,7 @@ sqlite3* Db() {
           "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
+    OpenDictionary(g.db);
     WatchChanges(g.db);
     if (persistent) UndoLeftOver(g.db);
   }
