@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "OciStandin.h"
@@ -50,6 +51,7 @@ struct Launch {
   long long killAt = 0;  // OciStandin_KillAt
   bool afterWork = false;
   bool sourceEndsEarly = false;  // tBig's result ends one row short, without an error
+  bool refusedParentRow = false;  // tParent, which tChild references, has a row Oracle refuses
 };
 struct Ended {
   bool killed = false;
@@ -157,9 +159,13 @@ class ResumeTest : public ::testing::TestWithParam<int> {
     for (const auto& s : scripts) WriteFileAtomically(Path(s[0]), s[1]);
   }
 
-  static void FillSource(FakeSqlServer& src, bool endsEarly) {
-    src.CreateTable("tParent", {{{"acCode", FieldType::String, 10}, {"acName", FieldType::String, 30}},
-                                {{"P1", "one"}, {"P2", "two"}, {"P3", "three"}}});
+  static void FillSource(FakeSqlServer& src, const Launch& launch) {
+    const bool endsEarly = launch.sourceEndsEarly;
+    FakeTable parent{{{"acCode", FieldType::String, 10}, {"acName", FieldType::String, 40}},
+                     {{"P1", "one"}, {"P2", "two"}, {"P3", "three"}}};
+    // Longer than Oracle's VARCHAR2(30).
+    if (launch.refusedParentRow) parent.rows.push_back({"P9", std::string(35, 'x')});
+    src.CreateTable("tParent", parent);
     FakeTable child{{{"anNo", FieldType::Integer}, {"acParent", FieldType::String, 10}}, {}};
     for (int i = 1; i <= 12; ++i) child.rows.push_back({i, "P" + std::to_string(1 + i % 3)});
     src.CreateTable("tChild", child);
@@ -204,7 +210,7 @@ class ResumeTest : public ::testing::TestWithParam<int> {
       Context ctx(ui, dir.Path(), kTestHostName, TestClock);
       FakeSqlServer src;
       FakeSqlServer catalogue;
-      FillSource(src, launch.sourceEndsEarly);
+      FillSource(src, launch);
       auto oracle = MakeOciDriver(KESTREL_OCI_STANDIN_PATH);
       ctx.SetDrivers({oracle.get(), &src, &catalogue});
       int status = 100;
@@ -306,33 +312,41 @@ std::string Differences(const std::vector<std::string>& found, const std::vector
 }
 
 TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped) {
-  const Ended whole = Run({});
+  // tParent keeps a refused row, so every resume copies it again under tChild's foreign key.
+  Launch plain;
+  plain.refusedParentRow = true;
+  const Ended whole = Run(plain);
   ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.status, 0) << whole.err << RunLog();
+  ASSERT_EQ(whole.status, 1) << whole.err << RunLog();
   const std::vector<std::string> expected = Database();
   ASSERT_GT(whole.roundTrips, 20);
   EXPECT_THAT(expected, testing::Contains(HasSubstr("RTCHILD_1|TCHILD|CONSTRAINT|")));
   EXPECT_THAT(expected, testing::Contains(HasSubstr("IXCHILDPARENT|TCHILD|INDEX|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("PKPARENT|TPARENT|CONSTRAINT|")));
 
-  // Kill points spread over the whole road, each once before a call reaches the database and
-  // once after its work is done but before the program hears of it.
-  constexpr int kPoints = 18;
-  for (int i = 0; i < kPoints; ++i) {
-    const long long at = 1 + (whole.roundTrips - 2) * i / (kPoints - 1);
+  // Each kill point once before its call reaches the database and once after its work is done
+  // but before the program hears of it.
+  const char* stride = std::getenv("KESTREL_RESUME_KILL_STRIDE");
+  const long long step = stride ? std::max(1LL, std::atoll(stride)) : 1;
+  std::cerr << "kill test: " << whole.roundTrips << " Oracle calls, every " << step << "\n";
+  for (long long at = 1; at < whole.roundTrips; at += step) {
     for (bool afterWork : {false, true}) {
       SCOPED_TRACE("killed at Oracle call " + std::to_string(at) + (afterWork ? " after its work" : ""));
       Clear();
-      const Ended killed = Run({{"/A"}, at, afterWork});
+      Launch killedAt = plain;
+      killedAt.killAt = at;
+      killedAt.afterWork = afterWork;
+      const Ended killed = Run(killedAt);
       ASSERT_TRUE(killed.killed) << killed.err;
       // The progress file is whole, whatever instant the kill came.
       ASSERT_NO_THROW(RunProgress::FromJson(Progress()));
-      const Ended resumed = Run({{"/A", "/RESUME"}});
+      Launch resume = plain;
+      resume.args = {"/A", "/RESUME"};
+      const Ended resumed = Run(resume);
       ASSERT_FALSE(resumed.killed);
-      // A statement done but not yet recorded runs again and is refused as a duplicate; nothing else
-      // may fail.
-      EXPECT_TRUE(resumed.status == 0 || (afterWork && resumed.status == 1)) << resumed.status << resumed.err;
+      EXPECT_EQ(resumed.status, whole.status) << resumed.err << RunLog();
       EXPECT_EQ(Differences(Database(), expected), "") << RunLog();
-      EXPECT_TRUE(RunProgress::FromJson(Progress()).finished || resumed.status == 1);
+      if (HasFailure()) return;
     }
   }
 }

@@ -131,11 +131,21 @@ bool Disabled(const std::string& name) {
   return !Rows(fmt::format("SELECT 1 FROM {} WHERE NAME = ?1", kDisabled), {name}).empty();
 }
 
+// SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA'): the schema the session works in.
+void SysContext(sqlite3_context* ctx, int, sqlite3_value** args) {
+  const char* key = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+  if (!key || Upper(key) != "CURRENT_SCHEMA") return sqlite3_result_null(ctx);
+  const State& g = Global();
+  const std::string schema = g.currentSchema.empty() ? Upper(g.username) : g.currentSchema;
+  sqlite3_result_text(ctx, schema.c_str(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 void OpenDictionary(sqlite3* db) {
   sqlite3_create_function(db, "STANDIN_PART", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Part, nullptr,
                           nullptr);
+  sqlite3_create_function(db, "SYS_CONTEXT", 2, SQLITE_UTF8, nullptr, SysContext, nullptr, nullptr);
   RegisterKeyFunctions(db);
   // Up to 32 columns in a key.
   const std::string positions =
@@ -168,6 +178,14 @@ void OpenDictionary(sqlite3* db) {
       "{2} N WHERE D.KIND = 'CONSTRAINT' AND STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) IS NOT NULL;",
       kDisabled, kind, positions);
   sqlite3_exec(db, views.c_str(), nullptr, nullptr, nullptr);
+  // The ALL_ views hold the schema the session works in, its owner named.
+  for (const char* view : {"TABLES", "TAB_COLUMNS", "INDEXES", "IND_COLUMNS", "CONSTRAINTS", "CONS_COLUMNS"})
+    sqlite3_exec(db,
+                 fmt::format("CREATE VIEW IF NOT EXISTS ALL_{0} AS SELECT SYS_CONTEXT('USERENV', "
+                             "'CURRENT_SCHEMA') AS OWNER, V.* FROM USER_{0} V",
+                             view)
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
 }
 
 sword AlterConstraintState(const std::string& upper, Error* error, bool& handled) {
