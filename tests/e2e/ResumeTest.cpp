@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <iostream>
 #include <sstream>
 
@@ -52,6 +53,7 @@ struct Launch {
   bool afterWork = false;
   bool sourceEndsEarly = false;  // tBig's result ends one row short, without an error
   bool refusedParentRow = false;  // tParent, which tChild references, has a row Oracle refuses
+  bool extraParentRow = false;    // tParent has a fourth row
 };
 struct Ended {
   bool killed = false;
@@ -165,6 +167,7 @@ class ResumeTest : public ::testing::TestWithParam<int> {
                      {{"P1", "one"}, {"P2", "two"}, {"P3", "three"}}};
     // Longer than Oracle's VARCHAR2(30).
     if (launch.refusedParentRow) parent.rows.push_back({"P9", std::string(35, 'x')});
+    if (launch.extraParentRow) parent.rows.push_back({"P4", "four"});
     src.CreateTable("tParent", parent);
     FakeTable child{{{"anNo", FieldType::Integer}, {"acParent", FieldType::String, 10}}, {}};
     for (int i = 1; i <= 12; ++i) child.rows.push_back({i, "P" + std::to_string(1 + i % 3)});
@@ -328,6 +331,7 @@ TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
   // but before the program hears of it.
   const char* stride = std::getenv("KESTREL_RESUME_KILL_STRIDE");
   const long long step = stride ? std::max(1LL, std::atoll(stride)) : 1;
+  std::set<std::string> foundInOracle;
   std::cerr << "kill test: " << whole.roundTrips << " Oracle calls, every " << step << "\n";
   for (long long at = 1; at < whole.roundTrips; at += step) {
     for (bool afterWork : {false, true}) {
@@ -347,7 +351,77 @@ TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
       EXPECT_EQ(resumed.status, whole.status) << resumed.err << RunLog();
       EXPECT_EQ(Differences(Database(), expected), "") << RunLog();
       if (HasFailure()) return;
+      const std::string log = RunLog();
+      for (size_t at = log.find(": found in Oracle, recorded as done"); at != std::string::npos;
+           at = log.find(": found in Oracle, recorded as done", at + 1))
+        foundInOracle.insert(log.substr(log.rfind('\n', at) + 1, at - log.rfind('\n', at) - 1));
     }
+  }
+  // A kill between Oracle's work and the program's record of it: the resume finds the object.
+  if (step == 1) {
+    for (const char* name : {"PKPARENT", "PKCHILD", "IXCHILDPARENT", "RTCHILD_1", "TEMU0"})
+      EXPECT_TRUE(foundInOracle.contains(name)) << name;
+  }
+}
+
+// What changed in Oracle or in the source while the run stood still, after Create RIs: the table
+// is copied again under the foreign keys that reference it (disabled for its copy, enabled after),
+// or made again with its indexes and keys; tables done earlier keep their rows.
+TEST_P(ResumeTest, AChangeAfterTheKillIsCopiedAgainWithoutLosingAChildRowOrAKey) {
+  struct Case {
+    const char* name;
+    bool extraSourceRow;  // the source gains tParent's row P4 while the run stands still
+    bool refusedRow;      // tParent has a row Oracle refuses: it is never done, and the run ends with 1
+    const char* oracleChange;
+    std::vector<std::string> logLines;
+  };
+  const std::vector<Case> cases = {
+      {"a row added to the parent in Oracle", false, false, "INSERT INTO TPARENT VALUES ('P8', 'eight')",
+       {"Table tParent: copied again, 4 rows in Oracle, 3 recorded by the run of 05.06.2024 07:08:09",
+        "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again",
+        "Foreign key RTCHILD_1 of TCHILD: enabled again"}},
+      {"a row added to the parent in the source", true, false, nullptr,
+       {"Table tParent: copied again, 4 rows in SQL Server, 3 read by the run of 05.06.2024 07:08:09",
+        "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again"}},
+      {"the definition of a parent not done changed in Oracle", false, true, "ALTER TABLE TPARENT ADD COLUMN ACNOTE VARCHAR2(5)",
+       {"Table tParent: created again; its indexes and keys, and the foreign keys that reference it, are "
+        "made again by Create Indexes and Create RIs",
+        "PKPARENT: not found in Oracle, made now", "RTCHILD_1: not found in Oracle, made now",
+        "PKCHILD: found in Oracle, recorded as done", "IXCHILDPARENT: found in Oracle, recorded as done"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    Launch whole;
+    whole.extraParentRow = c.extraSourceRow;
+    whole.refusedParentRow = c.refusedRow;
+    const int status = c.refusedRow ? 1 : 0;
+    ASSERT_EQ(Run(whole).status, status) << RunLog();
+    const std::vector<std::string> expected = Database();
+    Clear();
+    Launch first;
+    first.refusedParentRow = c.refusedRow;
+    const Ended full = Run(first);
+    ASSERT_EQ(full.status, status);
+    Clear();
+    first.killAt = full.roundTrips - 2;
+    ASSERT_TRUE(Run(first).killed);
+    const RunProgress progress = RunProgress::FromJson(Progress());
+    ASSERT_TRUE(progress.finishedSteps.contains("Create RIs"));
+    if (c.oracleChange) {
+      ASSERT_EQ(std::string(OciStandin_Sql(c.oracleChange)), "");
+      OciStandin_Reset();
+    }
+    Launch resume = whole;
+    resume.args = {"/A", "/RESUME"};
+    const Ended resumed = Run(resume);
+    EXPECT_EQ(resumed.status, status) << resumed.err << RunLog();
+    const std::string log = RunLog();
+    for (const std::string& line : c.logLines) EXPECT_THAT(log, HasSubstr("\r\n" + line + "\r\n"));
+    EXPECT_EQ(Differences(Database(), expected), "") << log;
+    const std::string csv =
+        ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
+    EXPECT_THAT(csv, HasSubstr("tChild,done earlier,not verified,12,"));
   }
 }
 
