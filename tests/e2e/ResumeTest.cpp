@@ -454,6 +454,13 @@ TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
          WriteFileAtomically(t.Path("MgrKestrel.ini"), ini);
        },
        "Cannot resume: the Oracle host changed since the run of"},
+      {"another source connection string",
+       [](ResumeTest& t) {
+         WriteFileAtomically(t.Path("MgrKestrel.ini"),
+                             ReadWholeFile(t.Path("MgrKestrel.ini")) +
+                                 "[SQLServer]\r\nConnectionString=DSN=other;UID=$(username);PWD=$(password)\r\n");
+       },
+       "Cannot resume: the SQL Server connection string ([SQLServer] ConnectionString) changed since the run of"},
       {"a progress write cut short (no rename)",
        [](ResumeTest& t) {
          const std::string text = t.Progress();
