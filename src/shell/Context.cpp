@@ -1,5 +1,6 @@
 #include "shell/Context.h"
 
+#include "db/OracleDictionary.h"
 #include "db/Password.h"
 #include "db/SqlText.h"
 #include "db/TextUtil.h"
@@ -31,6 +32,7 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
     relay.PumpWhenDue();
     orasScriptBeforeExecute();
     omit = resume.SkipStatement(sql);
+    if (!omit && resume.AskingOracle()) omit = DoneInOracle(sql);
   };
   orasScript.AfterExecute = [this](const std::string& sql) { resume.StatementSucceeded(sql); };
   msqQuery.AfterScroll = [this] {
@@ -155,6 +157,29 @@ void Context::orasqQueryArrayError(DataSet& dataSet, const DatabaseError& error,
 
 void Context::orasqTablespaceAfterOpen(DataSet& dataSet) {
   dataSet.FieldByName("FreeMB").SetDisplayFormat("#,##0.00");
+}
+
+bool Context::DoneInOracle(const std::string& statement) {
+  const FoundObject found = FindInOracle(orasORA, statement);
+  switch (found.presence) {
+    case FoundObject::Presence::Absent:
+      if (!found.name.empty()) FLog.LogLine(found.name + ": not found in Oracle, made now");
+      return false;
+    case FoundObject::Presence::Same:
+      FLog.LogLine(found.name + ": found in Oracle, recorded as done");
+      resume.StatementSucceeded(statement);
+      return true;
+    case FoundObject::Presence::Differs:
+      FLog.LogLine(found.name + ": found in Oracle unlike the statement, dropped and made again");
+      // A drop that fails leaves the statement to meet Oracle's own refusal, which is logged.
+      try {
+        orasORA.Conn().Execute(found.drop);
+      } catch (const DatabaseError& e) {
+        FLog.LogLine(found.name + ": " + e.what());
+      }
+      return false;
+  }
+  return false;
 }
 
 }  // namespace kestrel

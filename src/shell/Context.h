@@ -95,6 +95,9 @@ class Context {
 
   // Error events of the Oracle components (bound in the constructor).
   void orasScriptBeforeExecute() { FScriptOK = true; }
+  // In a resumed run, a statement not recorded whose object Oracle holds as the statement makes
+  // it: recorded as done and left out. One that differs is dropped first and made again.
+  bool DoneInOracle(const std::string& statement);
   void orasScriptError(const DatabaseError& error, const std::string& statement, ErrorAction& action);
   // Names the refused row by the current table's rowKey after the message.
   void orasqQueryPostError(DataSet& dataSet, const DatabaseError& error, DataAction& action);

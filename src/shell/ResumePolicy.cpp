@@ -119,6 +119,12 @@ void ResumePolicy::StepFinished(const std::string& step, int failures) {
   Save();
 }
 
+void ResumePolicy::Redo(const std::string& step) {
+  if (!keeping_) return;
+  const bool changed = progress_.finishedSteps.erase(step) + progress_.statements.erase(step) > 0;
+  if (changed) Save();
+}
+
 void ResumePolicy::RecordCreated(const std::string& table) {
   if (!keeping_) return;
   if (progress_.createdTables.insert(table).second) Save();

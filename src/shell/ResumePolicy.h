@@ -46,6 +46,8 @@ class ResumePolicy {
   bool SkipStatement(const std::string& sql);
   // After a statement that succeeded.
   void StatementSucceeded(const std::string& sql);
+  // A resumed run is inside a step's statements: one not recorded may still be done in Oracle.
+  bool AskingOracle() const { return keeping_ && resumed_ && !step_.empty(); }
   // Statements of `step` recorded as succeeded.
   size_t StatementsDone(const std::string& step) const;
 
@@ -53,6 +55,9 @@ class ResumePolicy {
   // The step reached its end before with no failure: its work is all recorded.
   bool StepDone(const std::string& step) const;
   void StepFinished(const std::string& step, int failures);
+  // The step runs again: its end and its statements are no longer recorded (what Oracle still
+  // holds is found there again).
+  void Redo(const std::string& step);
 
   // --- Tables ---
   bool TableCreated(const std::string& table) const {

@@ -63,7 +63,8 @@ std::string ContentText(const TableAccount& table) {
     case TableAccount::Content::Verified:
       return "verified";
     case TableAccount::Content::Differs:
-      return "differs (" + std::to_string(table.rowsDiffering) + " rows)";
+      return table.rowsDiffering == 0 ? "differs (rows not located)"
+                                      : "differs (" + std::to_string(table.rowsDiffering) + " rows)";
     case TableAccount::Content::NotVerified:
       break;
   }

@@ -136,9 +136,11 @@ void ContentCheck::ReadSource(CopySession& s, Sink&& sink) const {
     }
     return;
   }
-  // The values as the driver delivers them, blanks and all: the canonical form cuts what it cuts.
+  // The values as the copy read and bound them (trailing blanks of variable-length texts trimmed,
+  // one kept of a value all blanks), so the search compares what the digest was made of.
   std::unique_ptr<MSQuery> q = s.sql.CreateQuery();
-  q->TrimVarChar = false;
+  q->TrimVarChar = true;
+  q->TrimKeepsOneBlank = true;
   q->SetSQL(CopySourceQuery(table_));
   q->Open();
   std::vector<int> indices;
@@ -305,11 +307,12 @@ void ContentCheck::FindDifferences(CopySession& s, CopyOutlet& out, const RowKey
   // Without a key a changed row is one row missing and one row too many: counted once.
   const int64_t differing = keyed ? found.Count() : std::max(sourceOnly, oracleOnly);
   account.rowsDiffering = differing;
-  account.content = differing > 0 ? TableAccount::Content::Differs : TableAccount::Content::Verified;
-  if (differing == 0) return;
-  const std::string message = "Table " + table_ + ": " + std::to_string(differing) +
-                              (differing == 1 ? " row differs" : " rows differ") +
-                              " between Oracle and SQL Server";
+  // The digests differ: a search that names no row has missed it, the content still differs.
+  account.content = TableAccount::Content::Differs;
+  const std::string message =
+      differing == 0 ? "Table " + table_ + ": its content differs between Oracle and SQL Server, rows not located"
+                     : "Table " + table_ + ": " + std::to_string(differing) +
+                           (differing == 1 ? " row differs" : " rows differ") + " between Oracle and SQL Server";
   out.Log([&](RunLog& log, bool& scriptOK) {
     scriptOK = false;
     log.ErrorEntry(oracleQuery_, message);

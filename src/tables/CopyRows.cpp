@@ -50,10 +50,8 @@ void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::stri
   if (end.commitError) std::rethrow_exception(end.commitError);
 }
 
-// The copy on one session: every table in the snapshot's order on orasORA and mscSQL. A resumed
-// run passes over the tables copied earlier, unless `resumeAsked` says the caller did so already.
-void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys,
-                      bool resumeAsked) {
+// The copy on one session: every table in the snapshot's order on orasORA and mscSQL.
+void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, const RowKeys& keys) {
   CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.mscSQL, ctx.msqQuery, ctx.stop};
   WindowOutlet out(ctx);
   KeepOneBlank keepOneBlank(ctx.msqQuery);
@@ -66,7 +64,7 @@ void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, cons
     ctx.sb.PanelObject = table;
     ctx.ui.Repaint(UiPart::StatusBar);
     PumpWhenDue(ctx);
-    if (resumeAsked || !CopiedEarlier(ctx, table)) CopyOneTable(ctx, s, out, table, rows, keys);
+    CopyOneTable(ctx, s, out, table, rows, keys);
     ++ctx.sb.pb.Position;
     ctx.ui.Repaint(UiPart::Pb);
   }
@@ -94,15 +92,13 @@ void CopyRowsStep(Context& ctx) {
   ctx.CloseSnapshot();
   const RowKeys keys = RowKeys::Read(ctx.ExeDir + kIndexSnapshot);
 
-  if (ctx.config.copySessions <= 1) {
-    CopyOnOwnSession(ctx, tables, keys, false);
-  } else {
-    // Asked once, on this thread, before any worker starts.
-    std::vector<std::string> left;
-    for (const std::string& table : tables)
-      if (!CopiedEarlier(ctx, table)) left.push_back(table);
-    if (!CopyOverSessions(ctx, left, keys)) CopyOnOwnSession(ctx, left, keys, true);
-  }
+  // Asked once, on this thread, before any worker starts.
+  std::vector<std::string> left;
+  for (const std::string& table : tables)
+    if (!CopiedEarlier(ctx, table)) left.push_back(table);
+  DisableReferencingKeys(ctx, left);
+  if (ctx.config.copySessions <= 1 || !CopyOverSessions(ctx, left, keys)) CopyOnOwnSession(ctx, left, keys);
+  EnableForeignKeys(ctx, tables);
 
   ctx.sb.pb.Position = ctx.sb.pb.Max;
   ctx.ui.Repaint(UiPart::StatusBar);

@@ -32,11 +32,26 @@ void CreateTablesStep(Context& ctx) {
   std::vector<std::string> clauses;
   // Every table's script is upper-cased, the last one too, so quoted defaults do not depend on
   // where a table stands in the snapshot.
-  // A table copied whole before a resume keeps its rows.
+  // A table copied whole before a resume keeps its rows; one that Oracle holds as this step makes
+  // it keeps its indexes and keys, Copy Rows empties and fills it again.
   auto runTable = [&] {
     if (ctx.resume.TableCopied(table)) return;
+    const bool resumed = ctx.resume.Resumed();
+    if (resumed && TableAsCreated(ctx, table, clauses)) {
+      ctx.FLog.LogLine("Table " + table + ": found in Oracle as this step makes it, kept; its rows are copied again");
+      ctx.resume.RecordCreated(table);
+      return;
+    }
     ctx.RunScript(UpperAscii(TableScript(table, clauses)));
-    if (ctx.FScriptOK) ctx.resume.RecordCreated(table);
+    if (!ctx.FScriptOK) return;
+    ctx.resume.RecordCreated(table);
+    if (!resumed) return;
+    // Its indexes and keys, and the foreign keys of other tables on it, went with the old table:
+    // those steps run again, finding in Oracle what is still there.
+    for (const char* step : {"Create Indexes", "Create RIs"}) ctx.resume.Redo(step);
+    ctx.FLog.LogLine("Table " + table +
+                     ": created again; its indexes and keys, and the foreign keys that reference it, are made "
+                     "again by Create Indexes and Create RIs");
   };
 
   while (!vt.Eof()) {

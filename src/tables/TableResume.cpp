@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "db/MSConnection.h"
+#include "db/OracleDictionary.h"
 #include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "tables/CopyRules.h"
@@ -31,6 +33,13 @@ int64_t OracleCount(Context& ctx, const std::string& table) {
   count.Open();
   return count.Fields(0).AsInteger();
 }
+
+// The source's count of the table's rows; throws the database's error.
+int64_t SourceCount(Context& ctx, const std::string& table) {
+  auto rs = ctx.mscSQL.Conn().Prepare(CopyCountQuery(table))->Query();
+  Row row;
+  return rs->Next(row) && !row.empty() ? row[0].AsInteger() : 0;
+}
 }  // namespace
 
 bool CopiedEarlier(Context& ctx, const std::string& table) {
@@ -44,7 +53,17 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
   } catch (const std::exception& e) {
     why = e.what();
   }
-  if (now == recorded->oracleRows) {
+  int64_t source = recorded->rowsRead;
+  // tRX_SysNo's rows are generated, not read.
+  if (now == recorded->oracleRows && !SameTextAscii(table, "tRX_SysNo")) {
+    try {
+      source = SourceCount(ctx, table);
+    } catch (const std::exception& e) {
+      why = std::string("its rows in SQL Server cannot be counted: ") + e.what();
+      source = -1;
+    }
+  }
+  if (now == recorded->oracleRows && source == recorded->rowsRead) {
     TableAccount& account = ctx.account.BeginTable(table);
     account.doneEarlier = true;
     account.rowsRead = recorded->rowsRead;
@@ -53,12 +72,72 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
     return true;
   }
   ctx.resume.ForgetCopied(table);
-  ctx.FLog.LogLine("Table " + table + ": copied again, " +
-                   (why.empty()
-                        ? std::to_string(now) + " rows in Oracle, " + std::to_string(recorded->oracleRows) +
-                              " recorded by the run of " + ctx.resume.Stamp()
-                        : "its rows in Oracle cannot be counted: " + why));
+  std::string reason;
+  if (now != recorded->oracleRows)
+    reason = now < 0 ? "its rows in Oracle cannot be counted: " + why
+                     : std::to_string(now) + " rows in Oracle, " + std::to_string(recorded->oracleRows) +
+                           " recorded by the run of " + ctx.resume.Stamp();
+  else
+    reason = source < 0 ? why
+                        : std::to_string(source) + " rows in SQL Server, " + std::to_string(recorded->rowsRead) +
+                              " read by the run of " + ctx.resume.Stamp();
+  ctx.FLog.LogLine("Table " + table + ": copied again, " + reason);
   return false;
+}
+
+void DisableReferencingKeys(Context& ctx, const std::vector<std::string>& again) {
+  if (!ctx.resume.Resumed()) return;
+  for (const std::string& table : again) {
+    std::vector<ForeignKeyRef> keys;
+    try {
+      keys = ReferencingForeignKeys(ctx.orasORA, table, "ENABLED");
+    } catch (const std::exception& e) {
+      ctx.FLog.LogLine("Table " + table + ": the foreign keys that reference it cannot be read: " + e.what());
+      ctx.FLog.CountFailure();
+      continue;
+    }
+    for (const ForeignKeyRef& key : keys) {
+      ctx.RunScript("alter table " + key.table + " disable constraint " + key.name);
+      if (ctx.FScriptOK)
+        ctx.FLog.LogLine("Table " + table + ": foreign key " + key.name + " of " + key.table +
+                         " disabled while its rows are copied again");
+    }
+  }
+}
+
+void EnableForeignKeys(Context& ctx, const std::vector<std::string>& tables) {
+  if (!ctx.resume.Resumed()) return;
+  std::vector<ForeignKeyRef> keys;
+  try {
+    keys = DisabledForeignKeys(ctx.orasORA, tables);
+  } catch (const std::exception& e) {
+    ctx.FLog.LogLine("The disabled foreign keys cannot be read: " + std::string(e.what()));
+    ctx.FLog.CountFailure();
+    return;
+  }
+  for (const ForeignKeyRef& key : keys) {
+    ctx.RunScript("alter table " + key.table + " enable constraint " + key.name);
+    if (ctx.FScriptOK) ctx.FLog.LogLine("Foreign key " + key.name + " of " + key.table + ": enabled again");
+  }
+}
+
+bool TableAsCreated(Context& ctx, const std::string& table, const std::vector<std::string>& clauses) {
+  std::vector<std::pair<std::string, std::string>> columns;
+  try {
+    columns = TableColumns(ctx.orasORA, table);
+  } catch (const std::exception&) {
+    return false;  // the table is made again, as when it is not there
+  }
+  if (columns.size() != clauses.size()) return false;
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    const std::string clause = UpperAscii(Trim(clauses[i]));
+    const size_t space = clause.find(' ');
+    const std::string name = clause.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : Trim(clause.substr(space));
+    const std::string type = rest.substr(0, rest.find_first_of(" (")) ;
+    if (columns[i].first != name || columns[i].second != type) return false;
+  }
+  return true;
 }
 
 void RecountCopied(Context& ctx, const std::string& table) {

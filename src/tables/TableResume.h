@@ -2,6 +2,7 @@
 // What Create Tables and Copy Rows ask the run's progress file about their tables.
 
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -12,10 +13,22 @@ struct TableAccount;
 // snapshot open in vtMetaData (column TableName) and puts its cursor back on the first row.
 void LogTablesDoneEarlier(Context& ctx, const std::string& step, const std::string& verb);
 
-// True when Copy Rows recorded the table as copied whole and Oracle's count still equals the
-// recorded one: the table goes into the account as "done earlier" with its recorded counts.
-// When the count differs, the run log says so and the table is to be copied again.
+// True when Copy Rows recorded the table as copied whole and both Oracle's count and the source's
+// still equal the recorded ones: the table goes into the account as "done earlier" with its
+// recorded counts. When a count differs, the run log names both and the table is to be copied again.
 bool CopiedEarlier(Context& ctx, const std::string& table);
+
+// In a resumed run, before the tables `again` are emptied and copied again: every enabled foreign
+// key of another table that references one of them is disabled, each logged, so that neither a
+// cascade empties a table done earlier nor a key refuses the delete.
+void DisableReferencingKeys(Context& ctx, const std::vector<std::string>& again);
+// In a resumed run, after the copy: every disabled foreign key of `tables` is enabled again (its
+// rows validated), each logged; one that fails is logged as a failure.
+void EnableForeignKeys(Context& ctx, const std::vector<std::string>& tables);
+
+// Create Tables in a resumed run: true when Oracle holds `table` with the columns (names and
+// types, in order) of `clauses`; the table is then kept and only its rows copied again.
+bool TableAsCreated(Context& ctx, const std::string& table, const std::vector<std::string>& clauses);
 
 // Records a table that was copied whole (TableAccount::Whole).
 void RecordCopy(Context& ctx, const TableAccount& account);

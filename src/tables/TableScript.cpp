@@ -15,7 +15,7 @@ std::string TableDropBlock(const std::string& table) {
          "IF irc = 1 THEN "
          "EXECUTE IMMEDIATE 'DROP TABLE " +
          table +
-         "'; "
+         " CASCADE CONSTRAINTS'; "
          "END IF; "
          "END;";
 }

@@ -1,8 +1,10 @@
 #include "wizard/ResumeRun.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "db/FileIO.h"
+#include "db/TextUtil.h"
 #include "programmability/OraInterActives.h"
 #include "programmability/OraObjects.h"
 #include "programmability/SupportObjects.h"
@@ -57,6 +59,32 @@ std::string FileFingerprint(const std::string& path) {
   return ContentHash(ReadWholeFile(path));
 }
 
+// The SQL Server connection string the run connects with, its placeholders filled from the form;
+// the password placeholder and any password written into the template are masked.
+std::string ResolvedSourceConnection(const Context& ctx) {
+  const Form& f = ctx.form;
+  std::string text = ctx.config.sqlServerConnectionTemplate;
+  const std::pair<std::string, std::string> values[] = {{"$(server)", f.eSQLServer.Text()},
+                                                        {"$(database)", f.eSQLDatabase.Text()},
+                                                        {"$(username)", f.eSQLUsername.Text()},
+                                                        {"$(password)", "***"}};
+  for (const auto& [placeholder, value] : values)
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+      text.replace(at, placeholder.size(), value);
+  std::string masked;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(';', start), text.size());
+    const std::string part = text.substr(start, end - start);
+    const size_t equals = part.find('=');
+    const std::string key = LowerAscii(Trim(part.substr(0, equals)));
+    const bool secret = equals != std::string::npos && (key == "pwd" || key == "password");
+    masked += (start == 0 ? "" : ";") + (secret ? part.substr(0, equals + 1) + "***" : part);
+    start = end + 1;
+  }
+  return masked;
+}
+
 }  // namespace
 
 Fingerprint RunFingerprint(const Context& ctx) {
@@ -65,6 +93,7 @@ Fingerprint RunFingerprint(const Context& ctx) {
       {"the SQL Server server", f.eSQLServer.Text()}, {"the SQL Server database", f.eSQLDatabase.Text()},
       {"the Oracle host", f.eORAHost.Text()},         {"the Oracle port", f.eORAPort.Text()},
       {"the Oracle SID", f.eORASID.Text()},           {"the schema owner", f.eORADatabaseName.Text()},
+      {"the SQL Server connection string ([SQLServer] ConnectionString)", ResolvedSourceConnection(ctx)},
   };
   const std::pair<const char*, const char*> files[] = {
       {"the table snapshot", "MigrateTables.vtd"},

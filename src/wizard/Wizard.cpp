@@ -334,6 +334,14 @@ void Wizard::EndByStop(int signal) {
   if (stopEnded_) return;
   stopEnded_ = true;
   ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
+  // The next step for whoever finds the night stopped: a resume takes up what is recorded.
+  if (ctx_.resume.Keeping()) {
+    const std::string next = "Stopped by " + SignalName(signal) +
+                             ". To finish this run: MgrKestrel /A /RESUME /INI=" + FIniFileName;
+    ctx_.FLog.LogLine(next);
+    std::fprintf(stderr, "%s\n", next.c_str());
+    std::fflush(stderr);
+  }
   // What was posted stays, as after an error in a table.
   try {
     ctx_.CommitIfInTransaction();

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <iostream>
 #include <sstream>
 
 #include "OciStandin.h"
@@ -50,6 +52,8 @@ struct Launch {
   long long killAt = 0;  // OciStandin_KillAt
   bool afterWork = false;
   bool sourceEndsEarly = false;  // tBig's result ends one row short, without an error
+  bool refusedParentRow = false;  // tParent, which tChild references, has a row Oracle refuses
+  bool extraParentRow = false;    // tParent has a fourth row
 };
 struct Ended {
   bool killed = false;
@@ -163,9 +167,14 @@ class ResumeTest : public ::testing::TestWithParam<int> {
     for (const auto& s : scripts) WriteFileAtomically(Path(s[0]), s[1]);
   }
 
-  static void FillSource(FakeSqlServer& src, bool endsEarly) {
-    src.CreateTable("tParent", {{{"acCode", FieldType::String, 10}, {"acName", FieldType::String, 30}},
-                                {{"P1", "one"}, {"P2", "two"}, {"P3", "three"}}});
+  static void FillSource(FakeSqlServer& src, const Launch& launch) {
+    const bool endsEarly = launch.sourceEndsEarly;
+    FakeTable parent{{{"acCode", FieldType::String, 10}, {"acName", FieldType::String, 40}},
+                     {{"P1", "one"}, {"P2", "two"}, {"P3", "three"}}};
+    // Longer than Oracle's VARCHAR2(30).
+    if (launch.refusedParentRow) parent.rows.push_back({"P9", std::string(35, 'x')});
+    if (launch.extraParentRow) parent.rows.push_back({"P4", "four"});
+    src.CreateTable("tParent", parent);
     FakeTable child{{{"anNo", FieldType::Integer}, {"acParent", FieldType::String, 10}}, {}};
     for (int i = 1; i <= 12; ++i) child.rows.push_back({i, "P" + std::to_string(1 + i % 3)});
     src.CreateTable("tChild", child);
@@ -210,7 +219,7 @@ class ResumeTest : public ::testing::TestWithParam<int> {
       Context ctx(ui, dir.Path(), kTestHostName, TestClock);
       FakeSqlServer src;
       FakeSqlServer catalogue;
-      FillSource(src, launch.sourceEndsEarly);
+      FillSource(src, launch);
       auto oracle = MakeOciDriver(KESTREL_OCI_STANDIN_PATH);
       ctx.SetDrivers({oracle.get(), &src, &catalogue});
       int status = 100;
@@ -312,34 +321,113 @@ std::string Differences(const std::vector<std::string>& found, const std::vector
 }
 
 TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped) {
-  const Ended whole = Run({});
+  // tParent keeps a refused row, so every resume copies it again under tChild's foreign key.
+  Launch plain;
+  plain.refusedParentRow = true;
+  const Ended whole = Run(plain);
   ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.status, 0) << whole.err << RunLog();
+  ASSERT_EQ(whole.status, 1) << whole.err << RunLog();
   const std::vector<std::string> expected = Database();
   ASSERT_GT(whole.roundTrips, 20);
   EXPECT_THAT(expected, testing::Contains(HasSubstr("RTCHILD_1|TCHILD|CONSTRAINT|")));
   EXPECT_THAT(expected, testing::Contains(HasSubstr("IXCHILDPARENT|TCHILD|INDEX|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("PKPARENT|TPARENT|CONSTRAINT|")));
 
-  // Kill points spread over the whole road, each once before a call reaches the database and
-  // once after its work is done but before the program hears of it.
-  constexpr int kPoints = 18;
-  for (int i = 0; i < kPoints; ++i) {
-    const long long at = 1 + (whole.roundTrips - 2) * i / (kPoints - 1);
+  // Each kill point once before its call reaches the database and once after its work is done
+  // but before the program hears of it.
+  const char* stride = std::getenv("KESTREL_RESUME_KILL_STRIDE");
+  const long long step = stride ? std::max(1LL, std::atoll(stride)) : 1;
+  std::set<std::string> foundInOracle;
+  std::cerr << "kill test: " << whole.roundTrips << " Oracle calls, every " << step << "\n";
+  for (long long at = 1; at < whole.roundTrips; at += step) {
     for (bool afterWork : {false, true}) {
       SCOPED_TRACE("killed at Oracle call " + std::to_string(at) + (afterWork ? " after its work" : ""));
       Clear();
-      const Ended killed = Run({{"/A"}, at, afterWork});
+      Launch killedAt = plain;
+      killedAt.killAt = at;
+      killedAt.afterWork = afterWork;
+      const Ended killed = Run(killedAt);
       ASSERT_TRUE(killed.killed) << killed.err;
       // The progress file is whole, whatever instant the kill came.
       ASSERT_NO_THROW(RunProgress::FromJson(Progress()));
-      const Ended resumed = Run({{"/A", "/RESUME"}});
+      Launch resume = plain;
+      resume.args = {"/A", "/RESUME"};
+      const Ended resumed = Run(resume);
       ASSERT_FALSE(resumed.killed);
-      // A statement done but not yet recorded runs again and is refused as a duplicate; nothing else
-      // may fail.
-      EXPECT_TRUE(resumed.status == 0 || (afterWork && resumed.status == 1)) << resumed.status << resumed.err;
+      EXPECT_EQ(resumed.status, whole.status) << resumed.err << RunLog();
       EXPECT_EQ(Differences(Database(), expected), "") << RunLog();
-      EXPECT_TRUE(RunProgress::FromJson(Progress()).finished || resumed.status == 1);
+      if (HasFailure()) return;
+      const std::string log = RunLog();
+      for (size_t at = log.find(": found in Oracle, recorded as done"); at != std::string::npos;
+           at = log.find(": found in Oracle, recorded as done", at + 1))
+        foundInOracle.insert(log.substr(log.rfind('\n', at) + 1, at - log.rfind('\n', at) - 1));
     }
+  }
+  // A kill between Oracle's work and the program's record of it: the resume finds the object.
+  if (step == 1) {
+    for (const char* name : {"PKPARENT", "PKCHILD", "IXCHILDPARENT", "RTCHILD_1", "TEMU0"})
+      EXPECT_TRUE(foundInOracle.contains(name)) << name;
+  }
+}
+
+// What changed in Oracle or in the source while the run stood still, after Create RIs: the table
+// is copied again under the foreign keys that reference it (disabled for its copy, enabled after),
+// or made again with its indexes and keys; tables done earlier keep their rows.
+TEST_P(ResumeTest, AChangeAfterTheKillIsCopiedAgainWithoutLosingAChildRowOrAKey) {
+  struct Case {
+    const char* name;
+    bool extraSourceRow;  // the source gains tParent's row P4 while the run stands still
+    bool refusedRow;      // tParent has a row Oracle refuses: it is never done, and the run ends with 1
+    const char* oracleChange;
+    std::vector<std::string> logLines;
+  };
+  const std::vector<Case> cases = {
+      {"a row added to the parent in Oracle", false, false, "INSERT INTO TPARENT VALUES ('P8', 'eight')",
+       {"Table tParent: copied again, 4 rows in Oracle, 3 recorded by the run of 05.06.2024 07:08:09",
+        "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again",
+        "Foreign key RTCHILD_1 of TCHILD: enabled again"}},
+      {"a row added to the parent in the source", true, false, nullptr,
+       {"Table tParent: copied again, 4 rows in SQL Server, 3 read by the run of 05.06.2024 07:08:09",
+        "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again"}},
+      {"the definition of a parent not done changed in Oracle", false, true, "ALTER TABLE TPARENT ADD COLUMN ACNOTE VARCHAR2(5)",
+       {"Table tParent: created again; its indexes and keys, and the foreign keys that reference it, are "
+        "made again by Create Indexes and Create RIs",
+        "PKPARENT: not found in Oracle, made now", "RTCHILD_1: not found in Oracle, made now",
+        "PKCHILD: found in Oracle, recorded as done", "IXCHILDPARENT: found in Oracle, recorded as done"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    Launch whole;
+    whole.extraParentRow = c.extraSourceRow;
+    whole.refusedParentRow = c.refusedRow;
+    const int status = c.refusedRow ? 1 : 0;
+    ASSERT_EQ(Run(whole).status, status) << RunLog();
+    const std::vector<std::string> expected = Database();
+    Clear();
+    Launch first;
+    first.refusedParentRow = c.refusedRow;
+    const Ended full = Run(first);
+    ASSERT_EQ(full.status, status);
+    Clear();
+    first.killAt = full.roundTrips - 2;
+    ASSERT_TRUE(Run(first).killed);
+    const RunProgress progress = RunProgress::FromJson(Progress());
+    ASSERT_TRUE(progress.finishedSteps.contains("Create RIs"));
+    if (c.oracleChange) {
+      ASSERT_EQ(std::string(OciStandin_Sql(c.oracleChange)), "");
+      OciStandin_Reset();
+    }
+    Launch resume = whole;
+    resume.args = {"/A", "/RESUME"};
+    const Ended resumed = Run(resume);
+    EXPECT_EQ(resumed.status, status) << resumed.err << RunLog();
+    const std::string log = RunLog();
+    for (const std::string& line : c.logLines) EXPECT_THAT(log, HasSubstr("\r\n" + line + "\r\n"));
+    EXPECT_EQ(Differences(Database(), expected), "") << log;
+    const std::string csv =
+        ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
+    EXPECT_THAT(csv, HasSubstr("tChild,done earlier,not verified,12,"));
   }
 }
 
@@ -372,6 +460,13 @@ TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
          WriteFileAtomically(t.Path("MgrKestrel.ini"), ini);
        },
        "Cannot resume: the Oracle host changed since the run of"},
+      {"another source connection string",
+       [](ResumeTest& t) {
+         WriteFileAtomically(t.Path("MgrKestrel.ini"),
+                             ReadWholeFile(t.Path("MgrKestrel.ini")) +
+                                 "[SQLServer]\r\nConnectionString=DSN=other;UID=$(username);PWD=$(password)\r\n");
+       },
+       "Cannot resume: the SQL Server connection string ([SQLServer] ConnectionString) changed since the run of"},
       {"a progress write cut short (no rename)",
        [](ResumeTest& t) {
          const std::string text = t.Progress();

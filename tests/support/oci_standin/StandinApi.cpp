@@ -68,6 +68,7 @@ sqlite3* Db() {
     OpenSequences(g.db);
     OpenUnits(g.db);
     StartServerFromEnvironment(g.db);
+    OpenDictionary(g.db);
     WatchChanges(g.db);
     if (persistent) UndoLeftOver(g.db);
   }

@@ -39,8 +39,7 @@ void NlsSort(sqlite3_context* ctx, int, sqlite3_value** args) {
 }
 
 void Prepare() {
-  sqlite3_create_function(Db(), "NLSSORT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NlsSort, nullptr,
-                          nullptr);
+  RegisterKeyFunctions(Db());
   sqlite3_exec(
       Db(),
       fmt::format("CREATE TABLE IF NOT EXISTS {} (NAME TEXT PRIMARY KEY, TBL TEXT, COLS TEXT)", kKeys)
@@ -278,6 +277,11 @@ bool IndexEntry(const std::string& entry, std::string& expression, std::string& 
 }
 
 }  // namespace
+
+void RegisterKeyFunctions(sqlite3* db) {
+  sqlite3_create_function(db, "NLSSORT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NlsSort, nullptr,
+                          nullptr);
+}
 
 sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   static const std::regex primary(

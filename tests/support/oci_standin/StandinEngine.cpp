@@ -750,11 +750,13 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (const sword s = ExecuteSequenceOrTemporary(svc, sql, error, handled); handled) return s;
     if (const sword s = ExecuteUnitOrBlock(svc, sql, commitOnSuccess, error, handled); handled) return s;
   }
-  static const std::regex dropBlock(R"(EXECUTE\s+IMMEDIATE\s+'DROP\s+TABLE\s+([A-Z0-9_$#]+)'\s*;)");
+  static const std::regex dropBlock(R"(EXECUTE\s+IMMEDIATE\s+'DROP\s+TABLE\s+([A-Z0-9_$#]+)(\s+CASCADE\s+CONSTRAINTS)?'\s*;)");
   std::smatch dropped;
   if ((verb == "BEGIN" || verb == "DECLARE") && std::regex_search(upper, dropped, dropBlock)) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
-    return TableExists(dropped[1]) ? DropTable(dropped[1], error) : OCI_SUCCESS;
+    if (!TableExists(dropped[1])) return OCI_SUCCESS;
+    if (sword s = BeforeDropTable(dropped[1], dropped[2].matched, error); s != OCI_SUCCESS) return s;
+    return DropTable(dropped[1], error);
   }
   if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
@@ -789,6 +791,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
         R"(^ALTER\s+TABLE\s+([A-Z0-9_$#]+)\s+ADD\s+CONSTRAINT\s+([A-Z0-9_$#]+))");
     std::smatch m;
     bool handled = false;
+    if (const sword s = AlterConstraintState(upper, error, handled); handled) return s;
     const sword s = ExecuteKeyStatement(sql, error, handled);
     // Keys the stand-in enforces are named in the dictionary as well, once they hold.
     if (handled) {
@@ -801,7 +804,13 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (std::regex_search(upper, m, index)) return AddToDictionary("INDEX", m[1], m[2], upper, error);
     if (std::regex_search(upper, m, constraint))
       return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
-    if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") return DropTable(w[2], error);
+    if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") {
+      if (!TableExists(w[2])) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+      if (sword s = BeforeDropTable(w[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
+          s != OCI_SUCCESS)
+        return s;
+      return DropTable(w[2], error);
+    }
   }
   if (ddl) {
     if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE") {

@@ -317,6 +317,16 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled);
 // Forgets the keys and foreign keys of `table` (upper case) as it is dropped, as Oracle drops a
 // table's constraints with it; a foreign key's trigger on its parent goes too.
 void ForgetKeysOf(const std::string& table);
+// Oracle's dictionary views, made when a database is opened (StandinDictionary.cpp).
+void OpenDictionary(sqlite3* db);
+// The functions key indexes are built on (NLSSORT), on every database opened: a later program run
+// writes to a table whose index it did not make.
+void RegisterKeyFunctions(sqlite3* db);
+// ALTER TABLE t DISABLE / ENABLE CONSTRAINT n of a foreign key; `handled` as for ExecuteKeyStatement.
+sword AlterConstraintState(const std::string& upper, Error* error, bool& handled);
+// Before a table is dropped: ORA-02449 when another table's foreign key references it, unless
+// `cascadeConstraints`, which drops those keys; the table's own keys stop being enforced.
+sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error);
 
 // Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
 size_t Utf8Length(std::string_view text);

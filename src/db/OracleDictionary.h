@@ -1,0 +1,42 @@
+#pragma once
+// What Oracle's dictionary says about the objects a run makes in the schema it works in (the
+// ALL_ views, owner SYS_CONTEXT('USERENV','CURRENT_SCHEMA')): a resume asks before it makes an
+// object again or empties a table that others reference.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrel {
+
+class OraSession;
+
+struct ForeignKeyRef {
+  std::string table;  // the referencing table, as the dictionary names it
+  std::string name;
+};
+
+// Foreign keys of other tables that reference `table` and whose status is `status` ("ENABLED" or
+// "DISABLED"). Throws the database's error.
+std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::string& table,
+                                                  const std::string& status);
+// Foreign keys of `tables` (any letter case) whose status is DISABLED.
+std::vector<ForeignKeyRef> DisabledForeignKeys(OraSession& ora, const std::vector<std::string>& tables);
+
+// The columns of `table` in order, each as its name and data type (VARCHAR2, NUMBER ...), upper
+// case; empty when there is no such table.
+std::vector<std::pair<std::string, std::string>> TableColumns(OraSession& ora, const std::string& table);
+
+// The object a DDL statement makes (CREATE TABLE, CREATE [UNIQUE] INDEX, ALTER TABLE ... ADD
+// CONSTRAINT ... PRIMARY KEY / UNIQUE / FOREIGN KEY, CREATE SEQUENCE), compared with what the
+// dictionary holds under its name.
+struct FoundObject {
+  enum class Presence { Absent, Same, Differs };
+  Presence presence = Presence::Absent;
+  std::string name;  // empty: not a statement that makes a named object looked up here
+  std::string drop;  // Differs: the statement that removes what is there
+};
+// Never throws: a dictionary that cannot be read leaves the statement to run as it would.
+FoundObject FindInOracle(OraSession& ora, const std::string& statement);
+
+}  // namespace kestrel

@@ -1,0 +1,240 @@
+// Oracle's dictionary views over what the stand-in keeps (USER_TABLES, USER_TAB_COLUMNS,
+// USER_INDEXES, USER_IND_COLUMNS, USER_CONSTRAINTS, USER_CONS_COLUMNS), foreign keys disabled and
+// enabled again, and the refusal to drop a table that a foreign key references.
+// Indexes and constraints are read back from the statements that made them (STANDIN_DICTIONARY).
+
+#include <fmt/format.h>
+
+#include <regex>
+#include <vector>
+
+#include "StandinObjects.h"
+
+namespace standin {
+
+namespace {
+
+constexpr const char* kDisabled = "\"STANDIN$DISABLED\"";
+
+struct Parsed {
+  std::string type;  // P, R, U (constraints); UNIQUE, NONUNIQUE (indexes)
+  std::vector<std::string> columns;
+  std::string parent;                   // R: the referenced table
+  std::string deleteRule = "NO ACTION";  // R
+};
+
+std::vector<std::string> Entries(const std::string& list) {
+  std::vector<std::string> entries;
+  std::string current;
+  int depth = 0;
+  int position = 0;
+  for (size_t i = 0; i <= list.size(); ++i) {
+    const char c = i < list.size() ? list[i] : ',';
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      std::string entry = Trim(current);
+      ++position;
+      // An expression's column is a hidden one, as Oracle names it.
+      if (entry.find('(') != std::string::npos) entry = fmt::format("SYS_NC{:05}$", position);
+      if (entry.size() > 1 && entry.front() == '"') entry = entry.substr(1, entry.size() - 2);
+      entries.push_back(entry);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  return entries;
+}
+
+Parsed Parse(const std::string& definition) {
+  static const std::regex primary(R"(ADD\s+CONSTRAINT\s+\S+\s+(PRIMARY\s+KEY|UNIQUE)\s*\(([^)]*)\))");
+  static const std::regex foreign(
+      R"re(ADD\s+CONSTRAINT\s+\S+\s+FOREIGN\s+KEY\s*\(([^)]*)\)\s*REFERENCES\s+"?([A-Z0-9_$#]+)"?\s*\(([^)]*)\)(\s+ON\s+DELETE\s+CASCADE)?)re");
+  static const std::regex index(R"(^\s*CREATE\s+(UNIQUE\s+)?INDEX\s+\S+\s+ON\s+[^\s(]+\s*\(([\s\S]*)\)\s*;?\s*$)");
+  Parsed p;
+  std::smatch m;
+  if (std::regex_search(definition, m, foreign)) {
+    p.type = "R";
+    p.columns = Entries(m[1]);
+    p.parent = m[2];
+    if (m[4].matched) p.deleteRule = "CASCADE";
+  } else if (std::regex_search(definition, m, primary)) {
+    p.type = m[1].str()[0] == 'P' ? "P" : "U";
+    p.columns = Entries(m[2]);
+  } else if (std::regex_search(definition, m, index)) {
+    p.type = m[1].matched ? "UNIQUE" : "NONUNIQUE";
+    p.columns = Entries(m[2]);
+  }
+  return p;
+}
+
+// STANDIN_PART(definition, what, n): a part of the statement that made an index or constraint.
+void Part(sqlite3_context* ctx, int, sqlite3_value** args) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  const char* what = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+  if (!text || !what) return sqlite3_result_null(ctx);
+  const Parsed p = Parse(text);
+  const std::string part = what;
+  std::string value;
+  if (part == "TYPE") value = p.type;
+  if (part == "PARENT") value = p.parent;
+  if (part == "DELETE_RULE") value = p.type == "R" ? p.deleteRule : "";
+  if (part == "COLUMN") {
+    const int64_t n = sqlite3_value_int64(args[2]);
+    if (n >= 1 && n <= static_cast<int64_t>(p.columns.size())) value = p.columns[n - 1];
+  }
+  if (value.empty()) return sqlite3_result_null(ctx);
+  sqlite3_result_text(ctx, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+sword Run(const std::string& sql, Error* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return OCI_SUCCESS;
+  const std::string text = message ? message : "unknown";
+  sqlite3_free(message);
+  return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& sql, const std::vector<std::string>& params) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr) != SQLITE_OK) return rows;
+  for (int i = 0; i < static_cast<int>(params.size()); ++i)
+    sqlite3_bind_text(q, i + 1, params[i].c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(q); ++c) {
+      const unsigned char* v = sqlite3_column_text(q, c);
+      row.emplace_back(v ? reinterpret_cast<const char*>(v) : "");
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(q);
+  return rows;
+}
+
+std::string Quoted(const std::string& name) {
+  return "\"" + name + "\"";
+}
+
+// The triggers and key record that make a foreign key hold; its dictionary entry stays.
+sword Unenforce(const std::string& name, Error* error) {
+  for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+    if (sword s = Run("DROP TRIGGER IF EXISTS " + Quoted("STANDIN_FK_" + name + "_" + event), error);
+        s != OCI_SUCCESS)
+      return s;
+  return Run(fmt::format("DELETE FROM \"STANDIN$KEYS\" WHERE NAME = '{}'", name), error);
+}
+
+bool Disabled(const std::string& name) {
+  return !Rows(fmt::format("SELECT 1 FROM {} WHERE NAME = ?1", kDisabled), {name}).empty();
+}
+
+// SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA'): the schema the session works in.
+void SysContext(sqlite3_context* ctx, int, sqlite3_value** args) {
+  const char* key = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+  if (!key || Upper(key) != "CURRENT_SCHEMA") return sqlite3_result_null(ctx);
+  const State& g = Global();
+  const std::string schema = g.currentSchema.empty() ? Upper(g.username) : g.currentSchema;
+  sqlite3_result_text(ctx, schema.c_str(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+void OpenDictionary(sqlite3* db) {
+  sqlite3_create_function(db, "STANDIN_PART", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Part, nullptr,
+                          nullptr);
+  sqlite3_create_function(db, "SYS_CONTEXT", 2, SQLITE_UTF8, nullptr, SysContext, nullptr, nullptr);
+  RegisterKeyFunctions(db);
+  // Up to 32 columns in a key.
+  const std::string positions =
+      "(WITH RECURSIVE N(P) AS (SELECT 1 UNION ALL SELECT P + 1 FROM N WHERE P < 32) SELECT P FROM N)";
+  const std::string kind = "STANDIN_PART(D.DEFINITION, 'TYPE', 0)";
+  const std::string views = fmt::format(
+      "CREATE TABLE IF NOT EXISTS {0} (NAME TEXT PRIMARY KEY);"
+      "CREATE VIEW IF NOT EXISTS USER_TABLES AS SELECT upper(name) AS TABLE_NAME FROM sqlite_master "
+      "WHERE type = 'table' AND name NOT LIKE 'STANDIN%' AND name NOT LIKE 'sqlite%' AND name <> 'DUAL' "
+      "AND name <> 'NLS_DATABASE_PARAMETERS';"
+      "CREATE VIEW IF NOT EXISTS USER_TAB_COLUMNS AS SELECT T.TABLE_NAME, upper(C.name) AS COLUMN_NAME, "
+      "C.cid + 1 AS COLUMN_ID, upper(CASE WHEN instr(C.type, '(') > 0 THEN substr(C.type, 1, instr(C.type, "
+      "'(') - 1) WHEN C.type LIKE '%_AS_BLOB' THEN substr(C.type, 1, length(C.type) - 8) ELSE C.type END) "
+      "AS DATA_TYPE FROM USER_TABLES T, pragma_table_info(T.TABLE_NAME) C;"
+      "CREATE VIEW IF NOT EXISTS USER_INDEXES AS SELECT D.NAME AS INDEX_NAME, D.TABLE_NAME, "
+      "CASE WHEN {1} = 'NONUNIQUE' THEN 'NONUNIQUE' ELSE 'UNIQUE' END AS UNIQUENESS FROM STANDIN_DICTIONARY D "
+      "WHERE D.KIND = 'INDEX' OR {1} IN ('P', 'U');"
+      "CREATE VIEW IF NOT EXISTS USER_IND_COLUMNS AS SELECT D.NAME AS INDEX_NAME, D.TABLE_NAME, "
+      "STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) AS COLUMN_NAME, N.P AS COLUMN_POSITION "
+      "FROM STANDIN_DICTIONARY D, {2} N WHERE (D.KIND = 'INDEX' OR {1} IN ('P', 'U')) "
+      "AND STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) IS NOT NULL;"
+      "CREATE VIEW IF NOT EXISTS USER_CONSTRAINTS AS SELECT D.NAME AS CONSTRAINT_NAME, {1} AS "
+      "CONSTRAINT_TYPE, D.TABLE_NAME, (SELECT R.NAME FROM STANDIN_DICTIONARY R WHERE R.KIND = 'CONSTRAINT' "
+      "AND R.TABLE_NAME = STANDIN_PART(D.DEFINITION, 'PARENT', 0) AND STANDIN_PART(R.DEFINITION, 'TYPE', 0) "
+      "IN ('P', 'U')) AS R_CONSTRAINT_NAME, STANDIN_PART(D.DEFINITION, 'DELETE_RULE', 0) AS DELETE_RULE, "
+      "CASE WHEN D.NAME IN (SELECT NAME FROM {0}) THEN 'DISABLED' ELSE 'ENABLED' END AS STATUS "
+      "FROM STANDIN_DICTIONARY D WHERE D.KIND = 'CONSTRAINT';"
+      "CREATE VIEW IF NOT EXISTS USER_CONS_COLUMNS AS SELECT D.NAME AS CONSTRAINT_NAME, D.TABLE_NAME, "
+      "STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) AS COLUMN_NAME, N.P AS POSITION FROM STANDIN_DICTIONARY D, "
+      "{2} N WHERE D.KIND = 'CONSTRAINT' AND STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) IS NOT NULL;",
+      kDisabled, kind, positions);
+  sqlite3_exec(db, views.c_str(), nullptr, nullptr, nullptr);
+  // The ALL_ views hold the schema the session works in, its owner named.
+  for (const char* view : {"TABLES", "TAB_COLUMNS", "INDEXES", "IND_COLUMNS", "CONSTRAINTS", "CONS_COLUMNS"})
+    sqlite3_exec(db,
+                 fmt::format("CREATE VIEW IF NOT EXISTS ALL_{0} AS SELECT SYS_CONTEXT('USERENV', "
+                             "'CURRENT_SCHEMA') AS OWNER, V.* FROM USER_{0} V",
+                             view)
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+}
+
+sword AlterConstraintState(const std::string& upper, Error* error, bool& handled) {
+  static const std::regex state(
+      R"re(^\s*ALTER\s+TABLE\s+"?([A-Z0-9_$#]+)"?\s+(DISABLE|ENABLE)(?:\s+VALIDATE|\s+NOVALIDATE)?\s+CONSTRAINT\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
+  std::smatch m;
+  handled = std::regex_match(upper, m, state);
+  if (!handled) return OCI_SUCCESS;
+  const std::string table = m[1], name = m[3];
+  const auto found = Rows(
+      "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = ?1 AND TABLE_NAME = ?2",
+      {name, table});
+  if (found.empty()) return Report(error, OCI_ERROR, 2431, fmt::format("cannot disable constraint ({}) - no such constraint", name));
+  if (Parse(found[0][0]).type != "R")
+    return Report(error, OCI_ERROR, 600, "internal error code, arguments: [stand-in: only foreign keys are disabled]");
+  if (m[2] == "DISABLE") {
+    if (Disabled(name)) return OCI_SUCCESS;
+    if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
+    return Run(fmt::format("INSERT INTO {} VALUES ('{}')", kDisabled, name), error);
+  }
+  if (!Disabled(name)) return OCI_SUCCESS;
+  // Enabled as it was made: the rows are validated again (ORA-02298 when a child has no parent).
+  bool key = false;
+  if (sword s = ExecuteKeyStatement(found[0][0], error, key); s != OCI_SUCCESS) return s;
+  return Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
+}
+
+sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error) {
+  const auto constraints =
+      Rows("SELECT NAME, TABLE_NAME, DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT'", {});
+  std::vector<std::string> gone;
+  for (const auto& c : constraints) {
+    const Parsed p = Parse(c[2]);
+    const bool own = Upper(c[1]) == Upper(table);
+    const bool referencing = p.type == "R" && Upper(p.parent) == Upper(table) && !own;
+    if (referencing && !cascadeConstraints)
+      return Report(error, OCI_ERROR, 2449, "unique/primary keys in table referenced by foreign keys");
+    if (own || referencing) gone.push_back(c[0]);
+  }
+  for (const std::string& name : gone) {
+    if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
+    if (sword s = Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error); s != OCI_SUCCESS)
+      return s;
+    if (sword s = Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
+                      error);
+        s != OCI_SUCCESS)
+      return s;
+  }
+  return OCI_SUCCESS;
+}
+
+}  // namespace standin
