@@ -229,6 +229,7 @@ class Scan {
 
     if (SameTextAscii(table, "tRX_SysNo")) {
       // Generated, not read: Copy Rows writes the numbers 1 to 32760 whatever the source holds.
+      ctx_.sb.PanelCount = "0";
       FinishKeys(t, keys);
       result_.tables.push_back(std::move(t));
       return;

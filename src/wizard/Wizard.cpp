@@ -183,7 +183,7 @@ bool Wizard::FormClose() {
     try {
       const ReportFiles report =
           WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
-      if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
+      if (console_) console_->Print(RunSummaryText(FactsOf(ctx_.FLog), ctx_.account, *errorLog, report.html));
     } catch (const std::exception& e) {
       recordNotWritten_ = true;
       if (!nobodyWaits) throw;
@@ -200,11 +200,11 @@ bool Wizard::FormClose() {
 std::optional<std::string> Wizard::WriteErrorLogOnce() {
   // A retried close (the one before was abandoned after the file was written) finds the run log as
   // it was written: the file stands, with its one finish banner.
-  if (lastErrorLog_.empty() || ctx_.FLog.Lines().size() != loggedLines_) {
+  if (lastErrorLog_.empty() || ctx_.FLog.Count() != loggedLines_) {
     std::optional<std::string> path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
     if (!path) return std::nullopt;
     lastErrorLog_ = *path;
-    loggedLines_ = ctx_.FLog.Lines().size();
+    loggedLines_ = ctx_.FLog.Count();
   }
   // The error-log file holds the record now: no journal may claim a crash, nor start again
   // before this close is abandoned.
@@ -239,7 +239,9 @@ void Wizard::Dispatch() {
   Form& f = ctx_.form;
   switch (f.pc.ActivePage()) {  // read once
     case Page::tsConnect:
+      ctx_.FLog.UnframedStepStart("Connect");
       ConnectStep(ctx_);
+      ctx_.FLog.UnframedStepFinish("Connect");
       break;
     case Page::tsCreate:
       RunCreatePage(ctx_, CreateStep);

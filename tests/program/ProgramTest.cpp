@@ -332,11 +332,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Finish], [SQLServer], [Oracle], [Catalogue], [Derivation])"},
         SettingsCase{
             "StepBoxNo", [](const std::string& p) { WriteFileAtomically(p, WithBox("ConnectSQL=no")); }, 2,
-            ", section [Connect]: ConnectSQL=no is neither 0 nor 1 (1 runs the step, 0 leaves it out)"},
+            ", section [Connect]: ConnectSQL=no is not an integer (1 runs the step, 0 leaves it out)"},
         SettingsCase{
             "StepBoxFalse",
             [](const std::string& p) { WriteFileAtomically(p, WithBox("MigrateTablesCopyRows=false")); }, 2,
-            ", section [Migrate]: MigrateTablesCopyRows=false is neither 0 nor 1 (1 runs the step, 0 "
+            ", section [Migrate]: MigrateTablesCopyRows=false is not an integer (1 runs the step, 0 "
             "leaves it out)"},
         SettingsCase{"Utf16WithoutMark",
                      [](const std::string& p) { WriteFileAtomically(p, Utf16LE(kNothingChecked).substr(2)); },

@@ -97,7 +97,7 @@ TEST_F(WizardTest, UnattendedRunWithAValueItCannotReadDoesNothingAndLeavesTheFil
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(
       err, "Error: Settings file " + Ini() +
-               ", section [Connect]: ConnectSQL=yes is neither 0 nor 1 (1 runs the step, 0 leaves it out)\n");
+               ", section [Connect]: ConnectSQL=yes is not an integer (1 runs the step, 0 leaves it out)\n");
   EXPECT_TRUE(t.ui.closed);
   EXPECT_TRUE(t.sqlServer.Statements().empty());  // no connection was tried
   ASSERT_TRUE(w.FormClose());
