@@ -176,7 +176,7 @@ std::string CheckReportCsv(const CheckResult& r) {
   return out;
 }
 
-std::string CheckSummaryText(const CheckResult& r, const std::string& htmlPath) {
+std::string CheckSummaryText(const CheckResult& r, const std::string& errors, const std::string& htmlPath) {
   std::string out = fmt::format(
       "Check: {} tables, {} rows scanned, {} rows would be refused, {} values would change, {} keys and {} "
       "foreign keys would fail\n",
@@ -194,6 +194,13 @@ std::string CheckSummaryText(const CheckResult& r, const std::string& htmlPath) 
   if (!r.space.Fits())
     out += fmt::format("  no space: {} needed, {} free in tablespace {}\n", MegaBytes(r.space.neededBytes),
                        MegaBytes(*r.space.freeBytes), r.space.tablespace);
+  for (const TableResult& t : r.tables) {
+    std::string dropped;
+    for (const Finding& f : t.findings)
+      if (f.kind == FindingKind::DroppedColumn) dropped += (dropped.empty() ? "" : ", ") + f.column;
+    if (!dropped.empty()) out += "  " + t.name + ": source columns without Oracle column: " + dropped + "\n";
+  }
+  out += errors;
   out += "Check report: " + htmlPath + "\n";
   return out;
 }

@@ -27,8 +27,10 @@ std::string CheckReportCsv(const CheckResult& result);
 
 // "Check: <tables> tables, <rows> rows scanned, <refused> rows would be refused, <changed> values
 // would change, <keys> keys and <fks> foreign keys would fail", a line per table with a refusal or
-// failure, a "no space" line when the data does not fit, and "Check report: <htmlPath>".
-std::string CheckSummaryText(const CheckResult& result, const std::string& htmlPath);
+// failure, a "no space" line when the data does not fit, a line per table with source columns no
+// Oracle column takes, then `errors` (the run's failures and the error log, see RunErrorsText) and
+// "Check report: <htmlPath>".
+std::string CheckSummaryText(const CheckResult& result, const std::string& errors, const std::string& htmlPath);
 
 // Writes both files (whole or not at all, readable by the owner only) and returns their paths.
 // Throws std::runtime_error naming a file that cannot be written.

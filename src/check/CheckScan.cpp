@@ -254,6 +254,7 @@ class Scan {
     } catch (const std::exception& e) {
       // A table Copy Rows could not read either: the run log says why, the check goes on.
       ctx_.FLog.LogLine(table + ": " + e.what());
+      ctx_.FLog.CountFailure(table + ": " + e.what());
       FindingOf(t, FindingKind::TableRefused, "", e.what());
     }
     src.Close();

@@ -16,9 +16,11 @@
 #include "programmability/SupportObjects.h"
 #include "programmability/Validation.h"
 #include "shell/CommandLine.h"
+#include "shell/DerivationSettings.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
 #include "shell/LogOnWait.h"
+#include "shell/StatementWait.h"
 #include "shell/Machine.h"
 #include "shell/RunReport.h"
 #include "shell/Settings.h"
@@ -45,6 +47,7 @@ Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return c
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
   WaitForLogOnsWhilePainting(ctx_);
+  WaitForStatementsWhilePainting(ctx_);
   // The journal keeps the run log's lines: on disk, not in memory.
   ctx_.FLog.KeepLinesIn(&journal_);
   // A report written from the signal's thread shows every table as it stood when it began or ended.
@@ -90,12 +93,16 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   }
   LoadSettings(*FIni, ctx_.form);
   ctx_.config = Config::Read(*FIni);
+  derivation_ = DerivationInEffect(*FIni);
   // A refused run has no progress to tell: standard error says why.
   if (FAutoRun && settingsRefusal_.empty()) {
     console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
     console_->FollowAccount(&ctx_.account);
     ctx_.OnTableCopied = [this](const std::string& table, long long rows, double seconds) {
       console_->TableCopied(table, rows, seconds);
+    };
+    ctx_.OnWaiting = [this](const std::string& statement, long long seconds) {
+      console_->Waiting(statement, seconds);
     };
   }
   TakeSettings();
@@ -183,6 +190,7 @@ bool Wizard::FormClose() {
     try {
       const ReportFiles report =
           WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
+      closingText_ = RunErrorsText(FactsOf(ctx_.FLog), *errorLog) + "Report: " + report.html + "\n";
       if (console_) console_->Print(RunSummaryText(FactsOf(ctx_.FLog), ctx_.account, *errorLog, report.html));
     } catch (const std::exception& e) {
       recordNotWritten_ = true;
@@ -214,6 +222,29 @@ std::optional<std::string> Wizard::WriteErrorLogOnce() {
 
 void Wizard::bProcessClick() {
   if (Busy()) return;
+  const int before = ctx_.FLog.Failures();
+  struct Told {
+    Wizard& w;
+    int before;
+    // However Process ended: the Done boxes tick at a step's end, errors or not, so the status
+    // bar says what the run log gained.
+    ~Told() {
+      w.processFailures_ = w.ctx_.FLog.Failures() - before;
+      StatusBar& sb = w.ctx_.sb;
+      sb.Visible = true;
+      sb.ObjectVisible = sb.CountVisible = true;
+      sb.DetailVisible = false;
+      sb.PanelStep = "Process";
+      sb.PanelObject = w.processFailures_ == 0   ? std::string("no errors")
+                       : w.processFailures_ == 1 ? std::string("1 error")
+                                                 : std::to_string(w.processFailures_) + " errors";
+      sb.PanelCount = "error log written at close";
+      try {
+        w.ctx_.ui.Repaint(UiPart::StatusBar);
+      } catch (...) {
+      }
+    }
+  } told{*this, before};
   Run([this] { Process(); }, false);
 }
 
@@ -229,7 +260,12 @@ void Wizard::Process() {
 
 void Wizard::Dispatch() {
   ctx_.stop.Check();  // between the pages of the unattended run
-  if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
+  if (ctx_.FLog.Empty()) {
+    ctx_.FLog.StartBanner();
+    // A site whose client derives passwords otherwise needs to see which values made them.
+    ctx_.FLog.LogLine(derivation_);
+    if (console_) console_->Print(derivation_ + "\n");
+  }
   if (!progressBegun_) {
     nothingLeft_ = BeginProgress(ctx_, FIniFileName, resume) == ProgressStart::NothingLeft;
     progressBegun_ = true;

@@ -119,6 +119,11 @@ class Wizard {
 
   // The path of the last error-log file written, "" when none was.
   const std::string& LastErrorLogFile() const { return lastErrorLog_; }
+  // After a close that wrote the record: the run's errors, by step, and where the error-log file
+  // and the report are (RunErrorsText, then "Report: <path>"); "" when nothing was written.
+  const std::string& ClosingText() const { return closingText_; }
+  // The failures the last Process added to the run log.
+  int ProcessFailures() const { return processFailures_; }
 
  private:
   // The dispatch on the page shown, without the busy check; an Oracle session found closed
@@ -154,8 +159,11 @@ class Wizard {
 
   Context& ctx_;
   std::string lastErrorLog_;
+  std::string closingText_;
+  int processFailures_ = 0;
   std::unique_ptr<IniFile> FIni;
   std::string settingsRefusal_;  // why the unattended run may not start; "" when it may
+  std::string derivation_;       // DerivationInEffect of the settings file
   int busy_ = 0;
   bool runStopped_ = false;
   std::string stopError_;   // the error that stopped the unattended run

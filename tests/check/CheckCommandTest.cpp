@@ -90,7 +90,8 @@ TEST_F(CheckCommandTest, ASourceWithNoFindingsExitsZeroAndWritesItsReport) {
   Source({{1, "one"}, {2, "two"}});
   EXPECT_EQ(Run(), 0);
   EXPECT_THAT(out.str(), HasSubstr("Check: 1 tables, 2 rows scanned, 0 rows would be refused, 0 values would "
-                                   "change, 0 keys and 0 foreign keys would fail\nCheck report: " +
+                                   "change, 0 keys and 0 foreign keys would fail\nErrors: 0\nError log: " +
+                                   dir.Path() + "MgrKestrelError_" + stamp + ".log\nCheck report: " +
                                    dir.Path() + "MgrKestrelCheck_" + stamp + ".html\n"));
   EXPECT_EQ(Read("MgrKestrelCheck_" + stamp + ".csv"),
             "Table,Column,Finding,Rows,Oracle error,Examples\r\ntA,,rows scanned,2,,\r\n");

@@ -374,6 +374,14 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
 }
 
 const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/INI=<settings file>]\n";
+const std::string kHelp =
+    kUsage +
+    "  /A                      run every checked step unattended, then close\n"
+    "  /VTD                    write the snapshot files from the SQL Server catalogue first\n"
+    "  /CHECK                  check, without writing to Oracle, what the migration would refuse or change\n"
+    "  /RESUME                 take up the last unfinished run and do only what is left\n"
+    "  /INI=<settings file>    the settings file (default: the program's path ending in .ini)\n"
+    "  /?                      this text (also -h, --help)\n";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -399,8 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "MgrKestrel: Unknown switch \"/INI\"\n" + kUsage},
-        SwitchCase{"SlashQuestion", {"/?"}, 0, kUsage, ""}, SwitchCase{"DashH", {"-h", "/A"}, 0, kUsage, ""},
-        SwitchCase{"DoubleDashHelp", {"--help"}, 0, kUsage, ""}),
+        SwitchCase{"SlashQuestion", {"/?"}, 0, kHelp, ""}, SwitchCase{"DashH", {"-h", "/A"}, 0, kHelp, ""},
+        SwitchCase{"DoubleDashHelp", {"--help"}, 0, kHelp, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, SettingsPathThatIsNotUtf8NamesTheFileGiven) {
