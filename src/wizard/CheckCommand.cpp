@@ -46,6 +46,14 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
   ctx_.FLog.OnStep = [&console](const StepRecord& step) { console.Step(step); };
   ctx_.relay.OnDrawn = [&console](bool) { console.Repainted(); };
   ctx_.FLog.StartBanner();
+  CheckRunFacts facts;
+  facts.started = Timestamp(ctx_.FLog.Steps().back().start);
+  const auto started = ctx_.FLog.Steps().back().started;
+  const Form& f = ctx_.form;
+  facts.sqlServer = f.eSQLServer.Text() + ", database " + f.eSQLDatabase.Text();
+  if (f.cbConnectORA.Checked())
+    facts.oracle = f.eORAHost.Text() + ":" + f.eORAPort.Text() + ":" + f.eORASID.Text() + ", schema " +
+                   f.eORADatabaseName.Text();
   ctx_.FLog.LogLine(derivation_);
   out << derivation_ << "\n";
 
@@ -100,7 +108,10 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
     const std::optional<std::string> log = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
     const std::string errors = RunErrorsText(FactsOf(ctx_.FLog), log.value_or(""));
     if (result && log) {
-      const CheckFiles files = WriteCheckReport(*result, *log);
+      facts.finished = Timestamp(ctx_.FLog.Steps().back().finish);
+      facts.duration =
+          Duration(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      const CheckFiles files = WriteCheckReport(*result, *log, facts);
       out << CheckSummaryText(*result, errors, files.html) << std::flush;
     } else {
       out << errors << std::flush;

@@ -89,7 +89,7 @@ class CheckCommandTest : public testing::Test {
 TEST_F(CheckCommandTest, ASourceWithNoFindingsExitsZeroAndWritesItsReport) {
   Source({{1, "one"}, {2, "two"}});
   EXPECT_EQ(Run(), 0);
-  EXPECT_THAT(out.str(), HasSubstr("Check: 1 tables, 2 rows scanned, 0 rows would be refused, 0 values would "
+  EXPECT_THAT(out.str(), HasSubstr("Check: 1 table, 2 rows scanned, 0 rows would be refused, 0 values would "
                                    "change, 0 keys and 0 foreign keys would fail\nErrors: 0\nError log: " +
                                    dir.Path() + "MgrKestrelError_" + stamp + ".log\nCheck report: " +
                                    dir.Path() + "MgrKestrelCheck_" + stamp + ".html\n"));
@@ -115,12 +115,12 @@ TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
             "tA,,rows scanned,3,,\r\n"
             "tA,,rows refused,1,,\r\n"
             "tA,ACNAME,too long,1,\"ORA-12899: value too large for column "
-            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\"\",2\r\n"
+            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\" (maximum: 10)\",2 (actual: 11)\r\n"
             "tA,ACNAME,blank kept,1,,3\r\n");
-  EXPECT_THAT(out.str(), HasSubstr("1 rows would be refused, 1 values would change"));
+  EXPECT_THAT(out.str(), HasSubstr("1 row would be refused, 1 value would change"));
   EXPECT_THAT(
       out.str(),
-      HasSubstr("  tA: 1 rows would be refused, 0 keys and 0 foreign keys would fail (too long 1)\n"));
+      HasSubstr("  tA: 1 row would be refused, 0 keys and 0 foreign keys would fail (too long 1)\n"));
   EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), Not(HasSubstr("<&>")));
 }
 
