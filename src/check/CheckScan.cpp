@@ -334,7 +334,7 @@ class Scan {
                     : verdict.finding == ValueFinding::TooManyDigits ? FindingKind::TooManyDigits
                                                                      : FindingKind::InvalidDate,
                     p.dst->name, ErrorCode(verdict.error))
-              .Add(labelOf() + Actual(verdict.error));
+              .Add(labelOf());
           refused = true;
         } else if (verdict.finding == ValueFinding::LostCharacters) {
           Change(t, FindingKind::LostCharacters, p.dst->name, labelOf());
@@ -375,19 +375,13 @@ class Scan {
 
   // "ORA-12899: value too large for column ... (actual: 5, maximum: 4)" names the row's own
   // figures; the finding keeps the error without them, so that all its rows share one line.
-  // The error as the copy gives it, less the row's own figure: "... (maximum: 16)".
+  // The error as the copy gives it, less the row's own figure (the finding holds many rows):
+  // "... (maximum: 16)".
   static std::string ErrorCode(const std::string& error) {
     const size_t figures = error.find(" (actual: ");
     if (figures == std::string::npos) return error;
     const size_t maximum = error.find("maximum: ", figures);
     return error.substr(0, figures) + (maximum == std::string::npos ? "" : " (" + error.substr(maximum));
-  }
-  // The row's own figure, for its example: " (actual: 17)".
-  static std::string Actual(const std::string& error) {
-    const size_t at = error.find(" (actual: ");
-    if (at == std::string::npos) return "";
-    const size_t end = error.find_first_of(",)", at + 10);
-    return end == std::string::npos ? "" : error.substr(at, end - at) + ")";
   }
 
   void Change(TableResult& t, FindingKind kind, const std::string& column, const std::string& label) {

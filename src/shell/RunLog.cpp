@@ -137,9 +137,10 @@ void RunLog::UnframedStepFinish(const std::string& label) {
 
 void RunLog::Count(const std::string& message) {
   ++failures_;
+  // Steps do not nest: the latest, while unfinished (an error that left it counts on it too).
   StepRecord* step = nullptr;
-  for (auto it = steps_.rbegin(); it != steps_.rend() && step == nullptr; ++it)
-    if (!it->finished && it->label != kStartBannerLabel) step = &*it;
+  if (!steps_.empty() && !steps_.back().finished && steps_.back().label != kStartBannerLabel)
+    step = &steps_.back();
   for (auto it = steps_.rbegin(); it != steps_.rend() && step == nullptr; ++it)
     if (it->label == kStartBannerLabel) step = &*it;
   if (step == nullptr) return;

@@ -88,7 +88,7 @@ class RunLog {
   // failure line, a failed upgrade-step export); `message` is what the report shows of it.
   void CountFailure(const std::string& message);
   // Error entries and other failures logged so far. Each is counted also on the step under way
-  // (the innermost unfinished one), or, outside every step, on the start banner's record.
+  // (the latest, while unfinished), or, outside every step, on the start banner's record.
   int Failures() const { return failures_; }
 
   // Called with every line as it is appended (the run's journal, the console).

@@ -263,7 +263,7 @@ void Wizard::Dispatch() {
   if (ctx_.FLog.Empty()) {
     ctx_.FLog.StartBanner();
     // A site whose client derives passwords otherwise needs to see which values made them.
-    ctx_.FLog.LogLine(derivation_);
+    if (!derivation_.empty()) ctx_.FLog.LogLine(derivation_);
     if (console_) console_->Print(derivation_ + "\n");
   }
   if (!progressBegun_) {

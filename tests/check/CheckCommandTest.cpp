@@ -115,7 +115,7 @@ TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
             "tA,,rows scanned,3,,\r\n"
             "tA,,rows refused,1,,\r\n"
             "tA,ACNAME,too long,1,\"ORA-12899: value too large for column "
-            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\" (maximum: 10)\",2 (actual: 11)\r\n"
+            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\" (maximum: 5)\",2\r\n"
             "tA,ACNAME,blank kept,1,,3\r\n");
   EXPECT_THAT(out.str(), HasSubstr("1 row would be refused, 1 value would change"));
   EXPECT_THAT(

@@ -129,7 +129,10 @@ TEST_F(WizardTest, UnattendedRunWithEveryStepUncheckedClosesAndSavesEverything) 
   EXPECT_FALSE(w.FFirstPaint);
   EXPECT_EQ(shown, (std::vector<Page>{Page::tsCreate, Page::tsMigrate, Page::tsFinish}));
   EXPECT_TRUE(t.ui.closed);
-  EXPECT_EQ(t.ctx.FLog.Lines().size(), 3u);  // the start banner only
+  // The start banner and the derivation in effect only.
+  EXPECT_EQ(t.ctx.FLog.Lines(), (std::vector<std::string>{kSeparatorLine,
+                                                          "Kestrel Process Start at: " + std::string(kTestTimestamp),
+                                                          kSeparatorLine, "Password derivation: the built-in values"}));
 
   ASSERT_TRUE(w.FormClose());
   const auto logs = ErrorLogFiles();
@@ -143,7 +146,7 @@ TEST_F(WizardTest, UnattendedRunWithEveryStepUncheckedClosesAndSavesEverything) 
   EXPECT_EQ(keys, 29u);
 
   w.FormPaint();  // acts once
-  EXPECT_EQ(t.ctx.FLog.Lines().size(), 6u);
+  EXPECT_EQ(t.ctx.FLog.Lines().size(), 7u);
 }
 
 TEST_F(WizardTest, ErrorInTheFirstPaintStopsTheRunAndKeepsTheWindowOpen) {
