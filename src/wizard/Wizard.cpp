@@ -222,30 +222,33 @@ std::optional<std::string> Wizard::WriteErrorLogOnce() {
 
 void Wizard::bProcessClick() {
   if (Busy()) return;
-  const int before = ctx_.FLog.Failures();
+  processBase_ = ctx_.FLog.Failures();
+  // However Process ends: the Done boxes tick at a step's end, errors or not, so the status bar
+  // says what the run log gained.
   struct Told {
     Wizard& w;
-    int before;
-    // However Process ended: the Done boxes tick at a step's end, errors or not, so the status
-    // bar says what the run log gained.
-    ~Told() {
-      w.processFailures_ = w.ctx_.FLog.Failures() - before;
-      StatusBar& sb = w.ctx_.sb;
-      sb.Visible = true;
-      sb.ObjectVisible = sb.CountVisible = true;
-      sb.DetailVisible = false;
-      sb.PanelStep = "Process";
-      sb.PanelObject = w.processFailures_ == 0   ? std::string("no errors")
-                       : w.processFailures_ == 1 ? std::string("1 error")
-                                                 : std::to_string(w.processFailures_) + " errors";
-      sb.PanelCount = "error log written at close";
-      try {
-        w.ctx_.ui.Repaint(UiPart::StatusBar);
-      } catch (...) {
-      }
-    }
-  } told{*this, before};
+    ~Told() { w.ShowProcessFailures(); }
+  } told{*this};
   Run([this] { Process(); }, false);
+}
+
+void Wizard::ShowProcessFailures() {
+  if (!processBase_) return;
+  processFailures_ = ctx_.FLog.Failures() - *processBase_;
+  StatusBar& sb = ctx_.sb;
+  sb.Visible = true;
+  sb.ObjectVisible = sb.CountVisible = true;
+  sb.DetailVisible = false;
+  sb.PanelStep = "Process";
+  sb.PanelObject = processFailures_ == 0   ? std::string("no errors")
+                   : processFailures_ == 1 ? std::string("1 error")
+                                           : std::to_string(processFailures_) + " errors";
+  sb.PanelCount = "error log written at close";
+  try {
+    ctx_.ui.Repaint(UiPart::StatusBar);
+  } catch (...) {
+    // A stop met here is honoured at the next boundary.
+  }
 }
 
 void Wizard::Process() {

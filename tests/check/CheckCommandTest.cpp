@@ -107,6 +107,19 @@ TEST_F(CheckCommandTest, ASourceWithNoFindingsExitsZeroAndWritesItsReport) {
   EXPECT_TRUE(oracle.Calls().empty());
 }
 
+// A report read the next morning says when, against what and with which derivation, never a password.
+TEST_F(CheckCommandTest, TheReportAndTheConsoleSayWhenAndAgainstWhat) {
+  Source({{1, "one"}});
+  EXPECT_EQ(Run(), 0);
+  const std::string html = Read("MgrKestrelCheck_" + stamp + ".html");
+  EXPECT_THAT(html, HasSubstr("<dt>Started</dt><dd>" + std::string(kTestTimestamp) + "</dd>"));
+  EXPECT_THAT(html, HasSubstr("<dt>Duration</dt><dd>0:00:0"));
+  EXPECT_THAT(html, HasSubstr("<dt>SQL Server</dt><dd>srcsrv, database TESSARON</dd>"));
+  EXPECT_THAT(html, Not(HasSubstr("sapw")));
+  EXPECT_THAT(out.str(), HasSubstr("Password derivation: the built-in values\n"));
+  EXPECT_THAT(Read("MgrKestrelError_" + stamp + ".log"), HasSubstr("Password derivation: the built-in values"));
+}
+
 TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
   Source({{1, "one"}, {2, "too long<&>"}, {3, "   "}});
   EXPECT_EQ(Run(), 1);

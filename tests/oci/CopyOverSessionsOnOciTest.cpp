@@ -81,7 +81,9 @@ TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWith
   t.ctx.OnTableCopied = [&](const std::string& table, long long rows, double) {
     consoleLines.insert(table);
     consoleRows += rows;
-    if (table == "tRX_SysNo") EXPECT_EQ(rows, 32760);
+    if (table == "tRX_SysNo") {
+      EXPECT_EQ(rows, 32760);
+    }
   };
   CopyRowsStep(t.ctx);
 

@@ -196,6 +196,32 @@ TEST_F(WizardTest, ProcessAddsTheStartBannerOnlyToAnEmptyLog) {
   EXPECT_TRUE(t.ui.shellOpens.empty());
 }
 
+// The Done boxes tick at a step's end whatever it met: the status bar tells what each Process added
+// to the run log, the error the window's box shows included.
+TEST_F(WizardTest, EachProcessTellsTheErrorsItAddedToTheRunLog) {
+  t.ctx.form.pc.SetActivePage(Page::tsFinish);
+  t.ctx.form.cbFinishTessaronExe.SetChecked(false);
+  w.bProcessClick();
+  EXPECT_EQ(t.ctx.sb.PanelStep, "Process");
+  EXPECT_EQ(t.ctx.sb.PanelObject, "no errors");
+  EXPECT_TRUE(t.ctx.sb.Visible);
+
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  for (CheckBox* box : {&t.ctx.form.cbMigrateTablesCreateTables, &t.ctx.form.cbMigrateTablesCopyRows,
+                        &t.ctx.form.cbMigrateTablesCreateIndexes, &t.ctx.form.cbMigrateTablesCreateRIs,
+                        &t.ctx.form.cbMigrateProgramSupportObjects, &t.ctx.form.cbMigrateProgramSQLObjects,
+                        &t.ctx.form.cbMigrateProgramSQLis, &t.ctx.form.cbMigrateTessaronIni})
+    box->SetChecked(false);
+  try {
+    w.bProcessClick();  // the Migrate page without the Oracle session
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    w.ErrorShown(e.what());
+  }
+  EXPECT_EQ(w.ProcessFailures(), 1);
+  EXPECT_EQ(t.ctx.sb.PanelObject, "1 error");
+}
+
 TEST_F(WizardTest, BackAndNextWrapAroundAndSkipHiddenTabs) {
   struct Case {
     Page from;
