@@ -22,9 +22,10 @@
 // With --verify the arrays' run is made five more times with the content verification and five
 // times without, in turn; the best of each prints what the verification cost beside the copy's
 // time, then the Oracle read alone.
-// A table whose every row the target refuses (a check no row meets), with the run log kept in the
-// journal as the program keeps it and the error-log file written at the end: the peak memory of a
-// tenth of the rows and of all of them, each in a process of its own, must be about the same.
+// A table whose every row the target refuses (a check no row meets), the run log kept in the
+// journal and the run closed as the program closes it (error-log file, settings, report): the peak
+// memory of a tenth of the rows and of all of them, each in a process of its own, must be about
+// the same.
 //
 //   bench_copy_rows --refuse-all [rows]      (rows: 200000 by default)
 
@@ -50,10 +51,9 @@
 #include "db/odbc/OdbcDriver.h"
 #include "shell/Context.h"
 #include "tables/ContentVerify.h"
-#include "shell/ErrorLogFile.h"
-#include "shell/RunJournal.h"
 #include "tables/CopyRows.h"
 #include "tables/CopyRules.h"
+#include "wizard/Wizard.h"
 
 namespace {
 
@@ -416,26 +416,25 @@ int RefuseAllOnce(int rows) {
   NullUi ui;
   const std::string exeDir = dir.string() + "/";
   Context ctx(ui, exeDir, "bench");
-  RunJournal journal(exeDir, LocalNow);
-  ctx.FLog.KeepLinesIn(&journal);
+  // The program's own run log, journal and close.
+  Wizard wizard(ctx);
+  wizard.FIniFileName = exeDir + "bench.ini";
   ctx.SetDrivers({targetDriver.get(), sourceDriver.get(), nullptr});
   ctx.orasORA.Open();
   ctx.mscSQL.Open();
   const long before = MaxRssMb();
   Timer timer;
+  ctx.FLog.StartBanner();
   CopyRowsStep(ctx);
-  const std::string log = WriteErrorLogFile(ctx.FLog, exeDir).value();
-  journal.Remove();
+  if (!wizard.FormClose()) throw std::runtime_error("the close was refused");
+  const std::string log = wizard.LastErrorLogFile();
   const double seconds = timer.WallSeconds();
-  ctx.mscSQL.Close();
-  ctx.orasORA.Close();
   const long long refused = ctx.account.Totals().rowsRefused;
   std::printf(
       "%8d rows, %8lld refused: peak memory %4ld MB (%4ld MB before the step), error-log file %6.1f MB, "
       "%.1f s\n",
       rows, refused, MaxRssMb(), before, static_cast<double>(fs::file_size(log)) / 1e6, seconds);
   std::fflush(stdout);
-  ctx.FLog.LetGoOfStore();
   fs::remove_all(dir);
   return refused == rows ? 0 : 1;
 }

@@ -70,20 +70,27 @@ void SchemaOwner(Context& ctx) {
 
 void CreateStep(Context& ctx) {
   Form& f = ctx.form;
+  // Each part is a step of its own for the report and the console: its failures are counted on it.
   if (f.cbCreateORAUser.Checked()) {
+    ctx.FLog.UnframedStepStart("Create application user");
     ApplicationUser(ctx);
+    ctx.FLog.UnframedStepFinish("Create application user");
     f.cbORAUser.SetChecked(ctx.FScriptOK);
   } else {
     f.cbORAUser.SetChecked(false);
   }
   if (f.cbCreateORAUserAll.Checked()) {
+    ctx.FLog.UnframedStepStart("Create users from database");
     SourceUsers(ctx);
+    ctx.FLog.UnframedStepFinish("Create users from database");
     f.cbORAUserAll.SetChecked(ctx.FScriptOK);
   } else {
     f.cbORAUserAll.SetChecked(false);
   }
   if (f.cbCreateORADatabase.Checked()) {
+    ctx.FLog.UnframedStepStart("Create schema owner");
     SchemaOwner(ctx);
+    ctx.FLog.UnframedStepFinish("Create schema owner");
   } else {
     f.cbORADatabase.SetChecked(false);
   }

@@ -91,6 +91,8 @@ tr.refuse td { background: #fde2e1; }
 tr.fail td { background: #fdebd3; }
 tr.change td { background: #fff6cc; }
 code { font-size: .95em; }
+dl.run { display: grid; grid-template-columns: max-content 1fr; gap: .1em .8em; margin: .3em 0 .6em; }
+dl.run dt { font-weight: 600; } dl.run dd { margin: 0; }
 )css";
 
 }  // namespace
@@ -107,17 +109,29 @@ CheckFiles CheckPathsFor(const std::string& errorLogPath) {
   return {base + ".html", base + ".csv"};
 }
 
-std::string CheckReportHtml(const CheckResult& r) {
+std::string CheckReportHtml(const CheckResult& r, const CheckRunFacts& run) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"/>"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>"
       "<title>MgrKestrel pre-flight check</title><style>";
   out += kStyle;
   out += "</style></head><body>\n<h1>Pre-flight check</h1>\n";
+  // When, against what and how long: a report read the next morning stands on its own.
+  std::string facts;
+  const auto fact = [&facts](const char* label, const std::string& text) {
+    if (!text.empty()) facts += "<dt>" + HtmlText(label) + "</dt><dd>" + HtmlText(text) + "</dd>";
+  };
+  fact("Started", run.started);
+  fact("Finished", run.finished);
+  if (!run.finished.empty()) fact("Duration", run.duration);
+  fact("SQL Server", run.sqlServer);
+  fact("Oracle", run.oracle);
+  if (!facts.empty()) out += "<dl class=\"run\">" + facts + "</dl>\n";
   out += fmt::format("<div class=\"verdict {}\">{}</div>\n", r.Clean() ? "ok" : "fail", HtmlText(Verdict(r)));
   out += "<p>" +
-         HtmlText(fmt::format("{} tables, {} rows scanned, {} values would change.", r.tables.size(),
-                              r.RowsScanned(), r.ValuesChanged())) +
+         HtmlText(fmt::format("{}, {} scanned, {} would change.",
+                              Plural(static_cast<int64_t>(r.tables.size()), "table", "tables"),
+                              Plural(r.RowsScanned(), "row", "rows"), Plural(r.ValuesChanged(), "value", "values"))) +
          "<br/>" + HtmlText(SpaceLine(r.space)) + "</p>\n";
   if (!r.space.note.empty()) out += "<p class=\"note\">" + HtmlText(r.space.note) + "</p>\n";
   // Which keys and foreign keys would fail, right under the verdict.
@@ -136,8 +150,9 @@ std::string CheckReportHtml(const CheckResult& r) {
   if (tables.empty()) out += "<p class=\"note\">No table has findings.</p>\n";
   for (const TableResult* t : tables) {
     out += "<h2>" + HtmlText(t->name) + "</h2>\n<p>" +
-           HtmlText(fmt::format("{} rows scanned, {} would be refused, {} values would change.",
-                                t->rowsScanned, t->rowsRefused, t->valuesChanged)) +
+           HtmlText(fmt::format("{} scanned, {} would be refused, {} would change.",
+                                Plural(t->rowsScanned, "row", "rows"), Plural(t->rowsRefused, "row", "rows"),
+                                Plural(t->valuesChanged, "value", "values"))) +
            "</p>\n<table><thead><tr><th>Finding</th><th>Column</th><th>Rows</th><th>Oracle error</th>"
            "<th>Examples</th></tr></thead><tbody>\n";
     for (const Finding& f : Ordered(*t)) {
@@ -194,20 +209,21 @@ std::string CheckReportCsv(const CheckResult& r) {
   return out;
 }
 
-std::string CheckSummaryText(const CheckResult& r, const std::string& htmlPath) {
-  std::string out = fmt::format(
-      "Check: {} tables, {} rows scanned, {} rows would be refused, {} values would change, {} keys and {} "
-      "foreign keys would fail\n",
-      r.tables.size(), r.RowsScanned(), r.RowsRefused(), r.ValuesChanged(), r.KeysFailing(),
-      r.ForeignKeysFailing());
+std::string CheckSummaryText(const CheckResult& r, const std::string& errors, const std::string& htmlPath) {
+  std::string out = fmt::format("Check: {}, {} scanned, {} would be refused, {} would change, {} and {} would fail\n",
+                                Plural(static_cast<int64_t>(r.tables.size()), "table", "tables"),
+                                Plural(r.RowsScanned(), "row", "rows"), Plural(r.RowsRefused(), "row", "rows"),
+                                Plural(r.ValuesChanged(), "value", "values"), Plural(r.KeysFailing(), "key", "keys"),
+                                Plural(r.ForeignKeysFailing(), "foreign key", "foreign keys"));
   for (const TableResult& t : r.tables) {
     if (!Fails(t)) continue;
     std::string what;
     for (const Finding& f : Ordered(t))
       if (Rank(f.kind) <= 2)
         what += (what.empty() ? "" : ", ") + std::string(FindingName(f.kind)) + " " + std::to_string(f.rows);
-    out += fmt::format("  {}: {} rows would be refused, {} keys and {} foreign keys would fail ({})\n",
-                       t.name, t.rowsRefused, t.keysFailing, t.foreignKeysFailing, what);
+    out += fmt::format("  {}: {} would be refused, {} and {} would fail ({})\n", t.name,
+                       Plural(t.rowsRefused, "row", "rows"), Plural(t.keysFailing, "key", "keys"),
+                       Plural(t.foreignKeysFailing, "foreign key", "foreign keys"), what);
   }
   if (!r.space.Fits())
     out += fmt::format("  no space: {} needed, {} free in tablespace {}\n", MegaBytes(r.space.neededBytes),
@@ -216,13 +232,20 @@ std::string CheckSummaryText(const CheckResult& r, const std::string& htmlPath) 
     if (a.Fails())
       out += fmt::format("  account {}: {}{}: {}\n", a.account, a.finding, a.detail.empty() ? "" : " " + a.detail,
                          a.error);
+  for (const TableResult& t : r.tables) {
+    std::string dropped;
+    for (const Finding& f : t.findings)
+      if (f.kind == FindingKind::DroppedColumn) dropped += (dropped.empty() ? "" : ", ") + f.column;
+    if (!dropped.empty()) out += "  " + t.name + ": source columns without Oracle column: " + dropped + "\n";
+  }
+  out += errors;
   out += "Check report: " + htmlPath + "\n";
   return out;
 }
 
-CheckFiles WriteCheckReport(const CheckResult& r, const std::string& errorLogPath) {
+CheckFiles WriteCheckReport(const CheckResult& r, const std::string& errorLogPath, const CheckRunFacts& run) {
   const CheckFiles files = CheckPathsFor(errorLogPath);
-  WriteFileAtomically(files.html, CheckReportHtml(r), 0600);
+  WriteFileAtomically(files.html, CheckReportHtml(r, run), 0600);
   WriteFileAtomically(files.csv, CheckReportCsv(r), 0600);
   return files;
 }

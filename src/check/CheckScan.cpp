@@ -232,6 +232,7 @@ class Scan {
 
     if (SameTextAscii(table, "tRX_SysNo")) {
       // Generated, not read: Copy Rows writes the numbers 1 to 32760 whatever the source holds.
+      ctx_.sb.PanelCount = "0";
       FinishKeys(t, keys);
       result_.tables.push_back(std::move(t));
       return;
@@ -256,6 +257,7 @@ class Scan {
     } catch (const std::exception& e) {
       // A table Copy Rows could not read either: the run log says why, the check goes on.
       ctx_.FLog.LogLine(table + ": " + e.what());
+      ctx_.FLog.CountFailure(table + ": " + e.what());
       FindingOf(t, FindingKind::TableRefused, "", e.what());
     }
     src.Close();
@@ -376,9 +378,13 @@ class Scan {
 
   // "ORA-12899: value too large for column ... (actual: 5, maximum: 4)" names the row's own
   // figures; the finding keeps the error without them, so that all its rows share one line.
+  // The error as the copy gives it, less the row's own figure (the finding holds many rows):
+  // "... (maximum: 16)".
   static std::string ErrorCode(const std::string& error) {
-    const size_t figures = error.find(" (actual:");
-    return figures == std::string::npos ? error : error.substr(0, figures);
+    const size_t figures = error.find(" (actual: ");
+    if (figures == std::string::npos) return error;
+    const size_t maximum = error.find("maximum: ", figures);
+    return error.substr(0, figures) + (maximum == std::string::npos ? "" : " (" + error.substr(maximum));
   }
 
   void Change(TableResult& t, FindingKind kind, const std::string& column, const std::string& label) {
@@ -392,6 +398,13 @@ class Scan {
     for (const Field* f : fields) {
       std::string v = f->AsString();
       v.resize(Utf8Prefix(v, kExampleValueChars));  // never inside a character
+      // A key value nobody could read otherwise.
+      if (f->IsNull())
+        v = "(null)";
+      else if (v.empty())
+        v = "(empty)";
+      else if (v.find_first_not_of(' ') == std::string::npos)
+        v = v.size() == 1 ? "(1 blank)" : "(" + std::to_string(v.size()) + " blanks)";
       label += (label.empty() ? "" : ", ") + v;
     }
     return label;

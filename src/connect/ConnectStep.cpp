@@ -29,7 +29,7 @@ void OpenWithOneRetry(Connection& connection, const char* wrongLogin, const std:
 void LogConnectionFailure(Context& ctx, const std::string& line) {
   ctx.FLog.LogLine(kSeparatorLine);
   ctx.FLog.LogBlock(line);
-  ctx.FLog.CountFailure();
+  ctx.FLog.CountFailure(line);
 }
 
 }  // namespace

@@ -33,7 +33,11 @@ void OraScript::Execute() {
     if (BeforeExecute) BeforeExecute(sql, omit);
     if (omit) continue;
     try {
-      session_.Conn().Execute(sql);
+      const std::function<void()> execute = [this, &sql] { session_.Conn().Execute(sql); };
+      if (RunStatement)
+        RunStatement(sql, execute);
+      else
+        execute();
     } catch (const DatabaseError& e) {
       ErrorAction action = ErrorAction::Fail;
       if (OnError) OnError(e, Trim(sql), action);

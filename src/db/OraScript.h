@@ -38,6 +38,9 @@ class OraScript {
   std::function<void(const std::string& sql, bool& omit)> BeforeExecute;
   std::function<void(const DatabaseError& error, const std::string& sql, ErrorAction& action)> OnError;
   std::function<void(const std::string& sql)> AfterExecute;
+  // Runs `execute` (the statement's call to the server) and returns or throws as it does; without
+  // it the call runs right here. The window runs it where its own thread stays free.
+  std::function<void(const std::string& sql, const std::function<void()>& execute)> RunStatement;
 
  private:
   OraSession& session_;

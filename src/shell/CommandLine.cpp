@@ -1,5 +1,7 @@
 #include "shell/CommandLine.h"
 
+#include <fmt/format.h>
+
 #include <string_view>
 
 #include "db/TextUtil.h"
@@ -14,25 +16,29 @@ namespace {
 struct Switch {
   std::string_view name;
   std::string_view usage;  // its part of the usage line; empty for a switch the line leaves out
+  std::string_view help;   // its line in the help text; empty for a spelling of another's
   void (*apply)(CommandLine& cl, std::string_view value);
 };
 
 constexpr Switch kSwitches[] = {
-    {"/A", "[/A]", [](CommandLine& cl, std::string_view) { cl.autoRun = true; }},
-    {"/VTD", "[/VTD]", [](CommandLine& cl, std::string_view) { cl.makeSnapshots = true; }},
-    {"/CHECK", "[/CHECK]", [](CommandLine& cl, std::string_view) { cl.check = true; }},
-    {"/RESUME", "[/RESUME]", [](CommandLine& cl, std::string_view) { cl.resume = true; }},
-    {"/SAMPLE", "[/SAMPLE[=<folder>[,rows=<n>]]]", [](CommandLine& cl, std::string_view) { cl.sample = true; }},
-    {"/SAMPLE=", "",
+    {"/A", "[/A]", "run every checked step unattended, then close",
+     [](CommandLine& cl, std::string_view) { cl.autoRun = true; }},
+    {"/VTD", "[/VTD]", "write the snapshot files from the SQL Server catalogue first", [](CommandLine& cl, std::string_view) { cl.makeSnapshots = true; }},
+    {"/CHECK", "[/CHECK]", "check, without writing to Oracle, what the migration would refuse or change", [](CommandLine& cl, std::string_view) { cl.check = true; }},
+    {"/RESUME", "[/RESUME]", "take up the last unfinished run and do only what is left", [](CommandLine& cl, std::string_view) { cl.resume = true; }},
+    {"/SAMPLE", "[/SAMPLE[=<folder>[,rows=<n>]]]",
+     "make or reuse the sample site (kestrel-sample/ by default) and run on it; its Oracle is the stand-in",
+     [](CommandLine& cl, std::string_view) { cl.sample = true; }},
+    {"/SAMPLE=", "", "",
      [](CommandLine& cl, std::string_view v) {
        cl.sample = true;
        cl.sampleValue = std::string(v.substr(0, 1000));
      }},
-    {"/INI=", "[/INI=<settings file>]",
+    {"/INI=", "[/INI=<settings file>]", "the settings file (default: the program's path ending in .ini)",
      [](CommandLine& cl, std::string_view v) { cl.iniFileName = Trim(v.substr(0, 1000)); }},
-    {"/?", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
-    {"-H", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
-    {"--HELP", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
+    {"/?", "", "this text (also -h, --help)", [](CommandLine& cl, std::string_view) { cl.help = true; }},
+    {"-H", "", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
+    {"--HELP", "", "", [](CommandLine& cl, std::string_view) { cl.help = true; }},
 };
 
 }  // namespace
@@ -60,6 +66,16 @@ std::string UsageLine() {
   for (const Switch& s : kSwitches)
     if (!s.usage.empty()) line += " " + std::string(s.usage);
   return line;
+}
+
+std::string HelpText() {
+  std::string text = UsageLine() + "\n";
+  for (const Switch& s : kSwitches) {
+    if (s.help.empty()) continue;
+    const std::string name = s.usage.empty() ? std::string(s.name) : std::string(s.usage.substr(1, s.usage.size() - 2));
+    text += fmt::format("  {:<23} {}\n", name, s.help);
+  }
+  return text;
 }
 
 std::string DefaultIniPath(const std::string& exePath) {

@@ -33,6 +33,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]": one line,
 // built from the switch table.
 std::string UsageLine();
+// The usage line, then one line per switch saying what it does (--help).
+std::string HelpText();
 
 // The executable's path with its extension replaced by ".ini", or ".ini" appended when its file
 // name has none.

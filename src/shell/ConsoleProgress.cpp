@@ -36,6 +36,8 @@ void ConsoleProgress::Line(const std::string& text) {
 void ConsoleProgress::Step(const StepRecord& step) {
   if (!step.finished) {
     step_ = step.label;
+    stepStart_ = lastStepLine_ = steady_();
+    stepShown_.clear();
     table_.clear();
     tableDone_ = true;
     Line(step.label + " started");
@@ -52,9 +54,47 @@ void ConsoleProgress::TableCopied(const std::string& table, long long rows, doub
                    Rate(rows, seconds)));
 }
 
+void ConsoleProgress::Waiting(const std::string& statement, long long seconds) {
+  // Each second of the wait: no step line meanwhile, the waiting line tells more.
+  lastStepLine_ = steady_();
+  if (seconds < waitShown_) waitShown_ = 0;  // another statement
+  if (seconds < 10 || seconds - waitShown_ < 10) return;
+  waitShown_ = seconds;
+  Line(fmt::format("waiting on Oracle: {}, {} s", statement, seconds));
+}
+
+void ConsoleProgress::StepProgress(TimePoint now) {
+  if (now - lastStepLine_ < interval_) return;
+  const int position = sb_.pb.Position;
+  const int max = sb_.pb.Max;
+  const std::string shown = fmt::format("{}\n{}\n{}", sb_.PanelObject, sb_.PanelCount, position);
+  if (shown == stepShown_) return;
+  stepShown_ = shown;
+  lastStepLine_ = now;
+  if (step_ == "Copy Rows") {
+    // Over several sessions: PanelCount holds the rows of every table, `pb` their share of all.
+    const long long done = std::atoll(sb_.PanelCount.c_str());
+    const double share = max > 0 ? static_cast<double>(position) / max : 0;
+    const double elapsed = Seconds(stepStart_, now);
+    const std::string left = share > 0 ? Duration(elapsed * (1 - share) / share) : "?";
+    Line(fmt::format("{}: {} rows, {:.0f}%, {} rows/s, {} left; under way: {}", step_, done, share * 100,
+                     Rate(done, elapsed), left, sb_.PanelObject));
+    return;
+  }
+  std::string text = step_ + ":";
+  if (!sb_.PanelObject.empty()) text += " " + sb_.PanelObject;
+  if (!sb_.PanelCount.empty()) text += (sb_.PanelObject.empty() ? " " : ", ") + sb_.PanelCount;
+  if (position > 0) text += fmt::format(" ({} of {})", position, max);
+  Line(text);
+}
+
 void ConsoleProgress::Repainted() {
-  if (step_.empty() || !sb_.DetailVisible) return;
+  if (step_.empty()) return;
   const TimePoint now = steady_();
+  if (!sb_.DetailVisible) {
+    StepProgress(now);
+    return;
+  }
   if (sb_.PanelObject != table_) {
     table_ = sb_.PanelObject;
     tableDone_ = false;

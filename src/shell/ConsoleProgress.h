@@ -12,6 +12,16 @@
 // (or the table's account, see FollowAccount).
 // While a table runs, a line at most every `interval` gives pbDet's position of its maximum
 // (the source's record count), when it has moved on since the last line.
+//
+// A step without a table's bar (tables copied over several sessions, indexes, keys) gets a line
+// at most every `interval` when its status bar has moved on:
+//
+//   07:08:14 Copy Rows: 450000 rows, 45%, 90000 rows/s, 0:00:06 left; under way: tBig, tOther
+//   07:08:14 Create Indexes: tBig, IX_TBIG_2 (12 of 40)
+//
+// and a statement that keeps the run waiting on Oracle a line every 10 seconds:
+//
+//   07:08:24 waiting on Oracle: begin dbms_stats.gather_schema_stats('MIROTEK55'); end;, 10 s
 
 #include <chrono>
 #include <functional>
@@ -45,11 +55,14 @@ class ConsoleProgress {
   // A table whose copy ran beside others has ended: its line, as Repainted writes it for a table
   // the status bar followed.
   void TableCopied(const std::string& table, long long rows, double seconds);
+  // A statement has kept the run waiting `seconds` (Context::OnWaiting).
+  void Waiting(const std::string& statement, long long seconds);
   // Text of the run's end (the report's summary), as it stands.
   void Print(const std::string& text) { out_ << text << std::flush; }
 
  private:
   void Line(const std::string& text);
+  void StepProgress(TimePoint now);
   std::ostream& out_;
   const StatusBar& sb_;
   const std::chrono::milliseconds interval_;
@@ -63,6 +76,10 @@ class ConsoleProgress {
   long long shownRows_ = 0;  // pbDet's position in the table's last progress line
   TimePoint tableStart_{};
   TimePoint lastLine_{};
+  TimePoint stepStart_{};
+  TimePoint lastStepLine_{};
+  std::string stepShown_;    // the status bar in the step's last line
+  long long waitShown_ = 0;  // the seconds in the last waiting line
 };
 
 // "h:mm:ss".

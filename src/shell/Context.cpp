@@ -41,7 +41,7 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
   };
   orasORA.OnSchemaDropped = [this](const std::string& line) {
     FLog.LogLine(line);
-    FLog.CountFailure();
+    FLog.CountFailure(line);
   };
   orasScript.OnError = [this](const DatabaseError& e, const std::string& sql, ErrorAction& action) {
     orasScriptError(e, sql, action);

@@ -58,6 +58,9 @@ class Context {
   // A table copied over several sessions has ended, with the rows its copy counted (the console
   // prints its line; with one session the status bar tells it).
   std::function<void(const std::string& table, long long rows, double seconds)> OnTableCopied;
+  // A statement has kept the run waiting on Oracle for `seconds` (whole seconds, told once a
+  // second from the first); `statement` is its start, on one line.
+  std::function<void(const std::string& statement, long long seconds)> OnWaiting;
   // The run's progress file: what is done, what a resume leaves out.
   ResumePolicy resume;
 

@@ -88,6 +88,22 @@ PasswordDerivation ReadDerivation(const IniFile& ini) {
   return d;
 }
 
+std::string DerivationInEffect(const IniFile& ini) {
+  static constexpr const char* kKeys[] = {"ScrambleKey", "Multiplier", "Addend", "Prefix", "Suffix",
+                                          "LeadingLetter"};
+  std::string named;
+  size_t count = 0;
+  for (const char* key : kKeys) {
+    if (ini.ReadString(kSection, key, kMissing) == kMissing) continue;
+    named += (named.empty() ? "" : ", ") + std::string(key);
+    ++count;
+  }
+  const std::string where = std::string(" from [") + kSection + "] of " + ini.FileName();
+  if (count == 0) return "Password derivation: the built-in values";
+  if (count == std::size(kKeys)) return "Password derivation: all six values" + where;
+  return "Password derivation: " + named + where + ", the others built-in";
+}
+
 void LoadPasswordDerivation(const std::vector<std::string>& args, const std::string& exePath) {
   UsePasswordDerivation(ReadDerivation(IniFile(SettingsFilePath(ParseCommandLine(args), exePath))));
 }

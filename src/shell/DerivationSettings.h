@@ -26,6 +26,11 @@ class DerivationError : public std::runtime_error {
 // value. Throws DerivationError for the first value outside its form.
 PasswordDerivation ReadDerivation(const IniFile& ini);
 
+// Which derivation values are in effect, named and never shown (they make passwords):
+// "Password derivation: the built-in values", or "Password derivation: Prefix, Suffix from
+// [Derivation] of <file>, the others built-in", or "... all six from [Derivation] of <file>".
+std::string DerivationInEffect(const IniFile& ini);
+
 // Reads [Derivation] from the settings file the command line selects and makes its values the
 // active ones. Throws DerivationError.
 void LoadPasswordDerivation(const std::vector<std::string>& args, const std::string& exePath);

@@ -68,6 +68,12 @@ std::string Unquote(std::string v) {
   return v;
 }
 
+std::string Reason(int code) {
+  return std::strerror(code);
+}
+
+}  // namespace
+
 bool ParseInteger(const std::string& s, long& out) {
   size_t i = 0;
   bool negative = false;
@@ -96,12 +102,6 @@ bool ParseInteger(const std::string& s, long& out) {
   out = static_cast<long>(negative ? -value : value);
   return true;
 }
-
-std::string Reason(int code) {
-  return std::strerror(code);
-}
-
-}  // namespace
 
 IniFile::IniFile(std::string fileName, Permissions permissions)
     : fileName_(std::move(fileName)), permissions_(permissions) {}

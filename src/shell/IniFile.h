@@ -20,6 +20,10 @@
 
 namespace kestrel {
 
+// An integer as the settings file holds one: decimal, or hexadecimal after "0x" (32 bits, so
+// 0xFFFFFFFF is -1), with an optional sign. False for anything else, `out` then unchanged.
+bool ParseInteger(const std::string& s, long& out);
+
 // One key and its value.
 struct IniEntry {
   std::string section;

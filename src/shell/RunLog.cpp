@@ -82,28 +82,32 @@ void RunLog::LogBlock(const std::string& text) {
   LogLine(kSeparatorLine);
 }
 
-void RunLog::StepStart(const std::string& label) {
+void RunLog::Start(const std::string& label, bool framed) {
   StepRecord step;
   step.label = label;
   step.start = Now();
   step.started = std::chrono::steady_clock::now();
-  LogLine(kSeparatorLine);
-  LogBlock(label + " Start at: " + Timestamp(step.start));
+  step.framed = framed;
+  if (framed) {
+    LogLine(kSeparatorLine);
+    LogBlock(label + " Start at: " + Timestamp(step.start));
+  }
   steps_.push_back(std::move(step));
   if (OnStep) OnStep(steps_.back());
 }
 
-void RunLog::StepFinish(const std::string& label) {
-  const std::tm now = Now();
-  LogLine(kSeparatorLine);
-  LogBlock(label + " Finish at: " + Timestamp(now));
+void RunLog::Finish(const std::string& label, const std::tm& now) {
   // The latest unfinished step of that label; a finish without a start (the finish banner) is
   // recorded on its own.
   StepRecord* step = nullptr;
   for (auto it = steps_.rbegin(); it != steps_.rend() && step == nullptr; ++it)
     if (!it->finished && it->label == label) step = &*it;
   if (step == nullptr) {
-    steps_.push_back(StepRecord{label, now, now, false, std::chrono::steady_clock::now(), 0});
+    StepRecord alone;
+    alone.label = label;
+    alone.start = now;
+    alone.started = std::chrono::steady_clock::now();
+    steps_.push_back(std::move(alone));
     step = &steps_.back();
   }
   step->finish = now;
@@ -112,14 +116,49 @@ void RunLog::StepFinish(const std::string& label) {
   if (OnStep) OnStep(*step);
 }
 
-void RunLog::Error(const std::string& text) {
+void RunLog::StepStart(const std::string& label) {
+  Start(label, true);
+}
+
+void RunLog::StepFinish(const std::string& label) {
+  const std::tm now = Now();
+  LogLine(kSeparatorLine);
+  LogBlock(label + " Finish at: " + Timestamp(now));
+  Finish(label, now);
+}
+
+void RunLog::UnframedStepStart(const std::string& label) {
+  Start(label, false);
+}
+
+void RunLog::UnframedStepFinish(const std::string& label) {
+  Finish(label, Now());
+}
+
+void RunLog::Count(const std::string& message) {
   ++failures_;
+  // Steps do not nest: the latest, while unfinished (an error that left it counts on it too).
+  StepRecord* step = nullptr;
+  if (!steps_.empty() && !steps_.back().finished && steps_.back().label != kStartBannerLabel)
+    step = &steps_.back();
+  for (auto it = steps_.rbegin(); it != steps_.rend() && step == nullptr; ++it)
+    if (it->label == kStartBannerLabel) step = &*it;
+  if (step == nullptr) return;
+  if (step->failures++ == 0) step->firstFailure = message;
+}
+
+void RunLog::CountFailure(const std::string& message) {
+  Count(message);
+}
+
+void RunLog::Error(const std::string& text) {
+  Count(text);
   errors_.push_back(text);
   LogLine("Error: " + text);
 }
 
 void RunLog::ErrorEntry(const std::string& statement, const std::string& message, const std::string& detail) {
-  ++failures_;
+  Count(message);
   LogLine(kSeparatorLine);
   LogLine(statement);
   LogLine(kDashesLine);

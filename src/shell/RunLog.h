@@ -36,6 +36,9 @@ struct StepRecord {
   bool finished = false;
   std::chrono::steady_clock::time_point started{};
   double seconds = 0;  // from StepStart to StepFinish; 0 while unfinished
+  bool framed = true;  // the run log holds its Start and Finish lines
+  int failures = 0;    // failures counted while it was the step under way
+  std::string firstFailure;  // the first one's message
 };
 
 // Where the run log's lines are kept.
@@ -67,6 +70,10 @@ class RunLog {
   void StepStart(const std::string& label);
   // Separator line, then LogBlock(label + " Finish at: " + timestamp).
   void StepFinish(const std::string& label);
+  // A step whose work the run log does not frame with lines (Connect, Create, Validation, the client
+  // settings and launch): recorded for the report and OnStep all the same.
+  void UnframedStepStart(const std::string& label);
+  void UnframedStepFinish(const std::string& label);
   void StartBanner() { StepStart(kStartBannerLabel); }
   void FinishBanner() { StepFinish(kFinishBannerLabel); }
   // Separator, statement (or query text), dashes, message, `detail` when not empty (one line that
@@ -78,9 +85,10 @@ class RunLog {
   // The texts of every Error so far, in order.
   const std::vector<std::string>& Errors() const { return errors_; }
   // Counts a failure that was logged in another form (a table's error line, a connection
-  // failure line, a failed upgrade-step export).
-  void CountFailure() { ++failures_; }
-  // Error entries and other failures logged so far.
+  // failure line, a failed upgrade-step export); `message` is what the report shows of it.
+  void CountFailure(const std::string& message);
+  // Error entries and other failures logged so far. Each is counted also on the step under way
+  // (the latest, while unfinished), or, outside every step, on the start banner's record.
   int Failures() const { return failures_; }
 
   // Called with every line as it is appended (the run's journal, the console).
@@ -101,6 +109,9 @@ class RunLog {
   std::tm Now() const { return clock_(); }
 
  private:
+  void Start(const std::string& label, bool framed);
+  void Finish(const std::string& label, const std::tm& now);
+  void Count(const std::string& message);
   Clock clock_;
   LineStore* store_ = nullptr;
   std::vector<std::string> memory_;  // the lines while no store is given

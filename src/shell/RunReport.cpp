@@ -15,9 +15,9 @@ constexpr std::string_view kLogPrefix = "MgrKestrelError_";
 constexpr std::string_view kLogSuffix = ".log";
 constexpr std::string_view kReportPrefix = "MgrKestrelReport_";
 
-std::string Joined(const std::vector<std::string>& names) {
+std::string Joined(const std::vector<std::string>& names, const char* between = ";") {
   std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : ";") + n;
+  for (const std::string& n : names) out += (out.empty() ? "" : between) + n;
   return out;
 }
 
@@ -61,7 +61,20 @@ std::string RunReportCsv(const RunAccount& account) {
   return out;
 }
 
-std::string RunSummaryText(const RunAccount& account, const std::string& reportPath) {
+std::string StepName(const StepRecord& step) {
+  return step.label == kStartBannerLabel ? "Outside the steps" : step.label;
+}
+
+std::string RunErrorsText(const RunFacts& facts, const std::string& errorLogPath) {
+  std::string out = fmt::format("Errors: {}\n", facts.failures);
+  for (const StepRecord& s : facts.steps)
+    if (s.failures > 0) out += fmt::format("  {}: {}, the first: {}\n", StepName(s), s.failures, s.firstFailure);
+  if (!errorLogPath.empty()) out += "Error log: " + errorLogPath + "\n";
+  return out;
+}
+
+std::string RunSummaryText(const RunFacts& facts, const RunAccount& account, const std::string& errorLogPath,
+                           const std::string& reportPath) {
   std::string out;
   if (!account.Ran()) {
     out += "Copy Rows did not run.\n";
@@ -98,7 +111,11 @@ std::string RunSummaryText(const RunAccount& account, const std::string& reportP
           break;
       }
     }
+    for (const TableAccount& t : account.Tables())
+      if (!t.sourceOnlyColumns.empty())
+        out += fmt::format("Source columns without Oracle column: {}: {}\n", t.name, Joined(t.sourceOnlyColumns, ", "));
   }
+  out += RunErrorsText(facts, errorLogPath);
   if (!reportPath.empty()) out += "Report: " + reportPath + "\n";
   return out;
 }
@@ -108,7 +125,12 @@ RunFacts FactsOf(const RunLog& log) {
 }
 
 void AddFinishBanner(RunFacts& facts, const std::tm& now) {
-  facts.steps.push_back(StepRecord{kFinishBannerLabel, now, now, true, std::chrono::steady_clock::now(), 0});
+  StepRecord banner;
+  banner.label = kFinishBannerLabel;
+  banner.start = banner.finish = now;
+  banner.finished = true;
+  banner.started = std::chrono::steady_clock::now();
+  facts.steps.push_back(std::move(banner));
 }
 
 ReportFiles WriteRunReport(const RunFacts& log, const RunAccount& account, const std::string& errorLogPath,

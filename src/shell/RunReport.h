@@ -53,9 +53,21 @@ inline std::string RunReportHtml(const RunLog& log, const RunAccount& account, c
 // the step copied them, with the HTML table's figures and the unmatched column names.
 std::string RunReportCsv(const RunAccount& account);
 
-// The lines an unattended run prints at its end: the totals, then every table that is not
-// complete (mismatch, stopped, refused rows), then where the report is.
-std::string RunSummaryText(const RunAccount& account, const std::string& reportPath);
+// The lines an unattended run prints at its end: Copy Rows' totals, every table that is not
+// complete (mismatch, stopped, refused rows), the source columns no Oracle column took, then
+// RunErrorsText, then where the report is.
+std::string RunSummaryText(const RunFacts& facts, const RunAccount& account, const std::string& errorLogPath,
+                           const std::string& reportPath);
+// The run's failures (the error-log file's entries), every step that had any with its count and
+// first message, and the error-log file's path:
+//   Errors: 4
+//     Supporting Objects: 3, the first: ORA-00942: table or view does not exist
+//     Copy Rows: 1, the first: ...
+//   Error log: /srv/kestrel/MgrKestrelError_20261214031500.log
+std::string RunErrorsText(const RunFacts& facts, const std::string& errorLogPath);
+// A step's name as the report and the console show it (the start banner's record holds what
+// failed outside every step).
+std::string StepName(const StepRecord& step);
 
 // Writes both files beside the error-log file (whole or not at all, owner-only like it) and
 // returns their paths. Throws std::runtime_error naming the file that cannot be written.

@@ -155,19 +155,27 @@ void Steps(std::string& out, const RunFacts& log) {
   out += "<h2>Steps</h2>\n";
   std::string rows;
   for (const StepRecord& s : log.steps) {
-    if (s.label == kStartBannerLabel || s.label == kFinishBannerLabel) continue;
-    rows +=
-        "<tr><td>" + Html(s.label) + "</td><td>" + Html(Timestamp(s.start)) + "</td><td>" +
-        (s.finished ? Html(Timestamp(s.finish)) : std::string("<span class=\"mark\">did not finish</span>")) +
-        "</td><td class=\"n\">" + (s.finished ? Html(Duration(s.seconds)) : std::string()) + "</td></tr>\n";
+    // The start banner's record stands for what failed outside every step, shown only then.
+    const bool banner = s.label == kStartBannerLabel;
+    if ((banner && s.failures == 0) || s.label == kFinishBannerLabel) continue;
+    const std::string errors =
+        s.failures == 0 ? std::string("0")
+                        : fmt::format("<span class=\"mark\">{}</span>", s.failures);
+    rows += "<tr><td>" + Html(StepName(s)) + "</td><td>" + (banner ? "" : Html(Timestamp(s.start))) +
+            "</td><td>" +
+            (banner         ? std::string()
+             : s.finished ? Html(Timestamp(s.finish))
+                          : std::string("<span class=\"mark\">did not finish</span>")) +
+            "</td><td class=\"n\">" + (s.finished ? Html(Duration(s.seconds)) : std::string()) +
+            "</td><td class=\"n\">" + errors + "</td><td>" + Html(s.firstFailure) + "</td></tr>\n";
   }
   if (rows.empty()) {
-    out += "<p class=\"none\">No migration step ran.</p>\n";
+    out += "<p class=\"none\">No step ran.</p>\n";
     return;
   }
   out +=
       "<div class=\"scroll\"><table class=\"steps\"><thead><tr><th>Step</th><th>Start</th><th>Finish</th>"
-      "<th class=\"n\">Duration</th></tr></thead>\n<tbody>\n" +
+      "<th class=\"n\">Duration</th><th class=\"n\">Errors</th><th>First error</th></tr></thead>\n<tbody>\n" +
       rows + "</tbody></table></div>\n";
 }
 

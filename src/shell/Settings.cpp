@@ -88,7 +88,8 @@ std::vector<SettingValue> UnclearStepBoxes(const IniFile& ini) {
   for (const Key& k : kKeys) {
     if (!k.box) continue;
     std::optional<std::string> v = ini.Find(k.section, k.name);
-    if (v && *v != "0" && *v != "1") unclear.push_back({k.section, k.name, *v});
+    long n;
+    if (v && !ParseInteger(*v, n)) unclear.push_back({k.section, k.name, *v});
   }
   return unclear;
 }

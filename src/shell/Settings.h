@@ -28,9 +28,9 @@ void SaveSettings(IniFile& ini, const std::vector<SettingValue>& values);
 // [Catalogue], [Derivation]).
 const std::vector<std::string>& KnownSections();
 
-// Every check-box key present in the file whose value is not exactly "0" or "1" (after the
-// reader's trimming), as "section, key, value" in key order; the window would read such a value
-// by the integer rule, which an unattended run must not guess at.
+// Every check-box key present in the file whose value is not an integer (after the reader's
+// trimming), as "section, key, value" in key order: the window would read it as unchecked, which
+// an unattended run must not guess at. Any integer reads as the window reads it, non-zero checked.
 std::vector<SettingValue> UnclearStepBoxes(const IniFile& ini);
 
 }  // namespace kestrel

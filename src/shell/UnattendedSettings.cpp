@@ -37,7 +37,7 @@ void RequireUnattendedSettings(const IniFile& ini) {
   if (!unclear.empty()) {
     const SettingValue& v = unclear.front();
     throw SettingsFileError(About(ini) + ", section [" + v.section + "]: " + v.key + "=" + v.value +
-                            " is neither 0 nor 1 (1 runs the step, 0 leaves it out)");
+                            " is not an integer (1 runs the step, 0 leaves it out)");
   }
 }
 

@@ -161,7 +161,7 @@ void NoteTableError(CopySession& s, CopyOutlet& out, TableAccount& account, cons
   }
   out.Log([&](RunLog& log, bool&) {
     log.LogLine(message);
-    log.CountFailure();
+    log.CountFailure(message);
   });
   if (account.tableError.empty()) account.tableError = message;
 }

@@ -307,7 +307,7 @@ class Worker : public CopyOutlet {
       if (account.tableError.empty()) account.tableError = *gone;
       Log([&](RunLog& log, bool&) {
         log.LogLine(*gone);
-        log.CountFailure();
+        log.CountFailure(*gone);
       });
     }
     if (stopped) {
@@ -408,7 +408,7 @@ bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables, cons
       workers.push_back(std::move(worker));
     } catch (const std::exception& e) {
       ctx.FLog.LogLine(e.what());
-      ctx.FLog.CountFailure();
+      ctx.FLog.CountFailure(e.what());
     }
   }
   if (workers.empty()) return false;
@@ -446,7 +446,7 @@ bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables, cons
     for (const FinishedTable& f : shared.finished) {
       // The progress file is written on this thread only.
       RecordCopy(ctx, f.account);
-      if (ctx.OnTableCopied) ctx.OnTableCopied(f.account.name, f.rows, f.seconds);
+      if (ctx.OnTableCopied) ctx.OnTableCopied(f.account.name, f.account.rowsRead, f.seconds);
     }
     shared.finished.clear();
     if (!stopSignal) {
@@ -472,7 +472,7 @@ bool CopyOverSessions(Context& ctx, const std::vector<std::string>& tables, cons
                                            : "Table " + t.plan->name + " not copied: no copy session is left";
     if (!stopSignal) {
       ctx.FLog.LogLine(message);
-      ctx.FLog.CountFailure();
+      ctx.FLog.CountFailure(message);
     }
     if (t.account.tableError.empty()) t.account.tableError = message;
     t.account.seconds = t.started ? SecondsSince(t.start) : 0;

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardItemModel>
+
+#include <cstdio>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
@@ -327,7 +329,10 @@ void TfMain::Bind() {
   pc->setCurrentIndex(static_cast<int>(pcModel.ActivePage()));
   auto wizardChange = std::move(pcModel.OnChange);
   pcModel.OnChange = [this, wizardChange](Page p) {
-    pc->setCurrentIndex(static_cast<int>(p));
+    {
+      QSignalBlocker block(pc);
+      pc->setCurrentIndex(static_cast<int>(p));
+    }
     try {
       if (wizardChange) wizardChange(p);
     } catch (...) {
@@ -336,8 +341,15 @@ void TfMain::Bind() {
     }
     FillTablespaceList();
   };
-  connect(pc, &QTabWidget::currentChanged, this,
-          [this](int i) { Guarded([&] { ctx_.form.pc.SetActivePage(static_cast<Page>(i)); }); });
+  connect(pc, &QTabWidget::currentChanged, this, [this](int i) {
+    // A run shows the page it works on: a click on a tab meanwhile changes nothing.
+    if (running_) {
+      QSignalBlocker block(pc);
+      pc->setCurrentIndex(static_cast<int>(ctx_.form.pc.ActivePage()));
+      return;
+    }
+    Guarded([&] { ctx_.form.pc.SetActivePage(static_cast<Page>(i)); });
+  });
   unbind_.push_back([&pcModel] { pcModel.OnChange = nullptr; });
 }
 
@@ -468,12 +480,22 @@ void TfMain::closeEvent(QCloseEvent* event) {
   // Only the run itself may close the window while it is under way (its end, a stop signal).
   if (running_ && !closingByProgram_) return;
   Guarded([&] {
-    if (wizard_.FormClose()) event->accept();
+    if (!wizard_.FormClose()) return;
+    event->accept();
+    // Where the record went, before the window goes (an unattended run prints it itself).
+    const std::string where = wizard_.ClosingText();
+    if (where.empty() || wizard_.FAutoRun) return;
+    std::fputs(where.c_str(), stdout);
+    std::fflush(stdout);
+    if (!Headless())
+      QMessageBox(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), Q(where), QMessageBox::Ok, this)
+          .exec();
   });
 }
 
 void TfMain::PlaceStatusBar() {
-  QWidget* page = running_ ? pc->currentWidget() : tsMigrate;
+  // After a Process the status bar tells its errors on the page that ran.
+  QWidget* page = running_ || ctx_.sb.Visible ? pc->currentWidget() : tsMigrate;
   if (sb->parentWidget() == page) return;
   const QRect at = sb->geometry();
   sb->setParent(page);

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (commandLine.help) {
-    std::cout << kestrel::UsageLine() << std::endl;
+    std::cout << kestrel::HelpText() << std::flush;
     return 0;
   }
   std::string sampleExePath;

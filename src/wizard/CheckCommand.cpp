@@ -9,8 +9,10 @@
 #include "db/TextUtil.h"
 #include "shell/CommandLine.h"
 #include "shell/ConsoleProgress.h"
+#include "shell/DerivationSettings.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
+#include "shell/RunReport.h"
 #include "shell/Settings.h"
 #include "shell/UnattendedSettings.h"
 #include "wizard/Wizard.h"
@@ -37,6 +39,7 @@ void CheckCommand::Prepare(const std::vector<std::string>& args, const std::stri
   }
   LoadSettings(ini, ctx_.form);
   ctx_.config = Config::Read(ini);
+  derivation_ = DerivationInEffect(ini);
 }
 
 int CheckCommand::Run(std::ostream& out, std::ostream& err) {
@@ -44,12 +47,23 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
   ctx_.FLog.OnStep = [&console](const StepRecord& step) { console.Step(step); };
   ctx_.relay.OnDrawn = [&console](bool) { console.Repainted(); };
   ctx_.FLog.StartBanner();
+  CheckRunFacts facts;
+  facts.started = Timestamp(ctx_.FLog.Steps().back().start);
+  const auto started = ctx_.FLog.Steps().back().started;
+  const Form& f = ctx_.form;
+  facts.sqlServer = f.eSQLServer.Text() + ", database " + f.eSQLDatabase.Text();
+  if (f.cbConnectORA.Checked())
+    facts.oracle = f.eORAHost.Text() + ":" + f.eORAPort.Text() + ":" + f.eORASID.Text() + ", schema " +
+                   f.eORADatabaseName.Text();
+  ctx_.FLog.LogLine(derivation_);
+  out << derivation_ << "\n";
 
   int status = kExitOk;
   std::optional<CheckResult> result;
   try {
     if (!refusal_.empty()) throw SettingsFileError(refusal_);
     if (makeSnapshots_) lMirotekClick(ctx_);
+    ctx_.FLog.UnframedStepStart("Connect");
     ConnectSqlServer(ctx_);
     if (!ctx_.mscSQL.Connected())
       throw std::runtime_error("SQL Server not reached (" + ctx_.form.eSQLServer.Text() + ")");
@@ -57,9 +71,12 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
       try {
         ConnectOracle(ctx_);
       } catch (const std::exception& e) {
+        // The check goes on without Oracle's facts, but the error log holds one more entry.
         ctx_.FLog.LogLine(e.what());
+        ctx_.FLog.CountFailure(e.what());
       }
     }
+    ctx_.FLog.UnframedStepFinish("Connect");
     SpaceFacts space = ReadOracleFacts(ctx_);
     if (!space.note.empty()) {
       ctx_.FLog.LogLine(space.note);
@@ -86,7 +103,7 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
       ctx_.FLog.LogLine("Stopped by signal " + SignalName(ctx_.stop.Signal()));
       status = StopExitStatus(ctx_.stop.Signal());
     } else {
-      ctx_.FLog.LogLine(std::string("Error: ") + e.what());
+      ctx_.FLog.Error(e.what());
       err << "Error: " << e.what() << "\n";
       status = kExitRunStopped;
     }
@@ -95,9 +112,15 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
   ctx_.orasORA.Close();
   try {
     const std::optional<std::string> log = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
+    const std::string errors = RunErrorsText(FactsOf(ctx_.FLog), log.value_or(""));
     if (result && log) {
-      const CheckFiles files = WriteCheckReport(*result, *log);
-      out << CheckSummaryText(*result, files.html) << std::flush;
+      facts.finished = Timestamp(ctx_.FLog.Steps().back().finish);
+      facts.duration =
+          Duration(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      const CheckFiles files = WriteCheckReport(*result, *log, facts);
+      out << CheckSummaryText(*result, errors, files.html) << std::flush;
+    } else {
+      out << errors << std::flush;
     }
   } catch (const std::exception& e) {
     err << "Error: " << e.what() << "\n";

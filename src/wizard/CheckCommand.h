@@ -43,6 +43,7 @@ class CheckCommand {
   Context ctx_;
   bool makeSnapshots_ = false;
   std::string refusal_;  // why the settings file may not be used (RequireUnattendedSettings); "" when it may
+  std::string derivation_;  // DerivationInEffect of the settings file
   std::atomic<bool> finished_{false};
 };
 

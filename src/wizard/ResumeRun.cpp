@@ -23,6 +23,7 @@ struct StepEntry {
   CheckBox* done;
   Unit unit;
   const char* changesTable = nullptr;  // a copied table whose rows the step changes
+  bool framed = true;                  // the step logs its own Start and Finish lines
 };
 
 std::vector<StepEntry> Steps(Form& f) {
@@ -38,9 +39,9 @@ std::vector<StepEntry> Steps(Form& f) {
       // Its rows are posted in one transaction: after a stop, all of it runs again.
       {&f.cbMigrateProgramSQLis, "ORA InterActives", &f.cbMigrateProgramSQLiDone, Unit::Whole,
        "tRX_SQLiStep"},
-      {&f.cbMigrateValidation, "Validation", &f.cbMigrateValidationDone, Unit::Whole},
-      {&f.cbMigrateTessaronIni, "Tessaron.ini", &f.cbMigrateTessaronIniDone, Unit::Whole},
-      {&f.cbFinishTessaronExe, "Client launch", &f.cbFinishTessaronExeDone, Unit::Whole},
+      {&f.cbMigrateValidation, "Validation", &f.cbMigrateValidationDone, Unit::Whole, nullptr, false},
+      {&f.cbMigrateTessaronIni, "Tessaron.ini", &f.cbMigrateTessaronIniDone, Unit::Whole, nullptr, false},
+      {&f.cbFinishTessaronExe, "Client launch", &f.cbFinishTessaronExeDone, Unit::Whole, nullptr, false},
   };
 }
 
@@ -150,7 +151,11 @@ void RunStep(Context& ctx, const CheckBox& box, void (*step)(Context&)) {
           ctx.FLog.LogLine(std::string(e.label) + ": " + std::to_string(resume.StatementsDone(e.label)) +
                            " statements done earlier");
       }
+      // The report and the console know the step all the same; an error that leaves it leaves it
+      // unfinished.
+      if (!e.framed) ctx.FLog.UnframedStepStart(e.label);
       step(ctx);
+      if (!e.framed) ctx.FLog.UnframedStepFinish(e.label);
     }
     if (e.changesTable) RecountCopied(ctx, e.changesTable);
     resume.StepFinished(e.label, ctx.FLog.Failures() - failures);

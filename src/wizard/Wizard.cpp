@@ -16,9 +16,11 @@
 #include "programmability/SupportObjects.h"
 #include "programmability/Validation.h"
 #include "shell/CommandLine.h"
+#include "shell/DerivationSettings.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/IniFile.h"
 #include "shell/LogOnWait.h"
+#include "shell/StatementWait.h"
 #include "shell/Machine.h"
 #include "shell/RunReport.h"
 #include "shell/Settings.h"
@@ -45,6 +47,7 @@ Wizard::Wizard(Context& ctx) : ctx_(ctx), journal_(ctx.ExeDir, [&ctx] { return c
   ctx_.form.pc.OnChange = [this](Page) { pcChange(); };
   BindConnectEvents(ctx_);
   WaitForLogOnsWhilePainting(ctx_);
+  WaitForStatementsWhilePainting(ctx_);
   // The journal keeps the run log's lines: on disk, not in memory.
   ctx_.FLog.KeepLinesIn(&journal_);
   // A report written from the signal's thread shows every table as it stood when it began or ended.
@@ -90,12 +93,16 @@ void Wizard::FormCreate(const std::vector<std::string>& args, const std::string&
   }
   LoadSettings(*FIni, ctx_.form);
   ctx_.config = Config::Read(*FIni);
+  derivation_ = DerivationInEffect(*FIni);
   // A refused run has no progress to tell: standard error says why.
   if (FAutoRun && settingsRefusal_.empty()) {
     console_ = std::make_unique<ConsoleProgress>(console, ctx_.sb);
     console_->FollowAccount(&ctx_.account);
     ctx_.OnTableCopied = [this](const std::string& table, long long rows, double seconds) {
       console_->TableCopied(table, rows, seconds);
+    };
+    ctx_.OnWaiting = [this](const std::string& statement, long long seconds) {
+      console_->Waiting(statement, seconds);
     };
   }
   TakeSettings();
@@ -183,7 +190,8 @@ bool Wizard::FormClose() {
     try {
       const ReportFiles report =
           WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
-      if (console_) console_->Print(RunSummaryText(ctx_.account, report.html));
+      closingText_ = RunErrorsText(FactsOf(ctx_.FLog), *errorLog) + "Report: " + report.html + "\n";
+      if (console_) console_->Print(RunSummaryText(FactsOf(ctx_.FLog), ctx_.account, *errorLog, report.html));
     } catch (const std::exception& e) {
       recordNotWritten_ = true;
       if (!nobodyWaits) throw;
@@ -200,11 +208,11 @@ bool Wizard::FormClose() {
 std::optional<std::string> Wizard::WriteErrorLogOnce() {
   // A retried close (the one before was abandoned after the file was written) finds the run log as
   // it was written: the file stands, with its one finish banner.
-  if (lastErrorLog_.empty() || ctx_.FLog.Lines().size() != loggedLines_) {
+  if (lastErrorLog_.empty() || ctx_.FLog.Count() != loggedLines_) {
     std::optional<std::string> path = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
     if (!path) return std::nullopt;
     lastErrorLog_ = *path;
-    loggedLines_ = ctx_.FLog.Lines().size();
+    loggedLines_ = ctx_.FLog.Count();
   }
   // The error-log file holds the record now: no journal may claim a crash, nor start again
   // before this close is abandoned.
@@ -214,7 +222,33 @@ std::optional<std::string> Wizard::WriteErrorLogOnce() {
 
 void Wizard::bProcessClick() {
   if (Busy()) return;
+  processBase_ = ctx_.FLog.Failures();
+  // However Process ends: the Done boxes tick at a step's end, errors or not, so the status bar
+  // says what the run log gained.
+  struct Told {
+    Wizard& w;
+    ~Told() { w.ShowProcessFailures(); }
+  } told{*this};
   Run([this] { Process(); }, false);
+}
+
+void Wizard::ShowProcessFailures() {
+  if (!processBase_) return;
+  processFailures_ = ctx_.FLog.Failures() - *processBase_;
+  StatusBar& sb = ctx_.sb;
+  sb.Visible = true;
+  sb.ObjectVisible = sb.CountVisible = true;
+  sb.DetailVisible = false;
+  sb.PanelStep = "Process";
+  sb.PanelObject = processFailures_ == 0   ? std::string("no errors")
+                   : processFailures_ == 1 ? std::string("1 error")
+                                           : std::to_string(processFailures_) + " errors";
+  sb.PanelCount = "error log written at close";
+  try {
+    ctx_.ui.Repaint(UiPart::StatusBar);
+  } catch (...) {
+    // A stop met here is honoured at the next boundary.
+  }
 }
 
 void Wizard::Process() {
@@ -229,7 +263,12 @@ void Wizard::Process() {
 
 void Wizard::Dispatch() {
   ctx_.stop.Check();  // between the pages of the unattended run
-  if (ctx_.FLog.Empty()) ctx_.FLog.StartBanner();
+  if (ctx_.FLog.Empty()) {
+    ctx_.FLog.StartBanner();
+    // A site whose client derives passwords otherwise needs to see which values made them.
+    if (!derivation_.empty()) ctx_.FLog.LogLine(derivation_);
+    if (console_) console_->Print(derivation_ + "\n");
+  }
   if (!progressBegun_) {
     nothingLeft_ = BeginProgress(ctx_, FIniFileName, resume) == ProgressStart::NothingLeft;
     progressBegun_ = true;
@@ -239,7 +278,9 @@ void Wizard::Dispatch() {
   Form& f = ctx_.form;
   switch (f.pc.ActivePage()) {  // read once
     case Page::tsConnect:
+      ctx_.FLog.UnframedStepStart("Connect");
       ConnectStep(ctx_);
+      ctx_.FLog.UnframedStepFinish("Connect");
       break;
     case Page::tsCreate:
       RunCreatePage(ctx_, CreateStep);

@@ -98,7 +98,10 @@ class Wizard {
   void ReportError(const std::string& text);
   // An error the window shows in its box: "Error: " + text into the run log (RunLog::Error), so
   // the error-log file, the report and the exit status hold it as well.
-  void ErrorShown(const std::string& text) { ctx_.FLog.Error(text); }
+  void ErrorShown(const std::string& text) {
+    ctx_.FLog.Error(text);
+    ShowProcessFailures();
+  }
 
   // On the window's thread, after a stop signal: when no run is under way, the program stops as a
   // run would (see RunStopped); a run under way stops at its next boundary by itself.
@@ -119,6 +122,12 @@ class Wizard {
 
   // The path of the last error-log file written, "" when none was.
   const std::string& LastErrorLogFile() const { return lastErrorLog_; }
+  // After a close that wrote the record: the run's errors, by step, and where the error-log file
+  // and the report are (RunErrorsText, then "Report: <path>"); "" when nothing was written.
+  const std::string& ClosingText() const { return closingText_; }
+  // The failures the last Process added to the run log (the error that stopped it included); the
+  // status bar shows them: PanelStep "Process", PanelObject "no errors", "1 error", "<n> errors".
+  int ProcessFailures() const { return processFailures_; }
 
  private:
   // The dispatch on the page shown, without the busy check; an Oracle session found closed
@@ -154,8 +163,13 @@ class Wizard {
 
   Context& ctx_;
   std::string lastErrorLog_;
+  std::string closingText_;
+  int processFailures_ = 0;
+  std::optional<int> processBase_;  // the run log's failures when the last Process began
+  void ShowProcessFailures();
   std::unique_ptr<IniFile> FIni;
   std::string settingsRefusal_;  // why the unattended run may not start; "" when it may
+  std::string derivation_;       // DerivationInEffect of the settings file
   int busy_ = 0;
   bool runStopped_ = false;
   std::string stopError_;   // the error that stopped the unattended run

@@ -89,8 +89,9 @@ class CheckCommandTest : public testing::Test {
 TEST_F(CheckCommandTest, ASourceWithNoFindingsExitsZeroAndWritesItsReport) {
   Source({{1, "one"}, {2, "two"}});
   EXPECT_EQ(Run(), 0);
-  EXPECT_THAT(out.str(), HasSubstr("Check: 1 tables, 2 rows scanned, 0 rows would be refused, 0 values would "
-                                   "change, 0 keys and 0 foreign keys would fail\nCheck report: " +
+  EXPECT_THAT(out.str(), HasSubstr("Check: 1 table, 2 rows scanned, 0 rows would be refused, 0 values would "
+                                   "change, 0 keys and 0 foreign keys would fail\nErrors: 0\nError log: " +
+                                   dir.Path() + "MgrKestrelError_" + stamp + ".log\nCheck report: " +
                                    dir.Path() + "MgrKestrelCheck_" + stamp + ".html\n"));
   EXPECT_EQ(Read("MgrKestrelCheck_" + stamp + ".csv"),
             "Table,Column,Finding,Rows,Oracle error,Examples\r\ntA,,rows scanned,2,,\r\n");
@@ -106,6 +107,19 @@ TEST_F(CheckCommandTest, ASourceWithNoFindingsExitsZeroAndWritesItsReport) {
   EXPECT_TRUE(oracle.Calls().empty());
 }
 
+// A report read the next morning says when, against what and with which derivation, never a password.
+TEST_F(CheckCommandTest, TheReportAndTheConsoleSayWhenAndAgainstWhat) {
+  Source({{1, "one"}});
+  EXPECT_EQ(Run(), 0);
+  const std::string html = Read("MgrKestrelCheck_" + stamp + ".html");
+  EXPECT_THAT(html, HasSubstr("<dt>Started</dt><dd>" + std::string(kTestTimestamp) + "</dd>"));
+  EXPECT_THAT(html, HasSubstr("<dt>Duration</dt><dd>0:00:0"));
+  EXPECT_THAT(html, HasSubstr("<dt>SQL Server</dt><dd>srcsrv, database TESSARON</dd>"));
+  EXPECT_THAT(html, Not(HasSubstr("sapw")));
+  EXPECT_THAT(out.str(), HasSubstr("Password derivation: the built-in values\n"));
+  EXPECT_THAT(Read("MgrKestrelError_" + stamp + ".log"), HasSubstr("Password derivation: the built-in values"));
+}
+
 TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
   Source({{1, "one"}, {2, "too long<&>"}, {3, "   "}});
   EXPECT_EQ(Run(), 1);
@@ -114,12 +128,12 @@ TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
             "tA,,rows scanned,3,,\r\n"
             "tA,,rows refused,1,,\r\n"
             "tA,ACNAME,too long,1,\"ORA-12899: value too large for column "
-            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\"\",2\r\n"
+            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\" (maximum: 5)\",2\r\n"
             "tA,ACNAME,blank kept,1,,3\r\n");
-  EXPECT_THAT(out.str(), HasSubstr("1 rows would be refused, 1 values would change"));
+  EXPECT_THAT(out.str(), HasSubstr("1 row would be refused, 1 value would change"));
   EXPECT_THAT(
       out.str(),
-      HasSubstr("  tA: 1 rows would be refused, 0 keys and 0 foreign keys would fail (too long 1)\n"));
+      HasSubstr("  tA: 1 row would be refused, 0 keys and 0 foreign keys would fail (too long 1)\n"));
   EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), Not(HasSubstr("<&>")));
 }
 

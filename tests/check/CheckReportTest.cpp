@@ -33,8 +33,8 @@ TEST(CheckReportHtml, IsWellFormedEscapedAndPutsTheVerdictAndTheWorstFirst) {
   EXPECT_THAT(html, testing::Not(testing::HasSubstr(" src=")));
   const size_t verdict = content.find("1 row would be refused; 1 key and 0 foreign keys would fail.");
   EXPECT_NE(content.find(kHostile), std::string::npos);  // as text, escaped in the markup
-  const size_t worst = content.find("5 rows scanned, 1 would be refused");
-  const size_t mildAt = content.find("10 rows scanned, 0 would be refused");
+  const size_t worst = content.find("5 rows scanned, 1 row would be refused");
+  const size_t mildAt = content.find("10 rows scanned, 0 rows would be refused");
   EXPECT_NE(verdict, std::string::npos);
   EXPECT_LT(verdict, worst);
   EXPECT_LT(worst, mildAt);

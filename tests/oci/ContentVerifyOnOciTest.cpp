@@ -96,7 +96,7 @@ TEST_F(ContentOnOci, ACopyThatOracleHoldsFaithfullyIsVerified) {
     EXPECT_EQ(Account(i).Result(), TableAccount::Outcome::Complete);
   }
   EXPECT_EQ(t.ctx.account.Totals().contentVerified, 2);
-  EXPECT_NE(RunSummaryText(t.ctx.account, "").find(", 2 tables verified\n"), std::string::npos);
+  EXPECT_NE(RunSummaryText(RunFacts{}, t.ctx.account, "", "").find(", 2 tables verified\n"), std::string::npos);
 }
 
 struct Alteration {
@@ -219,7 +219,7 @@ TEST_F(ContentOnOci, NotVerifiedWhenOffOrWhenTheTableStopped) {
   CopyRowsStep(t.ctx);
   EXPECT_TRUE(t.ErrorEntries().empty());
   EXPECT_EQ(ContentText(Account()), "not verified");
-  EXPECT_NE(RunSummaryText(t.ctx.account, "").find(", 0 tables verified\n"), std::string::npos);
+  EXPECT_NE(RunSummaryText(RunFacts{}, t.ctx.account, "", "").find(", 0 tables verified\n"), std::string::npos);
 
   t.ctx.config.verifyContent = true;
   t.sqlServer.FailFetchAfter("select * from tB", 2, "connection lost");

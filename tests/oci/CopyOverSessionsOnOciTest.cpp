@@ -75,11 +75,20 @@ TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWith
       {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
        {{"tF", 1, "anId", "PK_tF", "T", "T"}}});
 
+  // Each table's console line takes its rows from its account, adding up to the totals line.
   std::multiset<std::string> consoleLines;
-  t.ctx.OnTableCopied = [&](const std::string& table, long long, double) { consoleLines.insert(table); };
+  long long consoleRows = 0;
+  t.ctx.OnTableCopied = [&](const std::string& table, long long rows, double) {
+    consoleLines.insert(table);
+    consoleRows += rows;
+    if (table == "tRX_SysNo") {
+      EXPECT_EQ(rows, 32760);
+    }
+  };
   CopyRowsStep(t.ctx);
 
   EXPECT_EQ(consoleLines, (std::multiset<std::string>{"tA", "tB", "tC", "tD", "tE", "tF", "tRX_SysNo"}));
+  EXPECT_EQ(consoleRows, t.ctx.account.Totals().rowsRead);
   EXPECT_EQ(t.ctx.sb.pb.Position, t.ctx.sb.pb.Max);
   const auto accounts = Accounts();
   ASSERT_EQ(accounts.size(), 7u);

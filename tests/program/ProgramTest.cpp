@@ -332,11 +332,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Finish], [SQLServer], [Oracle], [Catalogue], [Derivation])"},
         SettingsCase{
             "StepBoxNo", [](const std::string& p) { WriteFileAtomically(p, WithBox("ConnectSQL=no")); }, 2,
-            ", section [Connect]: ConnectSQL=no is neither 0 nor 1 (1 runs the step, 0 leaves it out)"},
+            ", section [Connect]: ConnectSQL=no is not an integer (1 runs the step, 0 leaves it out)"},
         SettingsCase{
             "StepBoxFalse",
             [](const std::string& p) { WriteFileAtomically(p, WithBox("MigrateTablesCopyRows=false")); }, 2,
-            ", section [Migrate]: MigrateTablesCopyRows=false is neither 0 nor 1 (1 runs the step, 0 "
+            ", section [Migrate]: MigrateTablesCopyRows=false is not an integer (1 runs the step, 0 "
             "leaves it out)"},
         SettingsCase{"Utf16WithoutMark",
                      [](const std::string& p) { WriteFileAtomically(p, Utf16LE(kNothingChecked).substr(2)); },
@@ -373,7 +373,24 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
+const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]
+";
+const std::string kHelp =
+    kUsage +
+    "  /A                      run every checked step unattended, then close
+"
+    "  /VTD                    write the snapshot files from the SQL Server catalogue first
+"
+    "  /CHECK                  check, without writing to Oracle, what the migration would refuse or change
+"
+    "  /RESUME                 take up the last unfinished run and do only what is left
+"
+    "  /SAMPLE[=<folder>[,rows=<n>]] make or reuse the sample site (kestrel-sample/ by default) and run on it; its Oracle is the stand-in
+"
+    "  /INI=<settings file>    the settings file (default: the program's path ending in .ini)
+"
+    "  /?                      this text (also -h, --help)
+";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -399,8 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "MgrKestrel: Unknown switch \"/INI\"\n" + kUsage},
-        SwitchCase{"SlashQuestion", {"/?"}, 0, kUsage, ""}, SwitchCase{"DashH", {"-h", "/A"}, 0, kUsage, ""},
-        SwitchCase{"DoubleDashHelp", {"--help"}, 0, kUsage, ""}),
+        SwitchCase{"SlashQuestion", {"/?"}, 0, kHelp, ""}, SwitchCase{"DashH", {"-h", "/A"}, 0, kHelp, ""},
+        SwitchCase{"DoubleDashHelp", {"--help"}, 0, kHelp, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, SettingsPathThatIsNotUtf8NamesTheFileGiven) {

@@ -226,5 +226,27 @@ TEST_F(IniFileTest, VerifyContentIsOnUnlessItIsZero) {
   }
 }
 
+// A step box reads as the window reads it: any integer, decimal or hexadecimal, non-zero checked;
+// only a value that is no integer is unclear.
+TEST_F(IniFileTest, StepBoxesReadAsIntegersAndOnlyNonIntegersAreUnclear) {
+  const struct {
+    const char* value;
+    bool unclear;
+    bool checked;
+  } cases[] = {{"0", false, false},  {"1", false, true},     {"0x0", false, false}, {"00", false, false},
+               {"0x1", false, true}, {"2", false, true},     {"-1", false, true},   {"no", true, false},
+               {"false", true, false}, {"yes", true, false}, {"1.0", true, false},  {"0x", true, false}};
+  for (const auto& c : cases) {
+    Write(std::string("[Connect]\nConnectORA=") + c.value + "\n");
+    IniFile ini(Path(), IniFile::Permissions::OwnerOnly);
+    EXPECT_EQ(UnclearStepBoxes(ini).size(), c.unclear ? 1U : 0U) << c.value;
+    Form form("HOST", DefaultUserPassword());
+    LoadSettings(ini, form);
+    if (!c.unclear) {
+      EXPECT_EQ(form.cbConnectORA.Checked(), c.checked) << c.value;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -146,6 +146,19 @@ TEST_F(DerivationSettingsTest, SiteValuesReplaceTheBuiltInOnes) {
   EXPECT_EQ(DefaultUserPassword(), "KstrTss");
 }
 
+// The values in effect are named, never shown.
+TEST_F(DerivationSettingsTest, TheValuesInEffectAreNamedWithoutTheirValues) {
+  const std::string all = Write(
+      "ScrambleKey=0x0102\r\nMultiplier=33333\r\nAddend=4242\r\nPrefix=Ramo\r\nSuffix=Dax\r\n"
+      "LeadingLetter=q\r\n");
+  EXPECT_EQ(DerivationInEffect(IniFile(all)), "Password derivation: all six values from [Derivation] of " + all);
+  const std::string some = Write("Prefix=Ramo\r\nAddend=4242\r\n");
+  EXPECT_EQ(DerivationInEffect(IniFile(some)),
+            "Password derivation: Addend, Prefix from [Derivation] of " + some + ", the others built-in");
+  EXPECT_EQ(DerivationInEffect(IniFile(Write(""))), "Password derivation: the built-in values");
+  EXPECT_EQ(DerivationInEffect(IniFile(path_.string() + ".missing")), "Password derivation: the built-in values");
+}
+
 TEST_F(DerivationSettingsTest, ValueOutsideItsFormNamesTheKeyAndTheForm) {
   const std::pair<const char*, const char*> cases[] = {
       {"ScrambleKey=65536", "ScrambleKey=65536 is not an unsigned 16-bit integer"},

@@ -36,7 +36,7 @@ TEST(RunLogTest, RecordsStepsFailuresAndEveryLineAsItIsAppended) {
   log.OnStep = [&](const StepRecord& s) { steps.emplace_back(s.label, s.finished); };
   log.StepStart("Copy Rows");
   log.ErrorEntry("delete from T", "ORA-00942: table or view does not exist");
-  log.CountFailure();
+  log.CountFailure("Table T not copied");
   log.StepFinish("Copy Rows");
   log.FinishBanner();  // a finish without a start
   EXPECT_EQ(seen, log.Lines());

@@ -62,6 +62,14 @@ class ParsedHtml {
     });
     return out;
   }
+  // Every element named `name` under `node`.
+  static std::vector<const xmlNode*> Children(const xmlNode* node, const std::string& name) {
+    std::vector<const xmlNode*> out;
+    Walk(node->children, [&](const xmlNode* n) {
+      if (Name(n) == name) out.push_back(n);
+    });
+    return out;
+  }
   std::vector<const xmlNode*> WithClass(const std::string& cls) const {
     return Elements([&](const xmlNode* n) { return Attr(n, "class") == cls; });
   }
@@ -206,6 +214,55 @@ TEST(RunReportTest, EveryRunsTablesWithTheirLatestCopyAndTheirSumInOracle) {
   std::string totals;
   for (const xmlNode* n : doc.WithClass("totals")) totals += Text(n);
   EXPECT_THAT(totals, HasSubstr("Copy Rows ran 2 times in this program run"));
+}
+
+// Every step that ran, framed in the run log or not, stands in the Steps table with its failures
+// and the first one's message; the console's summary counts the same, and both add up to the verdict.
+TEST(RunReportTest, EveryStepWithItsErrorsAddingUpToTheVerdict) {
+  RunLog log(TestClock);
+  log.StartBanner();
+  log.UnframedStepStart("Connect");
+  log.UnframedStepFinish("Connect");
+  log.UnframedStepStart("Create application user");
+  log.ErrorEntry("Create user 1x", "The user name \"1x\" is not a plain Oracle identifier");
+  log.UnframedStepFinish("Create application user");
+  log.StepStart("Supporting Objects");
+  for (int i = 0; i < 3; ++i) log.ErrorEntry("create view v", fmt::format("ORA-0094{}: bad", i));
+  log.StepFinish("Supporting Objects");
+  log.UnframedStepStart("Validation");
+  log.UnframedStepFinish("Validation");
+  log.Error("outside every step");
+  const size_t lines = log.Count();
+  // Unframed steps write no line of their own.
+  log.UnframedStepStart("Tessaron.ini");
+  log.UnframedStepFinish("Tessaron.ini");
+  EXPECT_EQ(log.Count(), lines);
+  log.FinishBanner();
+
+  ParsedHtml doc(RunReportHtml(log, RunAccount{}, RunOutcome{1, "MgrKestrelError_1.log", ""}));
+  ASSERT_TRUE(doc.Ok());
+  EXPECT_THAT(Text(doc.WithClass("verdict fail").at(0)), HasSubstr("Finished with 5 errors"));
+  std::vector<std::string> rows;
+  for (const xmlNode* table : doc.WithClass("steps"))
+    for (const xmlNode* tr : ParsedHtml::Children(table, "tr")) rows.push_back(Text(tr));
+  ASSERT_EQ(rows.size(), 7u);  // the header, then the steps in order
+  EXPECT_THAT(rows[1], HasSubstr("Outside the steps"));
+  EXPECT_THAT(rows[1], HasSubstr("outside every step"));
+  EXPECT_THAT(rows[2], HasSubstr("Connect"));
+  EXPECT_THAT(rows[3], HasSubstr("Create application user"));
+  EXPECT_THAT(rows[3], HasSubstr("is not a plain Oracle identifier"));
+  EXPECT_THAT(rows[4], HasSubstr("3ORA-00940: bad"));
+  EXPECT_THAT(rows[5], HasSubstr("Validation"));
+  EXPECT_THAT(rows[6], HasSubstr("Tessaron.ini"));
+
+  EXPECT_EQ(RunSummaryText(FactsOf(log), RunAccount{}, "/x/MgrKestrelError_1.log", "/x/r.html"),
+            "Copy Rows did not run.\n"
+            "Errors: 5\n"
+            "  Outside the steps: 1, the first: outside every step\n"
+            "  Create application user: 1, the first: The user name \"1x\" is not a plain Oracle identifier\n"
+            "  Supporting Objects: 3, the first: ORA-00940: bad\n"
+            "Error log: /x/MgrKestrelError_1.log\n"
+            "Report: /x/r.html\n");
 }
 
 // The errors that stopped work stand below the verdict, escaped, in the order they came.

@@ -132,7 +132,7 @@ TEST_F(CopyRowsAccountTest, RowsOracleDropsSilentlyMakeAMismatchEntry) {
   EXPECT_EQ(Account(0).content, TableAccount::Content::Differs);
   EXPECT_EQ(Account(0).Result(), TableAccount::Outcome::Mismatch);
   EXPECT_EQ(CsvWithoutTimes(RunReportCsv(t.ctx.account)).at(1).at(1), "mismatch");
-  EXPECT_NE(RunSummaryText(t.ctx.account, "").find("Mismatch: tA: 3 rows read, 0 refused, 2 in Oracle"),
+  EXPECT_NE(RunSummaryText(RunFacts{}, t.ctx.account, "", "").find("Mismatch: tA: 3 rows read, 0 refused, 2 in Oracle"),
             std::string::npos);
 }
 

@@ -66,5 +66,63 @@ TEST(CopyRowsProgressTest, GeneratedTableLineTellsTheNumbersGenerated) {
   EXPECT_THAT(out.str(), ::testing::ContainsRegex("Copy Rows tRX_SysNo: 32760 rows in "));
 }
 
+// A step without a table's bar (several sessions, indexes) tells its status bar every interval
+// when it has moved on; a statement that keeps the run waiting tells it every ten seconds.
+TEST(CopyRowsProgressTest, StepsWithoutATablesBarAndLongStatementsAreNeverSilent) {
+  using namespace std::chrono_literals;
+  StatusBar sb;
+  sb.DetailVisible = false;
+  std::chrono::steady_clock::time_point now{};
+  std::ostringstream out;
+  ConsoleProgress console(out, sb, 5s, TestClock, [&now] { return now; });
+  StepRecord copy;
+  copy.label = "Copy Rows";
+  console.Step(copy);
+  sb.pb.Reset(0, 1000);
+  sb.PanelObject = "tBig, tOther";
+  sb.PanelCount = "0";
+  console.Repainted();  // before the interval: nothing
+  now += 5s;
+  sb.pb.Position = 250;
+  sb.PanelCount = "45000";
+  console.Repainted();
+  now += 1s;
+  sb.pb.Position = 300;
+  console.Repainted();  // within the interval
+  now += 5s;
+  console.Repainted();
+  now += 5s;
+  console.Repainted();  // nothing moved
+  copy.finished = true;
+  console.Step(copy);
+
+  StepRecord validation;
+  validation.label = "Validation";
+  console.Step(validation);
+  for (long long s : {1, 9, 10, 15, 20, 2, 10})
+    console.Waiting("begin dbms_stats.gather_schema_stats('S'); end;", s);
+  sb.PanelObject = "IX_1";
+  sb.PanelCount = "";
+  sb.pb.Position = 0;
+  now += 1h;
+  console.Repainted();  // after the wait, the step's own line again
+  validation.finished = true;
+  console.Step(validation);
+
+  EXPECT_EQ(SplitLines(out.str()),
+            (std::vector<std::string>{
+                "07:08:09 Copy Rows started",
+                "07:08:09 Copy Rows: 45000 rows, 25%, 9000 rows/s, 0:00:15 left; under way: tBig, tOther",
+                "07:08:09 Copy Rows: 45000 rows, 30%, 4091 rows/s, 0:00:26 left; under way: tBig, tOther",
+                "07:08:09 Copy Rows finished in 0:00:00",
+                "07:08:09 Validation started",
+                "07:08:09 waiting on Oracle: begin dbms_stats.gather_schema_stats('S'); end;, 10 s",
+                "07:08:09 waiting on Oracle: begin dbms_stats.gather_schema_stats('S'); end;, 20 s",
+                "07:08:09 waiting on Oracle: begin dbms_stats.gather_schema_stats('S'); end;, 10 s",
+                "07:08:09 Validation: IX_1",
+                "07:08:09 Validation finished in 0:00:00",
+            }));
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -43,6 +43,10 @@ TEST(ReportAtCloseTest, CloseWritesTheReportBesideTheErrorLogAndAnUnattendedRunP
           "Copy Rows: 1 tables, 2 rows read, 2 written, 0 refused, 0 values clamped, 0.00 s, 0 rows/s, "
           "0 tables verified\n"
           "Mismatch: tA: 2 rows read, 0 refused, 1 in Oracle\n"
+          "Errors: 0\n"
+          "Error log: " +
+          t.PathOf("MgrKestrelError_" + stamp + ".log") +
+          "\n"
           "Report: " +
           t.PathOf("MgrKestrelReport_" + stamp + ".html") + "\n"));
 }

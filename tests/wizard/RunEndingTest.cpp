@@ -185,7 +185,7 @@ TEST_F(RunEndingTest, JournalHoldsEveryLineAsItIsLoggedAndGoesWithTheErrorLog) {
                             t.PathOf("MgrKestrelError_" + std::string(kTestFileTimestamp) + ".partial.log")});
   EXPECT_EQ(ReadWholeFile(Journals()[0]),
             "=====================\r\nKestrel Process Start at: " + std::string(kTestTimestamp) +
-                "\r\n=====================\r\none more\r\n");
+                "\r\n=====================\r\nPassword derivation: the built-in values\r\none more\r\n");
   ASSERT_TRUE(w.FormClose());
   EXPECT_THAT(Journals(), IsEmpty());
   EXPECT_EQ(ErrorLogs().size(), 1u);

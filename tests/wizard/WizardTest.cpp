@@ -97,7 +97,7 @@ TEST_F(WizardTest, UnattendedRunWithAValueItCannotReadDoesNothingAndLeavesTheFil
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(
       err, "Error: Settings file " + Ini() +
-               ", section [Connect]: ConnectSQL=yes is neither 0 nor 1 (1 runs the step, 0 leaves it out)\n");
+               ", section [Connect]: ConnectSQL=yes is not an integer (1 runs the step, 0 leaves it out)\n");
   EXPECT_TRUE(t.ui.closed);
   EXPECT_TRUE(t.sqlServer.Statements().empty());  // no connection was tried
   ASSERT_TRUE(w.FormClose());
@@ -129,7 +129,10 @@ TEST_F(WizardTest, UnattendedRunWithEveryStepUncheckedClosesAndSavesEverything) 
   EXPECT_FALSE(w.FFirstPaint);
   EXPECT_EQ(shown, (std::vector<Page>{Page::tsCreate, Page::tsMigrate, Page::tsFinish}));
   EXPECT_TRUE(t.ui.closed);
-  EXPECT_EQ(t.ctx.FLog.Lines().size(), 3u);  // the start banner only
+  // The start banner and the derivation in effect only.
+  EXPECT_EQ(t.ctx.FLog.Lines(), (std::vector<std::string>{kSeparatorLine,
+                                                          "Kestrel Process Start at: " + std::string(kTestTimestamp),
+                                                          kSeparatorLine, "Password derivation: the built-in values"}));
 
   ASSERT_TRUE(w.FormClose());
   const auto logs = ErrorLogFiles();
@@ -143,7 +146,7 @@ TEST_F(WizardTest, UnattendedRunWithEveryStepUncheckedClosesAndSavesEverything) 
   EXPECT_EQ(keys, 29u);
 
   w.FormPaint();  // acts once
-  EXPECT_EQ(t.ctx.FLog.Lines().size(), 6u);
+  EXPECT_EQ(t.ctx.FLog.Lines().size(), 7u);
 }
 
 TEST_F(WizardTest, ErrorInTheFirstPaintStopsTheRunAndKeepsTheWindowOpen) {
@@ -191,6 +194,32 @@ TEST_F(WizardTest, ProcessAddsTheStartBannerOnlyToAnEmptyLog) {
   EXPECT_EQ(t.ctx.FLog.Lines().size(), 3u);
   EXPECT_FALSE(t.ctx.form.cbFinishTessaronExeDone.Checked());
   EXPECT_TRUE(t.ui.shellOpens.empty());
+}
+
+// The Done boxes tick at a step's end whatever it met: the status bar tells what each Process added
+// to the run log, the error the window's box shows included.
+TEST_F(WizardTest, EachProcessTellsTheErrorsItAddedToTheRunLog) {
+  t.ctx.form.pc.SetActivePage(Page::tsFinish);
+  t.ctx.form.cbFinishTessaronExe.SetChecked(false);
+  w.bProcessClick();
+  EXPECT_EQ(t.ctx.sb.PanelStep, "Process");
+  EXPECT_EQ(t.ctx.sb.PanelObject, "no errors");
+  EXPECT_TRUE(t.ctx.sb.Visible);
+
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  for (CheckBox* box : {&t.ctx.form.cbMigrateTablesCreateTables, &t.ctx.form.cbMigrateTablesCopyRows,
+                        &t.ctx.form.cbMigrateTablesCreateIndexes, &t.ctx.form.cbMigrateTablesCreateRIs,
+                        &t.ctx.form.cbMigrateProgramSupportObjects, &t.ctx.form.cbMigrateProgramSQLObjects,
+                        &t.ctx.form.cbMigrateProgramSQLis, &t.ctx.form.cbMigrateTessaronIni})
+    box->SetChecked(false);
+  try {
+    w.bProcessClick();  // the Migrate page without the Oracle session
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    w.ErrorShown(e.what());
+  }
+  EXPECT_EQ(w.ProcessFailures(), 1);
+  EXPECT_EQ(t.ctx.sb.PanelObject, "1 error");
 }
 
 TEST_F(WizardTest, BackAndNextWrapAroundAndSkipHiddenTabs) {
