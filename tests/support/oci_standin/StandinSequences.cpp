@@ -177,7 +177,9 @@ void OpenSequences(sqlite3* db) {
 }
 
 std::string RewriteSequenceCalls(const std::string& sql) {
-  if (Upper(sql).find("VAL") == std::string::npos) return sql;
+  // Every execute passes here: most statements name no sequence at all.
+  const std::string upper = Upper(sql);
+  if (upper.find("NEXTVAL") == std::string::npos && upper.find("CURRVAL") == std::string::npos) return sql;
   static const std::regex call(R"(\b([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*(NEXTVAL|CURRVAL)\b)", std::regex::icase);
   std::string out;
   char quote = 0;
