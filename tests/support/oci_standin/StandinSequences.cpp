@@ -162,6 +162,14 @@ void OpenSequences(sqlite3* db) {
                "CREATE VIEW IF NOT EXISTS USER_SEQUENCES AS SELECT NAME AS SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, "
                "INCREMENT AS INCREMENT_BY, NEXT_VALUE AS LAST_NUMBER FROM STANDIN_SEQUENCES;",
                nullptr, nullptr, nullptr);
+  // A server that starts again has no session's temporary rows left.
+  std::vector<std::string> temporary;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT NAME FROM STANDIN_TEMPORARY", -1, &q, nullptr);
+  while (sqlite3_step(q) == SQLITE_ROW) temporary.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  sqlite3_finalize(q);
+  for (const std::string& name : temporary)
+    sqlite3_exec(db, ("DELETE FROM " + RealTable(name)).c_str(), nullptr, nullptr, nullptr);
   sqlite3_create_function(
       db, "STANDIN_NEXTVAL", 1, SQLITE_UTF8, nullptr,
       [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, true); }, nullptr, nullptr);
@@ -177,7 +185,9 @@ void OpenSequences(sqlite3* db) {
 }
 
 std::string RewriteSequenceCalls(const std::string& sql) {
-  if (Upper(sql).find("VAL") == std::string::npos) return sql;
+  // Every execute passes here: most statements name no sequence at all.
+  const std::string upper = Upper(sql);
+  if (upper.find("NEXTVAL") == std::string::npos && upper.find("CURRVAL") == std::string::npos) return sql;
   static const std::regex call(R"(\b([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*(NEXTVAL|CURRVAL)\b)", std::regex::icase);
   std::string out;
   char quote = 0;
