@@ -22,7 +22,8 @@ constexpr Switch kSwitches[] = {
     {"/VTD", "[/VTD]", [](CommandLine& cl, std::string_view) { cl.makeSnapshots = true; }},
     {"/CHECK", "[/CHECK]", [](CommandLine& cl, std::string_view) { cl.check = true; }},
     {"/RESUME", "[/RESUME]", [](CommandLine& cl, std::string_view) { cl.resume = true; }},
-    {"/SAMPLE", "[/SAMPLE[=<folder>[,rows=<n>]]]", [](CommandLine& cl, std::string_view) { cl.sample = true; }},
+    {"/SAMPLE", "[/SAMPLE[=<folder>[,rows=<n>]]]",
+     [](CommandLine& cl, std::string_view) { cl.sample = true; }},
     {"/SAMPLE=", "",
      [](CommandLine& cl, std::string_view v) {
        cl.sample = true;

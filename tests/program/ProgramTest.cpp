@@ -373,7 +373,8 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
+const std::string kUsage =
+    "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -465,7 +466,8 @@ TEST_F(ProgramTest, TheSampleSiteIsMadeCheckedAndMigrated) {
   const Outcome check = Run({"/SAMPLE=" + site + ",rows=1000", "/CHECK"}, {}, 60s);
   EXPECT_EQ(check.status, 1) << check.err;
   EXPECT_THAT(check.out, HasSubstr("its Oracle the stand-in client library, not a server; made in"));
-  for (const char* found : {"(too long 1)", "too many digits 1", "orphan rows 2", "(invalid date 1)", "duplicate key 2"})
+  for (const char* found :
+       {"(too long 1)", "too many digits 1", "orphan rows 2", "(invalid date 1)", "duplicate key 2"})
     EXPECT_THAT(check.out, HasSubstr(found));
   EXPECT_FALSE(fs::exists(Path("MgrKestrel.ini")));  // the site's own settings, not the program's
 
