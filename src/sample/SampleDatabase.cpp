@@ -47,9 +47,9 @@ using Value = std::variant<std::monostate, int64_t, std::string, Blob>;
 
 // Words in the scripts a TESSARON site's texts come in.
 constexpr const char* kWords[] = {
-    "Kestrel", "steel",    "bolt",    "pallet", "invoice", "Müller",  "Ærø",      "café",    "Škoda",
-    "čevapi",  "Łódź",     "Øresund", "Ελλάδα", "σκρίνιο", "Москва",  "склад",    "накладна", "東京",
-    "倉庫",    "請求書",   "서울",    "창고",   "القاهرة", "مخزن",    "ירושלים", "मुंबई",   "ไทย",
+    "Kestrel", "steel",    "bolt",    "pallet", "invoice", "Müller",   "Ærø",      "café",     "Škoda",
+    "čevapi",  "Łódź",     "Øresund", "Ελλάδα", "σκρίνιο", "Москва",   "склад",    "накладна", "東京",
+    "倉庫",    "請求書",   "서울",    "창고",   "القاهرة", "مخزن",     "ירושלים",  "मुंबई",      "ไทย",
     "Ağrı",    "İstanbul", "Þór",     "naïve",  "€uro",    "“quoted”", "tab\there"};
 
 size_t Utf8Chars(const std::string& s) {
@@ -126,7 +126,9 @@ class Writer {
     if (table == "tHE_SetEmployee") return fmt::format("W{:05}", i + 1);
     return fmt::format("K{:04}", i + 1);
   }
-  std::string AnyKey(const std::string& table, Rng& rng) const { return Key(table, rng.Below(rows_.at(table))); }
+  std::string AnyKey(const std::string& table, Rng& rng) const {
+    return Key(table, rng.Below(rows_.at(table)));
+  }
 
   Value Generated(const SampleTable& t, const SampleColumn& c, int64_t i, Rng& rng) const {
     const std::string& n = c.name;
@@ -151,7 +153,8 @@ class Writer {
       if (fk.field == n) return rng.OneIn(25) ? Value() : Value(AnyKey(fk.refTable, rng));
     const auto [size, scale] = Sizes(c.sourceType);
     if (c.sourceType.starts_with("varchar")) return rng.OneIn(30) ? Value() : Value(Words(rng, size));
-    if (c.sourceType.starts_with("char")) return std::string(1, "TF"[rng.Below(2)]) + std::string(size - 1, ' ');
+    if (c.sourceType.starts_with("char"))
+      return std::string(1, "TF"[rng.Below(2)]) + std::string(size - 1, ' ');
     if (c.sourceType == "int" || c.sourceType == "smallint") return rng.Below(30000);
     // Numbers that fit their Oracle column: only the planted ones do not.
     if (c.sourceType.starts_with("decimal")) return Decimal(rng, std::stoi(c.oraSize), std::stoi(c.oraDec));
@@ -163,7 +166,8 @@ class Writer {
     if (c.sourceType == "text") {
       if (t.name == "tHE_Document") {
         // Memos of a few MB, and some short ones.
-        const size_t large = static_cast<size_t>((i + 1) * 1024 * 1024 * std::min(rows_.at("tHE_MoveItem"), kBigMoveItems) / kBigMoveItems);
+        const size_t large = static_cast<size_t>(
+            (i + 1) * 1024 * 1024 * std::min(rows_.at("tHE_MoveItem"), kBigMoveItems) / kBigMoveItems);
         const size_t bytes = i < 3 ? std::max<size_t>(large, 4000) : 2000 + rng.Below(60000);
         std::string memo;
         while (memo.size() < bytes) memo += Words(rng, 80) + (rng.OneIn(8) ? "\r\n" : " ");
@@ -176,7 +180,8 @@ class Writer {
     }
     if (c.sourceType == "blob") {
       if (t.name == "tHE_Document")
-        return Blob{Bytes(rng, (50000 + rng.Below(400000)) * std::min(rows_.at("tHE_MoveItem"), kBigMoveItems) / kBigMoveItems)};
+        return Blob{Bytes(rng, (50000 + rng.Below(400000)) *
+                                   std::min(rows_.at("tHE_MoveItem"), kBigMoveItems) / kBigMoveItems)};
       return rng.OneIn(4) ? Value(Blob{Bytes(rng, 16 + rng.Below(3000))}) : Value();
     }
     return Value();
@@ -185,23 +190,34 @@ class Writer {
   // Rows beyond the generated ones, by table: one problem of each kind the check names, and the
   // rows a table needs as they are.
   std::vector<std::map<std::string, Value>> Planted(const std::string& table) const {
-    if (table == "tHE_SetSubj") return {{{"acSubject", "S-LONG"}, {"acName2", std::string(60, 'x') + " GmbH & Co. KG"}}};
+    if (table == "tHE_SetSubj")
+      return {{{"acSubject", "S-LONG"}, {"acName2", std::string(60, 'x') + " GmbH & Co. KG"}}};
     if (table == "tHE_MoveItem")
       return {{{"acKey", Key("tHE_Move", 0)}, {"anNo", 100001}, {"anQty", "1234567890123.5"}},
               {{"acKey", Key("tHE_Move", 0)}, {"anNo", 100002}, {"anRebate", "1.555"}},
               {{"acKey", "26-9999999991"}, {"anNo", 1}, {"acName", "line of no document"}},
               {{"acKey", "26-9999999991"}, {"anNo", 2}, {"acName", "line of no document"}}};
     if (table == "tHE_Move") return {{{"acKey", "26-0000000000"}, {"adDateValid", "1582-10-10 00:00:00"}}};
-    if (table == "tHE_SetColour") return {{{"acCode", "Red"}, {"acName", "red"}}, {{"acCode", "RED"}, {"acName", "RED"}}};
-    if (table == "tHE_SetSize") return {{{"acCode", ""}, {"acName", "no size"}}, {{"acCode", "   "}, {"acName", "blank"}}};
+    if (table == "tHE_SetColour")
+      return {{{"acCode", "Red"}, {"acName", "red"}}, {{"acCode", "RED"}, {"acName", "RED"}}};
+    if (table == "tHE_SetSize")
+      return {{{"acCode", ""}, {"acName", "no size"}}, {{"acCode", "   "}, {"acName", "blank"}}};
     if (table == "tRX_User")
       return {{{"acUserID", "ADMIN"}, {"acName", "Administrator"}},
               {{"acUserID", "carla"}, {"acName", "Carla Ž."}},
               {{"acUserID", "2nd.shift"}, {"acName", "the night shift's common log-on"}}};
     if (table == "tRX_SQLiStep")
-      return {{{"acKey", "PRT0001"}, {"anNo", 1}, {"acView", "V"}, {"acSetOf", "S"}, {"acDescr", "Invoices"},
+      return {{{"acKey", "PRT0001"},
+               {"anNo", 1},
+               {"acView", "V"},
+               {"acSetOf", "S"},
+               {"acDescr", "Invoices"},
                {"acSQLExp", "select * from tHE_Move where acDocType = :DocType"}},
-              {{"acKey", "PRT0002"}, {"anNo", 1}, {"acView", "V"}, {"acSetOf", "S"}, {"acDescr", "Stock"},
+              {{"acKey", "PRT0002"},
+               {"anNo", 1},
+               {"acView", "V"},
+               {"acSetOf", "S"},
+               {"acDescr", "Stock"},
                {"acSQLExp", "select acIdent, sum(anQty) from tHE_Stock group by acIdent"}}};
     return {};
   }
@@ -217,13 +233,15 @@ class Writer {
       }
       Exec(db, "CREATE TABLE " + t.name + " (" + ddl + ")");
       sqlite3_stmt* raw = nullptr;
-      Check(db, sqlite3_prepare_v2(db, ("INSERT INTO " + t.name + " (" + columns + ") VALUES (" + marks + ")").c_str(),
-                                   -1, &raw, nullptr));
+      Check(db, sqlite3_prepare_v2(
+                    db, ("INSERT INTO " + t.name + " (" + columns + ") VALUES (" + marks + ")").c_str(), -1,
+                    &raw, nullptr));
       std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(raw, sqlite3_finalize);
       Rng rng{Seed(t.name)};
       const int64_t generated = t.name == "tRX_User" || t.name == "tRX_SQLiStep" ? 0 : t.rows;
       for (int64_t i = 0; i < generated; ++i) {
-        for (size_t c = 0; c < t.columns.size(); ++c) Bind(raw, static_cast<int>(c) + 1, Generated(t, t.columns[c], i, rng));
+        for (size_t c = 0; c < t.columns.size(); ++c)
+          Bind(raw, static_cast<int>(c) + 1, Generated(t, t.columns[c], i, rng));
         Step(db, raw);
       }
       for (const auto& planted : Planted(t.name)) {
@@ -239,7 +257,8 @@ class Writer {
 
  private:
   static void Check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+      throw std::runtime_error(sqlite3_errmsg(db));
   }
   static void Exec(sqlite3* db, const std::string& sql) {
     Check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));

@@ -51,7 +51,8 @@ void WriteTableCatalogue(const std::string& folder, const std::vector<SampleTabl
       indexes.push_back({t.name, z++, i.fields, i.name, i.primary ? "T" : "", i.unique ? "T" : ""});
     int refId = 1;
     for (const SampleForeignKey& fk : t.foreignKeys)
-      ris.push_back({t.name, fk.field, refId++, 1, fk.refTable, fk.refField, "", fk.cascadeDelete ? "T" : ""});
+      ris.push_back(
+          {t.name, fk.field, refId++, 1, fk.refTable, fk.refField, "", fk.cascadeDelete ? "T" : ""});
   }
   Snapshot(folder, "MigrateTables.vtd", {Text("TableName", 30)}, names);
   Snapshot(folder, "MigrateTableStructures.vtd",
@@ -59,8 +60,8 @@ void WriteTableCatalogue(const std::string& folder, const std::vector<SampleTabl
             Text("ORASize", 10), Text("ORADec", 10), Text("ORADefaultValue"), Text("Required", 1)},
            structures);
   Snapshot(folder, "MigrateTableIndexes.vtd",
-           {Text("TableName", 30), Small("ZapSt"), Text("FieldsName"), Text("IndexName", 30), Text("ixPrimary", 1),
-            Text("ixUnique", 1)},
+           {Text("TableName", 30), Small("ZapSt"), Text("FieldsName"), Text("IndexName", 30),
+            Text("ixPrimary", 1), Text("ixUnique", 1)},
            indexes);
   Snapshot(folder, "MigrateTableRIs.vtd",
            {Text("TableName", 30), Text("FieldName", 30), Int("RefID"), Int("RefNo"), Text("RefTable", 30),
@@ -85,17 +86,18 @@ void WriteProgramCatalogue(const std::string& folder) {
             {"tr_HE_Move_Ins", "T",
              "create or replace trigger tr_HE_Move_Ins before insert on tHE_Move for each row\r\nbegin\r\n"
              "  if :new.adDate is null then :new.adDate := sysdate; end if;\r\nend;\r\n/\r\n"}});
-  Snapshot(folder, "MigrateSQLInterActives.vtd",
-           {{"Kljuc", FieldType::FixedChar, 7},
-            Small("Poz"),
-            {"Pregled", FieldType::FixedChar, 1},
-            {"Vrsta", FieldType::FixedChar, 1},
-            Text("Opis"),
-            Memo("acORAExp"),
-            Memo("acORAExport2")},
-           {{"PRT0001", 1, "V", "S", "Invoices", "select * from tHE_Move where acDocType = :DocType", Variant()},
-            {"PRT0003", 1, "V", "S", "Price list", "select acIdent, anPrice from tHE_SetItemPrice",
-             "select acIdent, acName from tHE_SetItem"}});
+  Snapshot(
+      folder, "MigrateSQLInterActives.vtd",
+      {{"Kljuc", FieldType::FixedChar, 7},
+       Small("Poz"),
+       {"Pregled", FieldType::FixedChar, 1},
+       {"Vrsta", FieldType::FixedChar, 1},
+       Text("Opis"),
+       Memo("acORAExp"),
+       Memo("acORAExport2")},
+      {{"PRT0001", 1, "V", "S", "Invoices", "select * from tHE_Move where acDocType = :DocType", Variant()},
+       {"PRT0003", 1, "V", "S", "Price list", "select acIdent, anPrice from tHE_SetItemPrice",
+        "select acIdent, acName from tHE_SetItem"}});
   const char* scripts[][2] = {
       {"MigrateSupportObjects0Emu.sql",
        "CREATE OR REPLACE PACKAGE update_cascade AS\r\n"
@@ -103,14 +105,13 @@ void WriteProgramCatalogue(const std::string& folder) {
        "CREATE OR REPLACE PACKAGE BODY update_cascade AS\r\n"
        "  PROCEDURE on_table(p_table VARCHAR2, p_list VARCHAR2, a BOOLEAN, b BOOLEAN) IS\r\n"
        "  BEGIN\r\n    NULL;\r\n  END;\r\nEND update_cascade;\r\n/\r\n"},
-      {"MigrateSupportObjects1Typ.sql",
-       "create or replace type tKeyList as table of varchar2(30);\r\n/\r\n"},
-      {"MigrateSupportObjects2Seq.sql", "create table tPA_SysNoEmu (acName varchar2(30), anLast number(10));\r\n"},
+      {"MigrateSupportObjects1Typ.sql", "create or replace type tKeyList as table of varchar2(30);\r\n/\r\n"},
+      {"MigrateSupportObjects2Seq.sql",
+       "create table tPA_SysNoEmu (acName varchar2(30), anLast number(10));\r\n"},
       {"MigrateSupportObjects3Emu.sql",
        "create or replace function fIsNull(a varchar2, b varchar2) return varchar2 is\r\nbegin\r\n"
        "  return nvl(a, b);\r\nend;\r\n/\r\n"},
-      {"MigrateSupportObjects4Tmp.sql",
-       "create table tTmp_Keys (acKey varchar2(30));\r\n"},
+      {"MigrateSupportObjects4Tmp.sql", "create table tTmp_Keys (acKey varchar2(30));\r\n"},
       {"MigrateSupportObjects5Trg.sql",
        "create or replace trigger tr_RX_User_Upd before update on tRX_User for each row\r\nbegin\r\n"
        "  null;\r\nend;\r\n/\r\n"},
@@ -179,15 +180,16 @@ SampleSite PrepareSampleSite(const SampleRequest& request, const std::string& or
   fs::path folder = fs::absolute(request.folder, ec);
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder))
-    throw SampleError("Cannot make the sample site's folder \"" + folder.string() + "\": " +
-                      (ec ? ec.message() : "it is a file"));
+    throw SampleError("Cannot make the sample site's folder \"" + folder.string() +
+                      "\": " + (ec ? ec.message() : "it is a file"));
   site.folder = folder.lexically_normal().string();
   if (!site.folder.ends_with('/')) site.folder += '/';
   site.rows = request.rows;
   const std::string stamp = site.folder + kSampleStampFile;
   try {
     const bool current = fs::exists(stamp) && ReadWholeFile(stamp) == StampText(request.rows) &&
-                         fs::exists(site.folder + kSampleSourceFile) && fs::exists(site.folder + kSampleSettingsFile);
+                         fs::exists(site.folder + kSampleSourceFile) &&
+                         fs::exists(site.folder + kSampleSettingsFile);
     if (current) return site;
     site.made = true;
     fs::remove(stamp);
@@ -209,9 +211,10 @@ SampleSite PrepareSampleSite(const SampleRequest& request, const std::string& or
 }
 
 std::string SampleBanner(const SampleSite& site) {
-  return fmt::format("Sample site {} ({} rows): its SQL Server is a SQLite file, its Oracle the stand-in "
-                     "client library, not a server",
-                     site.folder, site.rows);
+  return fmt::format(
+      "Sample site {} ({} rows): its SQL Server is a SQLite file, its Oracle the stand-in "
+      "client library, not a server",
+      site.folder, site.rows);
 }
 
 }  // namespace kestrel::sample

@@ -30,8 +30,8 @@ class UsageError : public std::runtime_error {
 // earlier one. Throws UsageError for any other argument ("-A", "/X", "/INI" without "=").
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]": one line,
-// built from the switch table.
+// "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]": one
+// line, built from the switch table.
 std::string UsageLine();
 // The usage line, then one line per switch saying what it does (--help).
 std::string HelpText();

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "db/oci/OciDriver.h"
-#include "sample/SampleSite.h"
 #include "db/odbc/OdbcDriver.h"
+#include "sample/SampleSite.h"
 #include "shell/CommandLine.h"
 #include "shell/CopySessionsSetting.h"
 #include "shell/DerivationSettings.h"
@@ -123,9 +123,7 @@ std::string PrepareSample(const kestrel::CommandLine& commandLine) {
       kestrel::sample::ParseSampleRequest(commandLine.sampleValue), KESTREL_SAMPLE_ORACLE_LIBRARY);
   ::setenv("KESTREL_STANDIN_DATABASE", site.OracleDatabase().c_str(), 1);
   ::setenv("KESTREL_STANDIN_SERVER", kestrel::sample::kSampleSysPassword, 1);
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() /
-      1000.0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char made[64];
   std::snprintf(made, sizeof made, "made in %.1f s", seconds);
   std::cout << "MgrKestrel: " << kestrel::sample::SampleBanner(site) << "; "
@@ -198,7 +196,8 @@ int main(int argc, char** argv) {
   kestrel::TfMain fMain(kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
   fMain.FormCreate(args, exePath);
   if (!sampleExePath.empty())
-    fMain.setWindowTitle(fMain.windowTitle() + " \u2014 sample site; its Oracle is the stand-in, not a server");
+    fMain.setWindowTitle(fMain.windowTitle() +
+                         " \u2014 sample site; its Oracle is the stand-in, not a server");
 
   Drivers drivers = MakeDrivers(fMain.ctx().config);
   fMain.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});

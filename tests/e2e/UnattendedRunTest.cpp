@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "OciStandin.h"
 #include "db/FileIO.h"
 #include "db/Password.h"
 #include "db/TextUtil.h"
@@ -20,9 +21,8 @@
 #include "support/FakeUi.h"
 #include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
-#include "OciStandin.h"
-#include "wizard/CheckCommand.h"
 #include "tables/TableScript.h"
+#include "wizard/CheckCommand.h"
 #include "wizard/Wizard.h"
 
 namespace kestrel {
@@ -356,7 +356,8 @@ TEST(UnattendedRunOnTheSample, TheCheckPredictsThePlantedProblemsAndTheRunMeetsT
   }
   for (const char* finding :
        {"tHE_SetSubj: 1 rows would be refused", "(too long 1)", "too many digits 1", "orphan rows 2",
-        "(invalid date 1)", "tHE_SetColour: 0 rows would be refused, 1 keys", "tHE_SetSize: 0 rows would be refused, 1 keys"})
+        "(invalid date 1)", "tHE_SetColour: 0 rows would be refused, 1 keys",
+        "tHE_SetSize: 0 rows would be refused, 1 keys"})
     EXPECT_THAT(out.str(), HasSubstr(finding));
 
   // The check's error-log file has the name the run's would have under the test clock.
@@ -381,11 +382,14 @@ TEST(UnattendedRunOnTheSample, TheCheckPredictsThePlantedProblemsAndTheRunMeetsT
   EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_Move: 1 of"));
   EXPECT_THAT(out.str(), HasSubstr("40 tables verified"));
   const std::string log = ReadWholeFile(site.folder + "MgrKestrelError_" + kTestFileTimestamp + ".log");
-  for (const char* failure : {"User name \"2nd.shift\" is not a plain Oracle identifier", "IXHE_SETCOLOURCODE",
-                              "ORA-01452", "PKHE_SETSIZE", "ORA-02298: cannot validate (TESSARON.RTHE_MOVEITEM_1)"})
+  for (const char* failure :
+       {"User name \"2nd.shift\" is not a plain Oracle identifier", "IXHE_SETCOLOURCODE", "ORA-01452",
+        "PKHE_SETSIZE", "ORA-02298: cannot validate (TESSARON.RTHE_MOVEITEM_1)"})
     EXPECT_THAT(log, HasSubstr(failure));
   // The accounts the Create page made are the server's: they log on.
-  EXPECT_EQ(std::string(OciStandin_Sql("select count(*) from all_users where username in ('ADMIN', 'CARLA', 'TESSARON')")), "3");
+  EXPECT_EQ(std::string(OciStandin_Sql(
+                "select count(*) from all_users where username in ('ADMIN', 'CARLA', 'TESSARON')")),
+            "3");
   OciStandin_Reset();
   unsetenv("KESTREL_STANDIN_DATABASE");
   unsetenv("KESTREL_STANDIN_SERVER");

@@ -48,7 +48,8 @@ std::string First(Connection& c, const std::string& sql) {
 
 TEST(StandinServer, StartsWithSysAndKeepsTheAccountsItCreatesAcrossStarts) {
   const std::string file =
-      (std::filesystem::temp_directory_path() / ("kestrel_server_" + std::to_string(getpid()) + ".db")).string();
+      (std::filesystem::temp_directory_path() / ("kestrel_server_" + std::to_string(getpid()) + ".db"))
+          .string();
   std::filesystem::remove(file);
   setenv("KESTREL_STANDIN_DATABASE", file.c_str(), 1);
   setenv("KESTREL_STANDIN_SERVER", "change_on_install", 1);

@@ -373,24 +373,16 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]
-";
+const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
 const std::string kHelp =
     kUsage +
-    "  /A                      run every checked step unattended, then close
-"
-    "  /VTD                    write the snapshot files from the SQL Server catalogue first
-"
-    "  /CHECK                  check, without writing to Oracle, what the migration would refuse or change
-"
-    "  /RESUME                 take up the last unfinished run and do only what is left
-"
-    "  /SAMPLE[=<folder>[,rows=<n>]] make or reuse the sample site (kestrel-sample/ by default) and run on it; its Oracle is the stand-in
-"
-    "  /INI=<settings file>    the settings file (default: the program's path ending in .ini)
-"
-    "  /?                      this text (also -h, --help)
-";
+    "  /A                      run every checked step unattended, then close\n"
+    "  /VTD                    write the snapshot files from the SQL Server catalogue first\n"
+    "  /CHECK                  check, without writing to Oracle, what the migration would refuse or change\n"
+    "  /RESUME                 take up the last unfinished run and do only what is left\n"
+    "  /SAMPLE[=<folder>[,rows=<n>]] make or reuse the sample site (kestrel-sample/ by default) and run on it; its Oracle is the stand-in\n"
+    "  /INI=<settings file>    the settings file (default: the program's path ending in .ini)\n"
+    "  /?                      this text (also -h, --help)\n";
 
 class CommandLineProgramTest : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -482,7 +474,8 @@ TEST_F(ProgramTest, TheSampleSiteIsMadeCheckedAndMigrated) {
   const Outcome check = Run({"/SAMPLE=" + site + ",rows=1000", "/CHECK"}, {}, 60s);
   EXPECT_EQ(check.status, 1) << check.err;
   EXPECT_THAT(check.out, HasSubstr("its Oracle the stand-in client library, not a server; made in"));
-  for (const char* found : {"(too long 1)", "too many digits 1", "orphan rows 2", "(invalid date 1)", "duplicate key 2"})
+  for (const char* found :
+       {"(too long 1)", "too many digits 1", "orphan rows 2", "(invalid date 1)", "duplicate key 2"})
     EXPECT_THAT(check.out, HasSubstr(found));
   EXPECT_FALSE(fs::exists(Path("MgrKestrel.ini")));  // the site's own settings, not the program's
 

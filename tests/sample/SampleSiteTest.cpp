@@ -56,14 +56,16 @@ TEST(SampleSiteTest, SameSizeSameBytesReusedUntilTheSizeChanges) {
   const SampleSite first = PrepareSampleSite({a.Path() + "site", 2000}, "/lib/standin.so");
   const SampleSite second = PrepareSampleSite({b.Path() + "site", 2000}, "/lib/standin.so");
   EXPECT_TRUE(first.made);
-  EXPECT_EQ(ReadWholeFile(first.folder + kSampleSourceFile), ReadWholeFile(second.folder + kSampleSourceFile));
+  EXPECT_EQ(ReadWholeFile(first.folder + kSampleSourceFile),
+            ReadWholeFile(second.folder + kSampleSourceFile));
   for (const char* file : {"MigrateTables.vtd", "MigrateTableStructures.vtd", "MigrateTableIndexes.vtd",
                            "MigrateTableRIs.vtd", "MigrateSQLs.vtd", "MigrateSQLInterActives.vtd",
                            "MigrateSupportObjects0Emu.sql", "MigrateSupportObjects6Tmp.sql"})
     EXPECT_TRUE(std::filesystem::exists(first.folder + file)) << file;
   const std::string settings = ReadWholeFile(first.folder + kSampleSettingsFile);
   EXPECT_THAT(settings, HasSubstr("ClientLibrary=/lib/standin.so\r\n"));
-  EXPECT_THAT(settings, HasSubstr("ConnectionString=Driver=SQLite3;Database=" + first.folder + kSampleSourceFile));
+  EXPECT_THAT(settings,
+              HasSubstr("ConnectionString=Driver=SQLite3;Database=" + first.folder + kSampleSourceFile));
 
   // The Oracle database stays while the site is reused, and goes with a site made again.
   WriteFileAtomically(first.OracleDatabase(), "kept");

@@ -48,7 +48,9 @@ TEST(CommandLineRefusalTest, AnythingElseIsRefusedNamingTheArgument) {
 TEST(CommandLineRefusalTest, HelpInItsThreeFormsAndTheUsageLine) {
   for (const char* arg : {"/?", "-h", "-H", "--help"}) EXPECT_TRUE(ParseCommandLine({arg}).help) << arg;
   EXPECT_FALSE(ParseCommandLine({"/A"}).help);
-  EXPECT_EQ(UsageLine(), "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]");
+  EXPECT_EQ(
+      UsageLine(),
+      "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]");
 }
 
 TEST(ResumeSwitchTest, IsTakenInAnyLetterCaseAndOnlyWhole) {

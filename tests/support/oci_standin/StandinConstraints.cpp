@@ -131,10 +131,11 @@ sword Run(const std::string& sql, Error* error) {
 std::vector<std::pair<std::string, std::string>> TriggersOn(const std::string& table, const char* pattern) {
   std::vector<std::pair<std::string, std::string>> triggers;
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(),
-                     "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?2 ESCAPE '\\' "
-                     "AND upper(tbl_name) = upper(?1)",
-                     -1, &q, nullptr);
+  sqlite3_prepare_v2(
+      Db(),
+      "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?2 ESCAPE '\\' "
+      "AND upper(tbl_name) = upper(?1)",
+      -1, &q, nullptr);
   sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(q, 2, pattern, -1, SQLITE_STATIC);
   while (sqlite3_step(q) == SQLITE_ROW)
@@ -353,15 +354,17 @@ void ForgetKeysOf(const std::string& table) {
   const std::string prefix = "STANDIN_FK_", suffix = "_INSERT";
   std::vector<std::string> names;
   for (const auto& trigger : TriggersOn(table, "STANDIN\\_FK\\_%\\_INSERT"))
-    names.push_back(trigger.first.substr(prefix.size(), trigger.first.size() - prefix.size() - suffix.size()));
+    names.push_back(
+        trigger.first.substr(prefix.size(), trigger.first.size() - prefix.size() - suffix.size()));
   for (const std::string& name : names) {
-    sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE NAME = '{}'; DROP TRIGGER IF EXISTS {}", kKeys, name,
-                                   Quoted("STANDIN_FK_" + name + "_DELETE"))
-                           .c_str(),
+    sqlite3_exec(Db(),
+                 fmt::format("DELETE FROM {} WHERE NAME = '{}'; DROP TRIGGER IF EXISTS {}", kKeys, name,
+                             Quoted("STANDIN_FK_" + name + "_DELETE"))
+                     .c_str(),
                  nullptr, nullptr, nullptr);
   }
-  sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE upper(TBL) = '{}'", kKeys, table).c_str(), nullptr, nullptr,
-               nullptr);
+  sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE upper(TBL) = '{}'", kKeys, table).c_str(), nullptr,
+               nullptr, nullptr);
 }
 
 }  // namespace standin

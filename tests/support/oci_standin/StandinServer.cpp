@@ -47,13 +47,14 @@ bool PlainIdentifier(const std::string& name) {
 void StartServer(sqlite3* db, const std::string& sysPassword) {
   if (!Started(db)) {
     ExecDictionary(
-        db, "CREATE TABLE STANDIN_ACCOUNTS (USERNAME TEXT PRIMARY KEY, PASSWORD TEXT, CREATED TEXT);"
-            "CREATE VIEW ALL_USERS AS SELECT USERNAME, ROWID AS USER_ID, CREATED FROM STANDIN_ACCOUNTS;"
-            "CREATE VIEW DBA_USERS AS SELECT USERNAME, ROWID AS USER_ID, CREATED, 'USERS' AS DEFAULT_TABLESPACE, "
-            "'TEMP' AS TEMPORARY_TABLESPACE FROM STANDIN_ACCOUNTS;"
-            "CREATE TABLE DBA_DATA_FILES (TABLESPACE_NAME, FILE_ID, BYTES, STATUS);"
-            "CREATE TABLE DBA_FREE_SPACE (TABLESPACE_NAME, FILE_ID, BYTES);"
-            "CREATE TABLE SESSION_PRIVS (PRIVILEGE);");
+        db,
+        "CREATE TABLE STANDIN_ACCOUNTS (USERNAME TEXT PRIMARY KEY, PASSWORD TEXT, CREATED TEXT);"
+        "CREATE VIEW ALL_USERS AS SELECT USERNAME, ROWID AS USER_ID, CREATED FROM STANDIN_ACCOUNTS;"
+        "CREATE VIEW DBA_USERS AS SELECT USERNAME, ROWID AS USER_ID, CREATED, 'USERS' AS DEFAULT_TABLESPACE, "
+        "'TEMP' AS TEMPORARY_TABLESPACE FROM STANDIN_ACCOUNTS;"
+        "CREATE TABLE DBA_DATA_FILES (TABLESPACE_NAME, FILE_ID, BYTES, STATUS);"
+        "CREATE TABLE DBA_FREE_SPACE (TABLESPACE_NAME, FILE_ID, BYTES);"
+        "CREATE TABLE SESSION_PRIVS (PRIVILEGE);");
     const long long gib = 1024 * kMiB;
     ExecDictionary(db, "INSERT INTO DBA_DATA_FILES VALUES ('SYSTEM', 1, " + std::to_string(gib) +
                            ", 'AVAILABLE'), ('SYSAUX', 2, " + std::to_string(gib) +
@@ -64,11 +65,11 @@ void StartServer(sqlite3* db, const std::string& sysPassword) {
                            std::to_string(100 * kMiB) + "), ('USERS', 4, " + std::to_string(6 * gib) +
                            "), ('USERS', 4, " + std::to_string(gib) + ");");
     std::string privileges;
-    for (const char* p : {"CREATE SESSION", "CREATE TABLE", "CREATE PROCEDURE", "CREATE TRIGGER",
-                          "CREATE SEQUENCE", "CREATE VIEW", "CREATE TYPE", "CREATE MATERIALIZED VIEW",
-                          "CREATE USER", "ALTER USER", "DROP USER", "GRANT ANY PRIVILEGE", "GRANT ANY ROLE",
-                          "SELECT ANY TABLE", "INSERT ANY TABLE", "UPDATE ANY TABLE", "DELETE ANY TABLE",
-                          "SELECT ANY DICTIONARY", "UNLIMITED TABLESPACE"})
+    for (const char* p :
+         {"CREATE SESSION", "CREATE TABLE", "CREATE PROCEDURE", "CREATE TRIGGER", "CREATE SEQUENCE",
+          "CREATE VIEW", "CREATE TYPE", "CREATE MATERIALIZED VIEW", "CREATE USER", "ALTER USER", "DROP USER",
+          "GRANT ANY PRIVILEGE", "GRANT ANY ROLE", "SELECT ANY TABLE", "INSERT ANY TABLE", "UPDATE ANY TABLE",
+          "DELETE ANY TABLE", "SELECT ANY DICTIONARY", "UNLIMITED TABLESPACE"})
       privileges += std::string(privileges.empty() ? "" : ", ") + "(" + Quoted(p) + ")";
     ExecDictionary(db, "INSERT INTO SESSION_PRIVS VALUES " + privileges);
   }
@@ -100,8 +101,7 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) 
   handled = false;
   sqlite3* db = Db();
   if (!Started(db)) return OCI_SUCCESS;
-  static const std::regex create(R"(^CREATE\s+USER\s+(\S+)(?:\s+(\S+))?(.*)$)",
-                                 std::regex::icase);
+  static const std::regex create(R"(^CREATE\s+USER\s+(\S+)(?:\s+(\S+))?(.*)$)", std::regex::icase);
   static const std::regex identified(R"re(^\s*BY\s+"?([^\s"]*)"?)re", std::regex::icase);
   static const std::regex drop(R"re(^DROP\s+USER\s+"?([A-Za-z0-9_$#]+)"?)re", std::regex::icase);
   std::smatch m;
@@ -123,7 +123,8 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) 
     return Report(error, OCI_ERROR, 922, "missing or invalid option");
   const std::string rest = m[3];
   std::smatch by;
-  if (!std::regex_search(rest, by, identified)) return Report(error, OCI_ERROR, 988, "missing or invalid password(s)");
+  if (!std::regex_search(rest, by, identified))
+    return Report(error, OCI_ERROR, 988, "missing or invalid password(s)");
   if (!quoted) name = Upper(name);
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT 1 FROM STANDIN_ACCOUNTS WHERE USERNAME = ?1", -1, &q, nullptr);
@@ -131,7 +132,8 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) 
   const bool exists = sqlite3_step(q) == SQLITE_ROW;
   sqlite3_finalize(q);
   if (exists)
-    return Report(error, OCI_ERROR, 1920, "user name '" + name + "' conflicts with another user or role name");
+    return Report(error, OCI_ERROR, 1920,
+                  "user name '" + name + "' conflicts with another user or role name");
   ExecDictionary(db, "INSERT INTO STANDIN_ACCOUNTS VALUES (" + Quoted(name) + ", " + Quoted(by[1]) +
                          ", datetime('now'))");
   return OCI_SUCCESS;
