@@ -211,6 +211,8 @@ void TfMain::BuildMigratePage() {
   beMigrateTessaronIni->setGeometry(240, 15, 313, kFieldHeight);
 
   sb = new StatusBarWidget(tsMigrate);
+  lProcessErrors = new QLabel(tsMigrate);
+  lProcessErrors->hide();
   const int pageHeight = kPcHeight - pc->tabBar()->sizeHint().height();
   sb->setGeometry(0, pageHeight - 20, kWidth, 20);
 }
@@ -433,7 +435,14 @@ void TfMain::RunFromWindow(const std::function<void()>& handler) {
 }
 
 void TfMain::bProcessClick() {
+  lProcessErrors->hide();
   RunFromWindow([this] { wizard_.bProcessClick(); });
+  // On the page that ran, where the status bar stands: the errors its Process added.
+  lProcessErrors->setParent(pc->currentWidget());
+  lProcessErrors->setGeometry(sb->geometry());
+  lProcessErrors->setText(Q(wizard_.ProcessFailuresText()));
+  lProcessErrors->show();
+  lProcessErrors->raise();
 }
 
 void TfMain::bNavigoButtonClick(bool next) {
@@ -494,8 +503,7 @@ void TfMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfMain::PlaceStatusBar() {
-  // After a Process the status bar tells its errors on the page that ran.
-  QWidget* page = running_ || ctx_.sb.Visible ? pc->currentWidget() : tsMigrate;
+  QWidget* page = running_ ? pc->currentWidget() : tsMigrate;
   if (sb->parentWidget() == page) return;
   const QRect at = sb->geometry();
   sb->setParent(page);

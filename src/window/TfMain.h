@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +80,7 @@ class TfMain : public QWidget, public Ui {
   QCheckBox *cbFinishTessaronExe, *cbFinishTessaronExeDone;
   ButtonEdit* beFinishTessaronExe;
   StatusBarWidget* sb;
+  QLabel* lProcessErrors;  // after a Process: the errors it added to the run log
   ClickLabel* lMirotek;
   QPushButton *bProcess, *bBack, *bNext, *bExit;
 

@@ -223,32 +223,24 @@ std::optional<std::string> Wizard::WriteErrorLogOnce() {
 void Wizard::bProcessClick() {
   if (Busy()) return;
   processBase_ = ctx_.FLog.Failures();
-  // However Process ends: the Done boxes tick at a step's end, errors or not, so the status bar
-  // says what the run log gained.
+  // However Process ends: the Done boxes tick at a step's end, errors or not, so the window tells
+  // what the run log gained.
   struct Told {
     Wizard& w;
-    ~Told() { w.ShowProcessFailures(); }
+    ~Told() { w.CountProcessFailures(); }
   } told{*this};
   Run([this] { Process(); }, false);
 }
 
-void Wizard::ShowProcessFailures() {
-  if (!processBase_) return;
-  processFailures_ = ctx_.FLog.Failures() - *processBase_;
-  StatusBar& sb = ctx_.sb;
-  sb.Visible = true;
-  sb.ObjectVisible = sb.CountVisible = true;
-  sb.DetailVisible = false;
-  sb.PanelStep = "Process";
-  sb.PanelObject = processFailures_ == 0   ? std::string("no errors")
-                   : processFailures_ == 1 ? std::string("1 error")
-                                           : std::to_string(processFailures_) + " errors";
-  sb.PanelCount = "error log written at close";
-  try {
-    ctx_.ui.Repaint(UiPart::StatusBar);
-  } catch (...) {
-    // A stop met here is honoured at the next boundary.
-  }
+void Wizard::CountProcessFailures() {
+  if (processBase_) processFailures_ = ctx_.FLog.Failures() - *processBase_;
+}
+
+std::string Wizard::ProcessFailuresText() const {
+  const std::string errors = processFailures_ == 0   ? std::string("no errors")
+                             : processFailures_ == 1 ? std::string("1 error")
+                                                     : std::to_string(processFailures_) + " errors";
+  return "Process: " + errors + " in the run log (the error log is written at close)";
 }
 
 void Wizard::Process() {

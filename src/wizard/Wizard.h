@@ -100,7 +100,7 @@ class Wizard {
   // the error-log file, the report and the exit status hold it as well.
   void ErrorShown(const std::string& text) {
     ctx_.FLog.Error(text);
-    ShowProcessFailures();
+    CountProcessFailures();
   }
 
   // On the window's thread, after a stop signal: when no run is under way, the program stops as a
@@ -125,9 +125,11 @@ class Wizard {
   // After a close that wrote the record: the run's errors, by step, and where the error-log file
   // and the report are (RunErrorsText, then "Report: <path>"); "" when nothing was written.
   const std::string& ClosingText() const { return closingText_; }
-  // The failures the last Process added to the run log (the error that stopped it included); the
-  // status bar shows them: PanelStep "Process", PanelObject "no errors", "1 error", "<n> errors".
+  // The failures the last Process added to the run log (the error that stopped it included), and
+  // the line the window shows of them: "Process: 1 error in the run log (the error log is written
+  // at close)"; "no errors", "<n> errors".
   int ProcessFailures() const { return processFailures_; }
+  std::string ProcessFailuresText() const;
 
  private:
   // The dispatch on the page shown, without the busy check; an Oracle session found closed
@@ -166,7 +168,7 @@ class Wizard {
   std::string closingText_;
   int processFailures_ = 0;
   std::optional<int> processBase_;  // the run log's failures when the last Process began
-  void ShowProcessFailures();
+  void CountProcessFailures();
   std::unique_ptr<IniFile> FIni;
   std::string settingsRefusal_;  // why the unattended run may not start; "" when it may
   std::string derivation_;       // DerivationInEffect of the settings file

@@ -120,6 +120,17 @@ TEST_F(CheckCommandTest, TheReportAndTheConsoleSayWhenAndAgainstWhat) {
   EXPECT_THAT(Read("MgrKestrelError_" + stamp + ".log"), HasSubstr("Password derivation: the built-in values"));
 }
 
+// Each table's console line gives its own rows, as its CSV line does: the generated tRX_SysNo
+// none, never the count of the table before it.
+TEST_F(CheckCommandTest, EachTablesConsoleLineGivesItsOwnRows) {
+  Snapshot("MigrateTables.vtd", {{"TableName"}, {{"tA"}, {"tRX_SysNo"}}});
+  Source({{1, "one"}, {2, "two"}, {3, "three"}});
+  Run();
+  EXPECT_THAT(out.str(), ::testing::ContainsRegex("Check tA: 3 rows in "));
+  EXPECT_THAT(out.str(), ::testing::ContainsRegex("Check tRX_SysNo: 0 rows in "));
+  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".csv"), HasSubstr("tRX_SysNo,,rows scanned,0,,"));
+}
+
 TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
   Source({{1, "one"}, {2, "too long<&>"}, {3, "   "}});
   EXPECT_EQ(Run(), 1);

@@ -92,16 +92,20 @@ TEST(CheckScan, ExampleRowsAreNamedByTheirKeyCutTo100Characters) {
   std::string key;
   for (int i = 0; i < 150; ++i) key += "\xC4\x8D";  // 150 times č, two bytes each
   t.sqlServer.CreateTable(
-      "tA", {{{"acKey", FieldType::String, 200}, {"anNo", FieldType::Integer}}, {{key, 7}, {key, 123456}}});
+      "tA", {{{"acKey", FieldType::String, 200}, {"anNo", FieldType::Integer}},
+             {{key, 7}, {key, 123456}, {"   ", 123457}, {"", 123458}}});
   t.OpenSqlServer();
 
   CheckOptions options;
   options.schema = "S";
   const CheckResult r = ScanSource(t.ctx, options);
   ASSERT_EQ(r.tables.size(), 1u);
-  ASSERT_EQ(r.tables[0].findings.size(), 1u);
+  // The blank key kept as one blank: a change of its own, beside the refusals.
+  ASSERT_EQ(r.tables[0].findings.size(), 2u);
   EXPECT_EQ(r.tables[0].findings[0].kind, FindingKind::TooManyDigits);
-  EXPECT_EQ(r.tables[0].findings[0].examples, (std::vector<std::string>{key.substr(0, 200) + ", 123456"}));
+  // A blank or empty key value is named, not printed as nothing.
+  EXPECT_EQ(r.tables[0].findings[0].examples,
+            (std::vector<std::string>{key.substr(0, 200) + ", 123456", "(1 blank), 123457", "(empty), 123458"}));
 }
 
 }  // namespace

@@ -265,6 +265,15 @@ TEST(RunReportTest, EveryStepWithItsErrorsAddingUpToTheVerdict) {
             "Report: /x/r.html\n");
 }
 
+// The console's summary names every table that is not whole, and the source columns no Oracle
+// column took, which a complete table can have as well.
+TEST(RunReportTest, SummaryNamesSourceColumnsWithoutAnOracleColumn) {
+  const std::string summary = RunSummaryText(RunFacts{}, SampleAccount(), "", "");
+  EXPECT_THAT(summary, HasSubstr(std::string("Source columns without Oracle column: ") + kHostile + ": ac<Gone>\n"));
+  EXPECT_THAT(summary, HasSubstr("Mismatch: tMismatch: 3 rows read, 0 refused, 2 in Oracle\n"));
+  EXPECT_THAT(summary, ::testing::EndsWith("Errors: 0\n"));
+}
+
 // The errors that stopped work stand below the verdict, escaped, in the order they came.
 TEST(RunReportTest, VerdictNamesTheErrorsThatStoppedWork) {
   RunLog log;

@@ -196,15 +196,13 @@ TEST_F(WizardTest, ProcessAddsTheStartBannerOnlyToAnEmptyLog) {
   EXPECT_TRUE(t.ui.shellOpens.empty());
 }
 
-// The Done boxes tick at a step's end whatever it met: the status bar tells what each Process added
-// to the run log, the error the window's box shows included.
+// The Done boxes tick at a step's end whatever it met: the window tells what each Process added to
+// the run log, the error its box shows included.
 TEST_F(WizardTest, EachProcessTellsTheErrorsItAddedToTheRunLog) {
   t.ctx.form.pc.SetActivePage(Page::tsFinish);
   t.ctx.form.cbFinishTessaronExe.SetChecked(false);
   w.bProcessClick();
-  EXPECT_EQ(t.ctx.sb.PanelStep, "Process");
-  EXPECT_EQ(t.ctx.sb.PanelObject, "no errors");
-  EXPECT_TRUE(t.ctx.sb.Visible);
+  EXPECT_EQ(w.ProcessFailuresText(), "Process: no errors in the run log (the error log is written at close)");
 
   t.ctx.form.pc.SetActivePage(Page::tsMigrate);
   for (CheckBox* box : {&t.ctx.form.cbMigrateTablesCreateTables, &t.ctx.form.cbMigrateTablesCopyRows,
@@ -219,7 +217,7 @@ TEST_F(WizardTest, EachProcessTellsTheErrorsItAddedToTheRunLog) {
     w.ErrorShown(e.what());
   }
   EXPECT_EQ(w.ProcessFailures(), 1);
-  EXPECT_EQ(t.ctx.sb.PanelObject, "1 error");
+  EXPECT_EQ(w.ProcessFailuresText(), "Process: 1 error in the run log (the error log is written at close)");
 }
 
 TEST_F(WizardTest, BackAndNextWrapAroundAndSkipHiddenTabs) {
