@@ -174,6 +174,18 @@ FoundObject FindInOracle(OraSession& ora, const std::string& statement) {
   static const std::regex table(R"(^\s*CREATE\s+TABLE\s+([A-Z0-9_$#]+)\s*\(([\s\S]*)\)\s*;?\s*$)",
                                 std::regex::icase);
   static const std::regex sequence(R"(^\s*CREATE\s+SEQUENCE\s+([A-Z0-9_$#]+)\b[\s\S]*$)", std::regex::icase);
+  // Only the kinds looked up here are matched: a program unit's long body never meets a pattern.
+  const std::string head = UpperAscii(statement.substr(0, 64));
+  std::string words;
+  for (char c : head) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
+  }
+  static const char* const kKinds[] = {"CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX ", "ALTER TABLE ",
+                                       "CREATE SEQUENCE "};
+  bool wanted = false;
+  for (const char* kind : kKinds) wanted = wanted || words.starts_with(kind);
+  if (!wanted || statement.size() > (1u << 20)) return {};
   try {
     std::smatch m;
     if (std::regex_match(statement, m, index)) return Index(ora, m);

@@ -67,7 +67,7 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
     TableAccount& account = ctx.account.BeginTable(table);
     account.doneEarlier = true;
     account.rowsRead = recorded->rowsRead;
-    account.oracleRows = recorded->oracleRows;
+    account.oracleRows = now;
     ctx.account.EndTable();
     return true;
   }
