@@ -157,7 +157,8 @@ std::vector<std::pair<std::string, std::string>> TableColumns(OraSession& ora, c
   std::vector<std::pair<std::string, std::string>> columns;
   for (const auto& row : Query(ora, std::string("select column_name, data_type from all_tab_columns where ") +
                                         kOwner + " and table_name = upper(?) order by column_id", {table}))
-    columns.emplace_back(UpperAscii(row[0]), UpperAscii(row[1]));
+    // TIMESTAMP(6) is a TIMESTAMP: the statement's type word is compared.
+    columns.emplace_back(UpperAscii(row[0]), UpperAscii(row[1].substr(0, row[1].find('('))));
   return columns;
 }
 
