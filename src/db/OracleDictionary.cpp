@@ -157,7 +157,8 @@ std::vector<std::pair<std::string, std::string>> TableColumns(OraSession& ora, c
   std::vector<std::pair<std::string, std::string>> columns;
   for (const auto& row : Query(ora, std::string("select column_name, data_type from all_tab_columns where ") +
                                         kOwner + " and table_name = upper(?) order by column_id", {table}))
-    columns.emplace_back(UpperAscii(row[0]), UpperAscii(row[1]));
+    // TIMESTAMP(6) is a TIMESTAMP: the statement's type word is compared.
+    columns.emplace_back(UpperAscii(row[0]), UpperAscii(row[1].substr(0, row[1].find('('))));
   return columns;
 }
 
@@ -174,6 +175,18 @@ FoundObject FindInOracle(OraSession& ora, const std::string& statement) {
   static const std::regex table(R"(^\s*CREATE\s+TABLE\s+([A-Z0-9_$#]+)\s*\(([\s\S]*)\)\s*;?\s*$)",
                                 std::regex::icase);
   static const std::regex sequence(R"(^\s*CREATE\s+SEQUENCE\s+([A-Z0-9_$#]+)\b[\s\S]*$)", std::regex::icase);
+  // Only the kinds looked up here are matched: a program unit's long body never meets a pattern.
+  const std::string head = UpperAscii(statement.substr(0, 64));
+  std::string words;
+  for (char c : head) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
+  }
+  static const char* const kKinds[] = {"CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX ", "ALTER TABLE ",
+                                       "CREATE SEQUENCE "};
+  bool wanted = false;
+  for (const char* kind : kKinds) wanted = wanted || words.starts_with(kind);
+  if (!wanted || statement.size() > (1u << 20)) return {};
   try {
     std::smatch m;
     if (std::regex_match(statement, m, index)) return Index(ora, m);

@@ -23,8 +23,8 @@ std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::st
 // Foreign keys of `tables` (any letter case) whose status is DISABLED.
 std::vector<ForeignKeyRef> DisabledForeignKeys(OraSession& ora, const std::vector<std::string>& tables);
 
-// The columns of `table` in order, each as its name and data type (VARCHAR2, NUMBER ...), upper
-// case; empty when there is no such table.
+// The columns of `table` in order, each as its name and data type word (VARCHAR2, NUMBER,
+// TIMESTAMP ...), upper case; empty when there is no such table.
 std::vector<std::pair<std::string, std::string>> TableColumns(OraSession& ora, const std::string& table);
 
 // The object a DDL statement makes (CREATE TABLE, CREATE [UNIQUE] INDEX, ALTER TABLE ... ADD

@@ -5,8 +5,9 @@
 namespace kestrel {
 
 TableAccount::Outcome TableAccount::Result() const {
-  if (doneEarlier) return Outcome::DoneEarlier;
+  // A table done earlier that lost rows since is a mismatch, in the report as on the console.
   if (Mismatch()) return Outcome::Mismatch;
+  if (doneEarlier) return Outcome::DoneEarlier;
   if (content == Content::Differs) return Outcome::ContentDiffers;
   if (!tableError.empty() || !verifyError.empty()) return Outcome::Stopped;
   if (rowsRefused > 0) return Outcome::Refused;
@@ -131,6 +132,7 @@ AccountTotals RunAccount::Totals() const {
   for (const TableAccount& t : tables_) {
     ++s.tables;
     s.rowsRead += t.rowsRead;
+    if (!t.doneEarlier) s.rowsReadNow += t.rowsRead;
     s.rowsWritten += t.RowsWritten();
     s.rowsRefused += t.rowsRefused;
     s.valuesClamped += t.valuesClamped;

@@ -53,8 +53,10 @@ struct TableAccount {
   int64_t RowsWritten() const { return rowsRead - rowsRefused - rowsUnsettled; }
   // Fewer (or more) rows read than the source counted: a result that ended early without an error.
   bool SourceShort() const { return sourceRows.has_value() && *sourceRows != rowsRead; }
-  // Only a settled account can disagree with Oracle.
+  // Only a settled account can disagree with Oracle. A table done earlier holds its recorded rows
+  // at least: a later step may add to them (ORA InterActives writes tRX_SQLiStep).
   bool Mismatch() const {
+    if (doneEarlier) return oracleRows.has_value() && *oracleRows < RowsWritten();
     return (oracleRows.has_value() && rowsUnsettled == 0 && *oracleRows != RowsWritten()) || SourceShort();
   }
   // The table counts as done for a resume: copied, committed and verified, with no refused row.
@@ -98,7 +100,8 @@ struct AccountTotals {
   int64_t oracleRows = 0;  // the sum of the verified tables' counts
   int verified = 0;        // tables with a count in Oracle
   double seconds = 0;
-  double RowsPerSecond() const { return seconds > 0 ? static_cast<double>(rowsRead) / seconds : 0; }
+  int64_t rowsReadNow = 0;  // of rowsRead, the rows this run read (not those of tables done earlier)
+  double RowsPerSecond() const { return seconds > 0 ? static_cast<double>(rowsReadNow) / seconds : 0; }
 };
 
 class RunAccount {

@@ -291,7 +291,8 @@ class Worker : public CopyOutlet {
       source_.Close();
       target_.Close();
       if (range == nullptr)
-        CheckCopiedTable(s, *this, keys_, content ? &*content : nullptr, end.targetOpened && !lost_ && !stopped,
+        // A stopped table's committed rows are counted too, as on one session.
+        CheckCopiedTable(s, *this, keys_, content ? &*content : nullptr, end.targetOpened && !lost_,
                          !lost_ && !stopped, account);
     } catch (const SessionLost& e) {
       gone = e.message;

@@ -67,7 +67,7 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
     TableAccount& account = ctx.account.BeginTable(table);
     account.doneEarlier = true;
     account.rowsRead = recorded->rowsRead;
-    account.oracleRows = recorded->oracleRows;
+    account.oracleRows = now;
     ctx.account.EndTable();
     return true;
   }
@@ -92,8 +92,9 @@ void DisableReferencingKeys(Context& ctx, const std::vector<std::string>& again)
     try {
       keys = ReferencingForeignKeys(ctx.orasORA, table, "ENABLED");
     } catch (const std::exception& e) {
-      ctx.FLog.LogLine("Table " + table + ": the foreign keys that reference it cannot be read: " + e.what());
-      ctx.FLog.CountFailure();
+      const std::string line = "Table " + table + ": the foreign keys that reference it cannot be read: " + e.what();
+      ctx.FLog.LogLine(line);
+      ctx.FLog.CountFailure(line);
       continue;
     }
     for (const ForeignKeyRef& key : keys) {
@@ -111,8 +112,9 @@ void EnableForeignKeys(Context& ctx, const std::vector<std::string>& tables) {
   try {
     keys = DisabledForeignKeys(ctx.orasORA, tables);
   } catch (const std::exception& e) {
-    ctx.FLog.LogLine("The disabled foreign keys cannot be read: " + std::string(e.what()));
-    ctx.FLog.CountFailure();
+    const std::string line = "The disabled foreign keys cannot be read: " + std::string(e.what());
+    ctx.FLog.LogLine(line);
+    ctx.FLog.CountFailure(line);
     return;
   }
   for (const ForeignKeyRef& key : keys) {

@@ -369,8 +369,7 @@ void Wizard::EndByStop(int signal) {
   ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
   // The next step for whoever finds the night stopped: a resume takes up what is recorded.
   if (ctx_.resume.Keeping()) {
-    const std::string next = "Stopped by " + SignalName(signal) +
-                             ". To finish this run: MgrKestrel /A /RESUME /INI=" + FIniFileName;
+    const std::string next = ResumeHint(signal, FIniFileName);
     ctx_.FLog.LogLine(next);
     std::fprintf(stderr, "%s\n", next.c_str());
     std::fflush(stderr);
@@ -387,6 +386,10 @@ void Wizard::EndByStop(int signal) {
 void Wizard::StopBySignal() {
   if (Busy() || !ctx_.stop.Requested()) return;
   EndByStop(ctx_.stop.Signal());
+}
+
+std::string ResumeHint(int signal, const std::string& settingsPath) {
+  return "Stopped by " + SignalName(signal) + ". To finish this run: MgrKestrel /A /RESUME /INI=" + settingsPath;
 }
 
 int StopExitStatus(int signal) {
@@ -452,8 +455,10 @@ void Wizard::TakeAccount() {
 
 void Wizard::TakeSteps() {
   RunFacts facts = FactsOf(ctx_.FLog);
+  const bool resumable = ctx_.resume.Keeping();
   std::lock_guard lock(shared_);
   taken_.facts = std::move(facts);
+  taken_.resumable = resumable;
 }
 
 std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace) {
@@ -473,8 +478,14 @@ std::optional<int> Wizard::AwaitStop(int signal, std::chrono::milliseconds grace
 
 std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
   // Only data this thread may read: the journal (locked), the copies taken, ExeDir and the clock.
-  journal_.Seal({"Stopped by signal " + SignalName(signal), kSeparatorLine,
-                 std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
+  std::vector<std::string> ending = {"Stopped by signal " + SignalName(signal)};
+  if (taken.resumable) {
+    ending.push_back(ResumeHint(signal, taken.iniPath));
+    std::fprintf(stderr, "%s\n", ending.back().c_str());
+  }
+  ending.insert(ending.end(), {kSeparatorLine, std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()),
+                               kSeparatorLine});
+  journal_.Seal(ending);
   const TextSource text = [this](const TextSink& sink) { journal_.ReadText(sink); };
   std::string errors;
   try {

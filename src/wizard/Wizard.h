@@ -42,6 +42,8 @@ inline constexpr int kExitInterrupted = 130;  // stopped by SIGINT
 inline constexpr int kExitTerminated = 143;   // stopped by SIGTERM or SIGHUP
 // The exit status of a stop by `signal`.
 int StopExitStatus(int signal);
+// "Stopped by <signal>. To finish this run: MgrKestrel /A /RESUME /INI=<settings file>".
+std::string ResumeHint(int signal, const std::string& settingsPath);
 
 // The window's caption.
 inline constexpr const char* kWindowCaption =
@@ -158,6 +160,7 @@ class Wizard {
   struct Taken {
     std::vector<SettingValue> settings;
     std::string iniPath;
+    bool resumable = false;  // a progress file is kept: a resume finishes the run
     RunFacts facts;
     RunAccount account;
   };

@@ -149,6 +149,24 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string(100, 'x') + "'... in SQL Server"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The search for differing rows reads the values the copy bound (a varchar's trailing blanks
+// trimmed), as the digest did: a CLOB filled from a varchar is the same, one real difference is
+// one row.
+TEST_F(ContentOnOci, TheSearchComparesTheValuesTheCopyBound) {
+  t.sqlServer.CreateTable("tC", {{{"anId", FieldType::Integer}, {"acText", FieldType::String, 40}},
+                                 {{1, "memo  "}, {2, "two  "}, {3, "three"}}});
+  backend->Setup("create table tC (anId NUMBER(9), acText CLOB)");
+  t.WriteTablesSnapshot({"tC"});
+  Keys({{"tC", "anId"}});
+  OciStandin_RewriteOnInsert("tC", "acText", "ANID = 3", "'drei'");
+  CopyRowsStep(t.ctx);
+
+  EXPECT_EQ(Differences("select ANID,ACTEXT from tC"),
+            (std::vector<std::string>{"Table tC, key (3): column ACTEXT is 'drei' in Oracle, 'three' in SQL Server",
+                                      "Table tC: 1 row differs between Oracle and SQL Server"}));
+  EXPECT_EQ(ContentText(Account()), "differs (1 rows)");
+}
+
 // A row gone behind the copy's back: the count check and the content check both say so.
 TEST_F(ContentOnOci, ARowDeletedBehindTheCopyIsMissingFromCountAndContent) {
   SourceB();

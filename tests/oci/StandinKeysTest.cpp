@@ -131,5 +131,47 @@ TEST_F(StandinKeys, AForeignKeyIsRefusedOverOrphansAndHoldsForLaterRows) {
             "ORA-02292: integrity constraint (SCOTT.RTD_1) violated - child record found");
 }
 
+// A foreign key disabled holds no more and cascades no more; enabled, it validates the rows again.
+// A table that a foreign key references is dropped only with its foreign keys; the dictionary views
+// say what there is.
+TEST_F(StandinKeys, AForeignKeyDisabledAndEnabledAndATableDroppedUnderOne) {
+  Rows("TP", {{"P1", 1}, {"P2", 2}});
+  Rows("TC", {{1, "P1"}, {2, "P2"}});
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE)"), "");
+  ASSERT_EQ(Outcome(*conn, "CREATE INDEX IXC ON TC (NLSSORT(ACPARENT, 'NLS_SORT=BINARY_CI'), ANID)"), "");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT RTC_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE) "
+                           "ON DELETE CASCADE"),
+            "");
+  auto count = [&](const std::string& sql) {
+    auto rs = conn->Prepare(sql)->Query();
+    Row row;
+    return rs->Next(row) ? row[0].AsString() : std::string("none");
+  };
+  EXPECT_EQ(count("select status || ' ' || r_constraint_name || ' ' || delete_rule from user_constraints "
+                  "where constraint_name = 'RTC_1'"),
+            "ENABLED PKP CASCADE");
+  EXPECT_EQ(count("select count(*) from user_ind_columns where index_name = 'IXC'"), "2");
+  EXPECT_EQ(count("select column_name from user_ind_columns where index_name = 'IXC' and column_position = 2"),
+            "ANID");
+  EXPECT_EQ(count("select uniqueness from user_indexes where index_name = 'PKP'"), "UNIQUE");
+  EXPECT_EQ(count("select data_type from user_tab_columns where table_name = 'TP' and column_id = 2"), "NUMBER");
+
+  ASSERT_EQ(Outcome(*conn, "alter table TC disable constraint RTC_1"), "");
+  EXPECT_EQ(count("select status from user_constraints where constraint_name = 'RTC_1'"), "DISABLED");
+  conn->Execute("delete from TP");  // no cascade
+  EXPECT_EQ(count("select count(*) from TC"), "2");
+  EXPECT_EQ(Outcome(*conn, "alter table TC enable constraint RTC_1"),
+            "ORA-02298: cannot validate (SCOTT.RTC_1) - parent keys not found");
+  Rows("TP", {{"P1", 1}, {"P2", 2}});
+  EXPECT_EQ(Outcome(*conn, "alter table TC enable constraint RTC_1"), "");
+  EXPECT_EQ(Outcome(*conn, "insert into TC values (3, 'P9')"),
+            "ORA-02291: integrity constraint (SCOTT.RTC_1) violated - parent key not found");
+
+  EXPECT_EQ(Outcome(*conn, "drop table TP"), "ORA-02449: unique/primary keys in table referenced by foreign keys");
+  EXPECT_EQ(Outcome(*conn, "drop table TP cascade constraints"), "");
+  EXPECT_EQ(count("select count(*) from user_constraints"), "0");
+  EXPECT_EQ(Outcome(*conn, "insert into TC values (3, 'P9')"), "");
+}
+
 }  // namespace
 }  // namespace kestrel::test

@@ -272,6 +272,34 @@ TEST(RunReportTest, SummaryNamesSourceColumnsWithoutAnOracleColumn) {
   EXPECT_THAT(summary, HasSubstr(std::string("Source columns without Oracle column: ") + kHostile + ": ac<Gone>\n"));
   EXPECT_THAT(summary, HasSubstr("Mismatch: tMismatch: 3 rows read, 0 refused, 2 in Oracle\n"));
   EXPECT_THAT(summary, ::testing::EndsWith("Errors: 0\n"));
+// A resumed run: a table done earlier that a later step added rows to is no mismatch, one that lost
+// rows is; the rate counts only the rows this run read.
+TEST(RunReportTest, TablesDoneEarlierAreMismatchesOnlyWhenOracleLostRowsAndLeaveTheRateAlone) {
+  RunAccount account;
+  account.StartRun();
+  const struct {
+    const char* name;
+    int64_t oracle;
+    bool mismatch;
+  } earlier[] = {{"tGrown", 5, false}, {"tSame", 3, false}, {"tShort", 2, true}};
+  for (const auto& e : earlier) {
+    TableAccount& t = account.BeginTable(e.name);
+    t.doneEarlier = true;
+    t.rowsRead = 3;
+    t.oracleRows = e.oracle;
+  }
+  TableAccount& now = account.BeginTable("tNow");
+  now.rowsRead = 100;
+  now.oracleRows = 100;
+  now.seconds = 2;
+  account.EndTable();
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(account.Tables()[i].Mismatch(), earlier[i].mismatch) << earlier[i].name;
+  EXPECT_EQ(account.Totals().mismatches, 1);
+  EXPECT_EQ(account.Tables()[2].Result(), TableAccount::Outcome::Mismatch);
+  EXPECT_EQ(account.Tables()[0].Result(), TableAccount::Outcome::DoneEarlier);
+  EXPECT_EQ(account.Totals().rowsRead, 109);
+  EXPECT_DOUBLE_EQ(account.Totals().RowsPerSecond(), 50.0);
 }
 
 // The errors that stopped work stand below the verdict, escaped, in the order they came.

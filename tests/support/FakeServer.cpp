@@ -465,7 +465,7 @@ struct FakeServer::Impl {
       if (!UserExists(name)) throw DatabaseError("ORA-01918: user '" + name + "' does not exist", 1918);
       Exec("delete from all_users where USERNAME = '" + name + "'");
     }
-    static const std::regex dropInBlock("EXECUTE\\s+IMMEDIATE\\s+'DROP\\s+TABLE\\s+([A-Za-z0-9_$#]+)'",
+    static const std::regex dropInBlock("EXECUTE\\s+IMMEDIATE\\s+'DROP\\s+TABLE\\s+([A-Za-z0-9_$#]+)(\\s+CASCADE\\s+CONSTRAINTS)?'",
                                         std::regex::icase);
     std::smatch m;
     if (std::regex_search(sql, m, dropInBlock)) Exec("drop table if exists " + m[1].str());

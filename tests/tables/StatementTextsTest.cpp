@@ -18,7 +18,7 @@ const std::string kDropBlockT =
     "DECLARE irc INTEGER; BEGIN BEGIN irc := 0; SELECT 1 INTO irc FROM dual WHERE EXISTS(SELECT 0 FROM "
     "all_tables "
     "WHERE TABLE_NAME = UPPER('T') AND owner = sys_context('USERENV','CURRENT_SCHEMA')); EXCEPTION WHEN "
-    "no_data_found THEN NULL; END; IF irc = 1 THEN EXECUTE IMMEDIATE 'DROP TABLE T'; END IF; END;";
+    "no_data_found THEN NULL; END; IF irc = 1 THEN EXECUTE IMMEDIATE 'DROP TABLE T CASCADE CONSTRAINTS'; END IF; END;";
 
 TEST(TableScriptText, TwoColumnTable) {
   const std::vector<std::string> clauses{ColumnClause(" acName\t", "varchar2", "30", "", " ' ' "),

@@ -163,7 +163,11 @@ TEST_F(RunEndingTest, StopSignalEndsTheRunAtTheNextRowBoundaryKeepingWhatWasPost
   EXPECT_FALSE(w.Busy());
   EXPECT_FALSE(t.ctx.orasORA.InTransaction());  // committed
   EXPECT_EQ(t.oracle.Rows("select count(*) from tA"), (std::vector<Row>{{int64_t{5}}}));
-  EXPECT_EQ(t.LogLines().back(), "Stopped by signal SIGTERM");
+  // The next step follows: the command that finishes the run.
+  const std::vector<std::string> lines = t.LogLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Stopped by signal SIGTERM");
+  EXPECT_EQ(lines.back(), "Stopped by SIGTERM. To finish this run: MgrKestrel /A /RESUME /INI=" + Ini());
   EXPECT_FALSE(t.ctx.form.cbMigrateTablesCopyRowsDone.Checked());
   EXPECT_FALSE(t.oracle.Received("CREATE"));  // Create Indexes never ran
   ASSERT_TRUE(w.FormClose());
