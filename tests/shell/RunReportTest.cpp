@@ -272,6 +272,8 @@ TEST(RunReportTest, SummaryNamesSourceColumnsWithoutAnOracleColumn) {
   EXPECT_THAT(summary, HasSubstr(std::string("Source columns without Oracle column: ") + kHostile + ": ac<Gone>\n"));
   EXPECT_THAT(summary, HasSubstr("Mismatch: tMismatch: 3 rows read, 0 refused, 2 in Oracle\n"));
   EXPECT_THAT(summary, ::testing::EndsWith("Errors: 0\n"));
+}
+
 // A resumed run: a table done earlier that a later step added rows to is no mismatch, one that lost
 // rows is; the rate counts only the rows this run read.
 TEST(RunReportTest, TablesDoneEarlierAreMismatchesOnlyWhenOracleLostRowsAndLeaveTheRateAlone) {
