@@ -91,6 +91,31 @@ class HangingOracle : public kestrel::Driver {
   bool released = false;
 };
 
+// Tables of one column acName varchar2(10): in the snapshots, in the source with their rows, and
+// made in Oracle.
+void OneColumnTables(kestrel::TestContext& t,
+                     const std::vector<std::pair<std::string, std::vector<kestrel::Row>>>& tables) {
+  kestrel::FakeTable structures{
+      {"TableName", "ZapSt", "FieldName", "ORADataType", "ORASize", "ORADec", "ORADefaultValue"}, {}};
+  std::vector<std::string> names;
+  for (const auto& [name, rows] : tables) {
+    structures.rows.push_back({name, "1", "acName", "varchar2", "10", "", ""});
+    names.push_back(name);
+    t.sqlServer.CreateTable(name, {{{"acName", kestrel::FieldType::String, 10}}, rows});
+    t.oracle.Sql("create table " + name + " (acName varchar(10))");
+  }
+  t.WriteSnapshot("MigrateTableStructures.vtd", structures);
+  t.WriteTablesSnapshot(names);
+}
+
+// The settings with `step` alone, copying on one session: the loop between tables is the window's
+// own session's (the test doubles keep one transaction for all their connections).
+std::string OneSessionSettings(const char* step) {
+  std::string settings = SettingsWith({step});
+  settings.replace(settings.find("[Migrate]\n"), 10, "[Migrate]\nCopySessions=1\n");
+  return settings;
+}
+
 // The window on a TestContext's folder and fakes, shown.
 struct ShownWindow {
   explicit ShownWindow(kestrel::TestContext& t, const std::string& settings) : w(t.ExeDir(), "HOST") {
@@ -453,22 +478,8 @@ class WindowTest : public QObject {
   void runPumpsBetweenTables() {
     QFETCH(QString, step);
     kestrel::TestContext t;
-    using kestrel::FieldType;
-    t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName", "ZapSt", "FieldName", "ORADataType",
-                                                    "ORASize", "ORADec", "ORADefaultValue"},
-                                                   {{"tA", "1", "acName", "varchar2", "10", "", ""},
-                                                    {"tB", "1", "acName", "varchar2", "10", "", ""},
-                                                    {"tC", "1", "acName", "varchar2", "10", "", ""}}});
-    t.WriteTablesSnapshot({"tA", "tB", "tC"});
-    for (const char* table : {"tA", "tB", "tC"}) {
-      t.sqlServer.CreateTable(table, {{{"acName", FieldType::String, 10}}, {{"one"}}});
-      t.oracle.Sql(std::string("create table ") + table + " (acName varchar(10))");
-    }
-    // CopySessions=1: the loop between tables is the window's own session's (the test doubles keep
-    // one transaction for all their connections).
-    std::string settings = SettingsWith({step.toLatin1().constData()});
-    settings.replace(settings.find("[Migrate]\n"), 10, "[Migrate]\nCopySessions=1\n");
-    ShownWindow s(t, settings);
+    OneColumnTables(t, {{"tA", {{"one"}}}, {"tB", {{"one"}}}, {"tC", {{"one"}}}});
+    ShownWindow s(t, OneSessionSettings(step.toLatin1().constData()));
     TfMain& w = s.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ctx().orasORA.Open();
@@ -489,20 +500,9 @@ class WindowTest : public QObject {
   // the close prints where the error log and the report are.
   void processKeepsItsPageTellsItsErrorsAndTheClosePrintsWhere() {
     kestrel::TestContext t;
-    using kestrel::FieldType;
-    t.WriteSnapshot(
-        "MigrateTableStructures.vtd",
-        {{"TableName", "ZapSt", "FieldName", "ORADataType", "ORASize", "ORADec", "ORADefaultValue"},
-         {{"tA", "1", "acName", "varchar2", "10", "", ""}, {"tB", "1", "acName", "varchar2", "10", "", ""}}});
-    t.WriteTablesSnapshot({"tA", "tB"});
-    t.sqlServer.CreateTable("tA", {{{"acName", FieldType::String, 10}}, {{"one"}}});
-    t.sqlServer.CreateTable("tB", {{{"acName", FieldType::String, 10}}, {{"one"}, {"refused"}}});
-    for (const char* table : {"tA", "tB"})
-      t.oracle.Sql(std::string("create table ") + table + " (acName varchar(10))");
+    OneColumnTables(t, {{"tA", {{"one"}}}, {"tB", {{"one"}, {"refused"}}}});
     t.oracle.FailWhenParam(kestrel::Variant("refused"), "ORA-12899: value too large for column", 12899);
-    std::string settings = SettingsWith({"MigrateTablesCopyRows"});
-    settings.replace(settings.find("[Migrate]\n"), 10, "[Migrate]\nCopySessions=1\n");
-    ShownWindow s(t, settings);
+    ShownWindow s(t, OneSessionSettings("MigrateTablesCopyRows"));
     TfMain& w = s.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ctx().orasORA.Open();
