@@ -209,6 +209,13 @@ std::string CheckReportCsv(const CheckResult& r) {
   return out;
 }
 
+// " in ACNAME (actual: 17, maximum: 16)" for a finding whose error gives the limit, as Copy Rows'
+// ORA-12899 will for its longest value; "" otherwise.
+static std::string Limit(const Finding& f) {
+  const size_t at = f.error.rfind(" (actual: ");
+  return at == std::string::npos ? "" : " in " + f.column + f.error.substr(at);
+}
+
 std::string CheckSummaryText(const CheckResult& r, const std::string& errors, const std::string& htmlPath) {
   std::string out = fmt::format("Check: {}, {} scanned, {} would be refused, {} would change, {} and {} would fail\n",
                                 Plural(static_cast<int64_t>(r.tables.size()), "table", "tables"),
@@ -220,7 +227,8 @@ std::string CheckSummaryText(const CheckResult& r, const std::string& errors, co
     std::string what;
     for (const Finding& f : Ordered(t))
       if (Rank(f.kind) <= 2)
-        what += (what.empty() ? "" : ", ") + std::string(FindingName(f.kind)) + " " + std::to_string(f.rows);
+        what += (what.empty() ? "" : ", ") + std::string(FindingName(f.kind)) + " " + std::to_string(f.rows) +
+                Limit(f);
     out += fmt::format("  {}: {} would be refused, {} and {} would fail ({})\n", t.name,
                        Plural(t.rowsRefused, "row", "rows"), Plural(t.keysFailing, "key", "keys"),
                        Plural(t.foreignKeysFailing, "foreign key", "foreign keys"), what);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "check/BinaryCi.h"
 #include "check/KeySorter.h"
@@ -193,9 +195,15 @@ class Scan {
     }
   }
 
+  // One finding per kind, column and error; an ORA-12899 of any length joins the others of its
+  // column and keeps the longest value's text, the limit an administrator must widen to.
   Finding& FindingOf(TableResult& t, FindingKind kind, const std::string& column, const std::string& error) {
+    const std::string shared = WithoutActual(error);
     for (Finding& f : t.findings)
-      if (f.kind == kind && f.column == column && f.error == error) return f;
+      if (f.kind == kind && f.column == column && WithoutActual(f.error) == shared) {
+        if (ActualOf(error) > ActualOf(f.error)) f.error = error;
+        return f;
+      }
     t.findings.push_back({kind, column, error, 0, {}});
     return t.findings.back();
   }
@@ -336,7 +344,7 @@ class Scan {
                     verdict.finding == ValueFinding::TooLong         ? FindingKind::TooLong
                     : verdict.finding == ValueFinding::TooManyDigits ? FindingKind::TooManyDigits
                                                                      : FindingKind::InvalidDate,
-                    p.dst->name, ErrorCode(verdict.error))
+                    p.dst->name, verdict.error)
               .Add(labelOf());
           refused = true;
         } else if (verdict.finding == ValueFinding::LostCharacters) {
@@ -377,14 +385,17 @@ class Scan {
   }
 
   // "ORA-12899: value too large for column ... (actual: 5, maximum: 4)" names the row's own
-  // figures; the finding keeps the error without them, so that all its rows share one line.
-  // The error as the copy gives it, less the row's own figure (the finding holds many rows):
-  // "... (maximum: 16)".
-  static std::string ErrorCode(const std::string& error) {
-    const size_t figures = error.find(" (actual: ");
-    if (figures == std::string::npos) return error;
-    const size_t maximum = error.find("maximum: ", figures);
-    return error.substr(0, figures) + (maximum == std::string::npos ? "" : " (" + error.substr(maximum));
+  // length; the text without it is what the rows of one finding share.
+  static constexpr std::string_view kActual = " (actual: ";
+  static std::string WithoutActual(const std::string& error) {
+    const size_t at = error.find(kActual);
+    if (at == std::string::npos) return error;
+    const size_t end = error.find(", ", at);
+    return end == std::string::npos ? error : error.substr(0, at + 2) + error.substr(end + 2);
+  }
+  static int64_t ActualOf(const std::string& error) {
+    const size_t at = error.find(kActual);
+    return at == std::string::npos ? 0 : std::strtoll(error.c_str() + at + kActual.size(), nullptr, 10);
   }
 
   void Change(TableResult& t, FindingKind kind, const std::string& column, const std::string& label) {

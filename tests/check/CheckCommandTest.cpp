@@ -117,7 +117,8 @@ TEST_F(CheckCommandTest, TheReportAndTheConsoleSayWhenAndAgainstWhat) {
   EXPECT_THAT(html, HasSubstr("<dt>SQL Server</dt><dd>srcsrv, database TESSARON</dd>"));
   EXPECT_THAT(html, Not(HasSubstr("sapw")));
   EXPECT_THAT(out.str(), HasSubstr("Password derivation: the built-in values\n"));
-  EXPECT_THAT(Read("MgrKestrelError_" + stamp + ".log"), HasSubstr("Password derivation: the built-in values"));
+  EXPECT_THAT(Read("MgrKestrelError_" + stamp + ".log"),
+              HasSubstr("Password derivation: the built-in values"));
 }
 
 // Each table's console line gives its own rows, as its CSV line does: the generated tRX_SysNo
@@ -139,13 +140,27 @@ TEST_F(CheckCommandTest, ARefusedRowExitsOneAndIsNamedByItsKey) {
             "tA,,rows scanned,3,,\r\n"
             "tA,,rows refused,1,,\r\n"
             "tA,ACNAME,too long,1,\"ORA-12899: value too large for column "
-            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\" (maximum: 5)\",2\r\n"
+            "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\" (actual: 11, maximum: 5)\",2\r\n"
             "tA,ACNAME,blank kept,1,,3\r\n");
   EXPECT_THAT(out.str(), HasSubstr("1 row would be refused, 1 value would change"));
   EXPECT_THAT(
       out.str(),
-      HasSubstr("  tA: 1 row would be refused, 0 keys and 0 foreign keys would fail (too long 1)\n"));
+      HasSubstr("  tA: 1 row would be refused, 0 keys and 0 foreign keys would fail (too long 1 in ACNAME "
+                "(actual: 11, maximum: 5))\n"));
   EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), Not(HasSubstr("<&>")));
+}
+
+// One finding holds every too-long value of a column and gives the longest one's length, the
+// figure its ORA-12899 will give, in the CSV, the HTML and the console alike.
+TEST_F(CheckCommandTest, ATooLongFindingGivesTheLongestValuesLength) {
+  Source({{1, "sixsix"}, {2, "seventeen chars.."}, {3, "eight..."}});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".csv"),
+              HasSubstr("tA,ACNAME,too long,3,\"ORA-12899: value too large for column "
+                        "\"\"SALES\"\".\"\"TA\"\".\"\"ACNAME\"\" (actual: 17, maximum: 5)\",1;2;3\r\n"));
+  EXPECT_THAT(Read("MgrKestrelCheck_" + stamp + ".html"), HasSubstr("(actual: 17, maximum: 5)"));
+  EXPECT_THAT(out.str(), HasSubstr("(too long 3 in ACNAME (actual: 17, maximum: 5))\n"));
+  EXPECT_EQ(out.str().find("actual: 6,"), std::string::npos);
 }
 
 TEST_F(CheckCommandTest, AnErrorThatStopsTheCheckExitsTwoWithoutAReport) {

@@ -355,10 +355,15 @@ TEST(UnattendedRunOnTheSample, TheCheckPredictsThePlantedProblemsAndTheRunMeetsT
     check.ctx().SetDrivers({});
   }
   for (const char* finding :
-       {"tHE_SetSubj: 1 rows would be refused", "(too long 1)", "too many digits 1", "orphan rows 2",
-        "(invalid date 1)", "tHE_SetColour: 0 rows would be refused, 1 keys",
-        "tHE_SetSize: 0 rows would be refused, 1 keys"})
+       {"tHE_SetSubj: 1 row would be refused", "(too long 1 in ACNAME2 (actual: 74, maximum: 50))",
+        "too many digits 1", "orphan rows 2", "(invalid date 1)",
+        "tHE_SetColour: 0 rows would be refused, 1 key ", "tHE_SetSize: 0 rows would be refused, 1 key ",
+        "account 2nd.shift: refused name"})
     EXPECT_THAT(out.str(), HasSubstr(finding));
+  // Nothing but the planted problems: the stand-in's SYS holds every privilege and answers for its
+  // tablespaces.
+  EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("privilege missing")));
+  EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("could not be read")));
 
   // The check's error-log file has the name the run's would have under the test clock.
   std::filesystem::remove(site.folder + "MgrKestrelError_" + kTestFileTimestamp + ".log");

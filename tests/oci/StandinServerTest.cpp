@@ -60,6 +60,9 @@ TEST(StandinServer, StartsWithSysAndKeepsTheAccountsItCreatesAcrossStarts) {
     auto sys = driver->Connect(As("SYS", "change_on_install"));
     EXPECT_EQ(First(*sys, "select count(*) from all_users where username = upper('sys')"), "1");
     EXPECT_EQ(First(*sys, "select count(*) from session_privs where privilege = 'CREATE USER'"), "1");
+    // SYS holds every privilege the check asks for, and the tablespaces are in DBA_TABLESPACES.
+    EXPECT_EQ(First(*sys, "select count(*) from session_privs where privilege = 'ANALYZE ANY'"), "1");
+    EXPECT_EQ(First(*sys, "select count(*) from dba_tablespaces where tablespace_name = 'USERS'"), "1");
     EXPECT_EQ(First(*sys, "select default_tablespace from dba_users where username = 'SYS'"), "USERS");
     // The Create page's list: USERS with its free space, the system's own tablespaces left out.
     EXPECT_EQ(First(*sys,

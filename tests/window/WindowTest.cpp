@@ -1,14 +1,19 @@
 // The wizard window, headless (QT_QPA_PLATFORM=offscreen).
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -85,6 +90,31 @@ class HangingOracle : public kestrel::Driver {
   std::condition_variable released_;
   bool released = false;
 };
+
+// Tables of one column acName varchar2(10): in the snapshots, in the source with their rows, and
+// made in Oracle.
+void OneColumnTables(kestrel::TestContext& t,
+                     const std::vector<std::pair<std::string, std::vector<kestrel::Row>>>& tables) {
+  kestrel::FakeTable structures{
+      {"TableName", "ZapSt", "FieldName", "ORADataType", "ORASize", "ORADec", "ORADefaultValue"}, {}};
+  std::vector<std::string> names;
+  for (const auto& [name, rows] : tables) {
+    structures.rows.push_back({name, "1", "acName", "varchar2", "10", "", ""});
+    names.push_back(name);
+    t.sqlServer.CreateTable(name, {{{"acName", kestrel::FieldType::String, 10}}, rows});
+    t.oracle.Sql("create table " + name + " (acName varchar(10))");
+  }
+  t.WriteSnapshot("MigrateTableStructures.vtd", structures);
+  t.WriteTablesSnapshot(names);
+}
+
+// The settings with `step` alone, copying on one session: the loop between tables is the window's
+// own session's (the test doubles keep one transaction for all their connections).
+std::string OneSessionSettings(const char* step) {
+  std::string settings = SettingsWith({step});
+  settings.replace(settings.find("[Migrate]\n"), 10, "[Migrate]\nCopySessions=1\n");
+  return settings;
+}
 
 // The window on a TestContext's folder and fakes, shown.
 struct ShownWindow {
@@ -448,22 +478,8 @@ class WindowTest : public QObject {
   void runPumpsBetweenTables() {
     QFETCH(QString, step);
     kestrel::TestContext t;
-    using kestrel::FieldType;
-    t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName", "ZapSt", "FieldName", "ORADataType",
-                                                    "ORASize", "ORADec", "ORADefaultValue"},
-                                                   {{"tA", "1", "acName", "varchar2", "10", "", ""},
-                                                    {"tB", "1", "acName", "varchar2", "10", "", ""},
-                                                    {"tC", "1", "acName", "varchar2", "10", "", ""}}});
-    t.WriteTablesSnapshot({"tA", "tB", "tC"});
-    for (const char* table : {"tA", "tB", "tC"}) {
-      t.sqlServer.CreateTable(table, {{{"acName", FieldType::String, 10}}, {{"one"}}});
-      t.oracle.Sql(std::string("create table ") + table + " (acName varchar(10))");
-    }
-    // CopySessions=1: the loop between tables is the window's own session's (the test doubles keep
-    // one transaction for all their connections).
-    std::string settings = SettingsWith({step.toLatin1().constData()});
-    settings.replace(settings.find("[Migrate]\n"), 10, "[Migrate]\nCopySessions=1\n");
-    ShownWindow s(t, settings);
+    OneColumnTables(t, {{"tA", {{"one"}}}, {"tB", {{"one"}}}, {"tC", {{"one"}}}});
+    ShownWindow s(t, OneSessionSettings(step.toLatin1().constData()));
     TfMain& w = s.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ctx().orasORA.Open();
@@ -477,6 +493,54 @@ class WindowTest : public QObject {
     QTest::mouseClick(w.bProcess, Qt::LeftButton);
     QVERIFY(!objectWhenHandled.empty());
     QVERIFY2(objectWhenHandled != "tC", objectWhenHandled.c_str());
+  }
+
+  // A click on another page's tab during a Process leaves the page that runs; after it the foot of
+  // that page tells the errors this Process added to the run log (not the ones before it), and
+  // the close prints where the error log and the report are.
+  void processKeepsItsPageTellsItsErrorsAndTheClosePrintsWhere() {
+    kestrel::TestContext t;
+    OneColumnTables(t, {{"tA", {{"one"}}}, {"tB", {{"one"}, {"refused"}}}});
+    t.oracle.FailWhenParam(kestrel::Variant("refused"), "ORA-12899: value too large for column", 12899);
+    ShownWindow s(t, OneSessionSettings("MigrateTablesCopyRows"));
+    TfMain& w = s.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ctx().orasORA.Open();
+    w.ctx().mscSQL.Open();
+    w.ctx().FLog.Error("an error of an earlier Process");
+    w.pc->setCurrentWidget(w.tsMigrate);
+    auto now = std::chrono::steady_clock::now();
+    w.ctx().relay.clock = [&now] { return now += std::chrono::milliseconds(150); };
+    QWidget* pageAfterTheClick = nullptr;
+    QTimer::singleShot(0, &w, [&] {
+      QTabBar* tabs = w.pc->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Page::tsConnect)).center());
+      pageAfterTheClick = w.pc->currentWidget();
+    });
+    QTest::mouseClick(w.bProcess, Qt::LeftButton);
+    QCOMPARE(pageAfterTheClick, w.tsMigrate);
+    QCOMPARE(w.pc->currentWidget(), w.tsMigrate);
+    QCOMPARE(w.wizard().ProcessFailures(), 1);
+    QVERIFY(w.lProcessErrors->isVisibleTo(w.tsMigrate));
+    QCOMPARE(w.lProcessErrors->text(),
+             QString("Process: 1 error in the run log (the error log is written at close)"));
+
+    // Standard output, as a console that started the window sees it.
+    const QString printed = dir.filePath("stdout.txt");
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int file = ::open(printed.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDOUT_FILENO);
+    QTest::mouseClick(w.bExit, Qt::LeftButton);
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(file);
+    QVERIFY(!w.isVisible());
+    const std::string out = kestrel::ReadWholeFile(printed.toStdString());
+    const std::string log = w.wizard().LastErrorLogFile();
+    QVERIFY2(!log.empty() && out.find(log) != std::string::npos, out.c_str());
+    QVERIFY2(out.find("Report: " + kestrel::ReportPathsFor(log).html) != std::string::npos, out.c_str());
   }
 
   // A log-on that waits shows it in the status bar of the page shown, and the window goes on

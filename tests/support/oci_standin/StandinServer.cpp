@@ -54,7 +54,9 @@ void StartServer(sqlite3* db, const std::string& sysPassword) {
         "'TEMP' AS TEMPORARY_TABLESPACE FROM STANDIN_ACCOUNTS;"
         "CREATE TABLE DBA_DATA_FILES (TABLESPACE_NAME, FILE_ID, BYTES, STATUS);"
         "CREATE TABLE DBA_FREE_SPACE (TABLESPACE_NAME, FILE_ID, BYTES);"
-        "CREATE TABLE SESSION_PRIVS (PRIVILEGE);");
+        "CREATE TABLE SESSION_PRIVS (PRIVILEGE);"
+        "CREATE VIEW DBA_TABLESPACES AS SELECT DISTINCT TABLESPACE_NAME, 'ONLINE' AS STATUS FROM "
+        "DBA_DATA_FILES;");
     const long long gib = 1024 * kMiB;
     ExecDictionary(db, "INSERT INTO DBA_DATA_FILES VALUES ('SYSTEM', 1, " + std::to_string(gib) +
                            ", 'AVAILABLE'), ('SYSAUX', 2, " + std::to_string(gib) +
@@ -69,7 +71,11 @@ void StartServer(sqlite3* db, const std::string& sysPassword) {
          {"CREATE SESSION", "CREATE TABLE", "CREATE PROCEDURE", "CREATE TRIGGER", "CREATE SEQUENCE",
           "CREATE VIEW", "CREATE TYPE", "CREATE MATERIALIZED VIEW", "CREATE USER", "ALTER USER", "DROP USER",
           "GRANT ANY PRIVILEGE", "GRANT ANY ROLE", "SELECT ANY TABLE", "INSERT ANY TABLE", "UPDATE ANY TABLE",
-          "DELETE ANY TABLE", "SELECT ANY DICTIONARY", "UNLIMITED TABLESPACE"})
+          "DELETE ANY TABLE", "SELECT ANY DICTIONARY", "UNLIMITED TABLESPACE",
+          // SYS, the account the sample logs on with, holds every ANY privilege.
+          "CREATE ANY TABLE", "ALTER ANY TABLE", "DROP ANY TABLE", "CREATE ANY INDEX", "CREATE ANY SEQUENCE",
+          "CREATE ANY PROCEDURE", "ALTER ANY PROCEDURE", "CREATE ANY TRIGGER", "CREATE ANY VIEW",
+          "CREATE ANY TYPE", "ANALYZE ANY"})
       privileges += std::string(privileges.empty() ? "" : ", ") + "(" + Quoted(p) + ")";
     ExecDictionary(db, "INSERT INTO SESSION_PRIVS VALUES " + privileges);
   }
