@@ -132,6 +132,13 @@ bool Disabled(const std::string& name) {
   return !Rows(fmt::format("SELECT 1 FROM {} WHERE NAME = ?1", kDisabled), {name}).empty();
 }
 
+// The statement that made constraint `name` of `table`: one row, or none.
+std::vector<std::vector<std::string>> ConstraintDefinition(const std::string& name, const std::string& table) {
+  return Rows(
+      "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = ?1 AND TABLE_NAME = ?2",
+      {name, table});
+}
+
 // SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA'): the schema the session works in.
 void SysContext(sqlite3_context* ctx, int, sqlite3_value** args) {
   const char* key = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
@@ -195,9 +202,7 @@ sword AlterConstraintState(const std::string& upper, Error* error, bool& handled
   handled = std::regex_match(upper, m, state);
   if (!handled) return OCI_SUCCESS;
   const std::string table = m[1], name = m[3];
-  const auto found = Rows(
-      "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = ?1 AND TABLE_NAME = ?2",
-      {name, table});
+  const auto found = ConstraintDefinition(name, table);
   if (found.empty()) return Report(error, OCI_ERROR, 2431, fmt::format("cannot disable constraint ({}) - no such constraint", name));
   if (Parse(found[0][0]).type != "R")
     return Report(error, OCI_ERROR, 600, "internal error code, arguments: [stand-in: only foreign keys are disabled]");
@@ -229,9 +234,7 @@ sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handle
   handled = std::regex_match(upper, m, constraint);
   if (!handled) return OCI_SUCCESS;
   const std::string table = m[1], name = m[2];
-  const auto found = Rows(
-      "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = ?1 AND TABLE_NAME = ?2",
-      {name, table});
+  const auto found = ConstraintDefinition(name, table);
   if (found.empty()) return Report(error, OCI_ERROR, 2443, "Cannot drop constraint  - nonexistent constraint");
   const Parsed p = Parse(found[0][0]);
   if (p.type != "R") {
