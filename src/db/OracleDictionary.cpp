@@ -135,8 +135,10 @@ FoundObject Sequence(OraSession& ora, const std::smatch& m) {
 FoundObject TemporaryTable(OraSession& ora, const std::smatch& m) {
   FoundObject f;
   f.name = UpperAscii(m[1].str());
-  const Rows found = Query(ora, std::string("select temporary from all_objects where ") + kOwner +
-                                    " and object_type = 'TABLE' and object_name = ?", {f.name});
+  const Rows found = Query(ora,
+                           std::string("select temporary from all_objects where ") + kOwner +
+                               " and object_type = 'TABLE' and object_name = ?",
+                           {f.name});
   if (found.empty()) return f;
   f.presence = found[0][0] == "Y" ? FoundObject::Presence::Same : FoundObject::Presence::Differs;
   f.drop = "drop table " + f.name + " cascade constraints";
@@ -199,8 +201,8 @@ FoundObject FindInOracle(OraSession& ora, const std::string& statement) {
     const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
     if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
   }
-  static const char* const kKinds[] = {"CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX ", "ALTER TABLE ",
-                                       "CREATE SEQUENCE ", "CREATE GLOBAL TEMPORARY TABLE "};
+  static const char* const kKinds[] = {"CREATE TABLE ", "CREATE INDEX ",    "CREATE UNIQUE INDEX ",
+                                       "ALTER TABLE ",  "CREATE SEQUENCE ", "CREATE GLOBAL TEMPORARY TABLE "};
   bool wanted = false;
   for (const char* kind : kKinds) wanted = wanted || words.starts_with(kind);
   if (!wanted || statement.size() > (1u << 20)) return {};

@@ -155,7 +155,8 @@ class ResumeTest : public ::testing::TestWithParam<int> {
          "create or replace package update_cascade as\r\n"
          "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean);\r\nend;\r\n/\r\n"
          "create or replace package body update_cascade as\r\n"
-         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean) is begin null; end;\r\nend;\r\n/\r\n"},
+         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean) is begin null; "
+         "end;\r\nend;\r\n/\r\n"},
         {"MigrateSupportObjects1Typ.sql", "create table tTyp1 (a number);\r\n"},
         {"MigrateSupportObjects2Seq.sql", "create sequence sqEmu2 start with 1 increment by 1;\r\n"},
         {"MigrateSupportObjects3Emu.sql",
@@ -279,10 +280,12 @@ class ResumeTest : public ::testing::TestWithParam<int> {
       for (const std::string& row : rows("SELECT * FROM \"" + name + "\"")) out.push_back(name + ": " + row);
     }
     // Oracle's own account of sequences and stored objects, whatever the stand-in keeps them in.
-    for (const std::string& row : rows("SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, LAST_NUMBER "
-                                       "FROM USER_SEQUENCES"))
+    for (const std::string& row :
+         rows("SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, LAST_NUMBER "
+              "FROM USER_SEQUENCES"))
       out.push_back("USER_SEQUENCES: " + row);
-    for (const std::string& row : rows("SELECT OBJECT_NAME, OBJECT_TYPE, STATUS, TEMPORARY FROM USER_OBJECTS"))
+    for (const std::string& row :
+         rows("SELECT OBJECT_NAME, OBJECT_TYPE, STATUS, TEMPORARY FROM USER_OBJECTS"))
       out.push_back("USER_OBJECTS: " + row);
     sqlite3_close(db);
     return out;
@@ -393,11 +396,17 @@ TEST_P(ResumeTest, AChangeAfterTheKillIsCopiedAgainWithoutLosingAChildRowOrAKey)
     std::vector<std::string> logLines;
   };
   const std::vector<Case> cases = {
-      {"a row added to the parent in Oracle", false, false, {"INSERT INTO TPARENT VALUES ('P8', 'eight')"},
+      {"a row added to the parent in Oracle",
+       false,
+       false,
+       {"INSERT INTO TPARENT VALUES ('P8', 'eight')"},
        {"Table tParent: copied again, 4 rows in Oracle, 3 recorded by the run of 05.06.2024 07:08:09",
         "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again",
         "Foreign key RTCHILD_1 of TCHILD: enabled again"}},
-      {"a row added to the parent in the source", true, false, {},
+      {"a row added to the parent in the source",
+       true,
+       false,
+       {},
        {"Table tParent: copied again, 4 rows in SQL Server, 3 read by the run of 05.06.2024 07:08:09",
         "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again"}},
       // Besides, an index and a key found in Oracle with another definition are dropped and made again.
@@ -435,7 +444,8 @@ TEST_P(ResumeTest, AChangeAfterTheKillIsCopiedAgainWithoutLosingAChildRowOrAKey)
     ASSERT_TRUE(Run(first).killed);
     const RunProgress progress = RunProgress::FromJson(Progress());
     ASSERT_TRUE(progress.finishedSteps.contains("Create RIs"));
-    for (const std::string& change : c.oracleChanges) ASSERT_EQ(std::string(OciStandin_Sql(change.c_str())), "");
+    for (const std::string& change : c.oracleChanges)
+      ASSERT_EQ(std::string(OciStandin_Sql(change.c_str())), "");
     OciStandin_Reset();
     Launch resume = whole;
     resume.args = {"/A", "/RESUME"};

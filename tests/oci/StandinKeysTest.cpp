@@ -179,7 +179,8 @@ TEST_F(StandinKeys, AnIndexAndKeysDroppedByName) {
   Rows("TC", {{1, "P1"}});
   ASSERT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE)"), "");
   ASSERT_EQ(Outcome(*conn, "CREATE INDEX IXC ON TC (NLSSORT(ACPARENT, 'NLS_SORT=BINARY_CI'))"), "");
-  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT RTC_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"), "");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT RTC_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"),
+            "");
   auto count = [&](const std::string& sql) {
     auto rs = conn->Prepare(sql)->Query();
     Row row;

@@ -234,7 +234,8 @@ TEST_F(WizardTest, AProcessStoppedByAnErrorNamesTheCommandThatFinishesTheRun) {
     w.ErrorShown(e.what());
   }
   const std::string finish = "To finish this run: MgrKestrel /A /RESUME /INI=" + Ini();
-  EXPECT_EQ(w.ProcessFailuresText(), "Process: 1 error in the run log (the error log is written at close). " + finish);
+  EXPECT_EQ(w.ProcessFailuresText(),
+            "Process: 1 error in the run log (the error log is written at close). " + finish);
   EXPECT_TRUE(std::filesystem::exists(t.PathOf("MgrKestrel.progress")));
   ASSERT_TRUE(w.FormClose());
   EXPECT_NE(w.ClosingText().find("\n" + finish + "\n"), std::string::npos) << w.ClosingText();

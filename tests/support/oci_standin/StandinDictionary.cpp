@@ -133,7 +133,8 @@ bool Disabled(const std::string& name) {
 }
 
 // The statement that made constraint `name` of `table`: one row, or none.
-std::vector<std::vector<std::string>> ConstraintDefinition(const std::string& name, const std::string& table) {
+std::vector<std::vector<std::string>> ConstraintDefinition(const std::string& name,
+                                                           const std::string& table) {
   return Rows(
       "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = ?1 AND TABLE_NAME = ?2",
       {name, table});
@@ -229,31 +230,37 @@ sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handle
     if (Rows("SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = ?1", {name}).empty())
       return Report(error, OCI_ERROR, 1418, "specified index does not exist");
     if (sword s = Run("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
-    return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name), error);
+    return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name),
+               error);
   }
   handled = std::regex_match(upper, m, constraint);
   if (!handled) return OCI_SUCCESS;
   const std::string table = m[1], name = m[2];
   const auto found = ConstraintDefinition(name, table);
-  if (found.empty()) return Report(error, OCI_ERROR, 2443, "Cannot drop constraint  - nonexistent constraint");
+  if (found.empty())
+    return Report(error, OCI_ERROR, 2443, "Cannot drop constraint  - nonexistent constraint");
   const Parsed p = Parse(found[0][0]);
   if (p.type != "R") {
-    for (const auto& c : Rows("SELECT TABLE_NAME, DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT'", {})) {
+    for (const auto& c :
+         Rows("SELECT TABLE_NAME, DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT'", {})) {
       const Parsed other = Parse(c[1]);
       if (other.type == "R" && Upper(other.parent) == Upper(table) && Upper(c[0]) != Upper(table))
         return Report(error, OCI_ERROR, 2273, "this unique/primary key is referenced by some foreign keys");
     }
     for (const std::string& column : p.columns)
       for (const char* event : {"INSERT", "UPDATE"})
-        if (sword s = Run("DROP TRIGGER IF EXISTS " + Quoted("STANDIN_NN_" + name + "_" + column + "_" + event), error);
+        if (sword s = Run(
+                "DROP TRIGGER IF EXISTS " + Quoted("STANDIN_NN_" + name + "_" + column + "_" + event), error);
             s != OCI_SUCCESS)
           return s;
     if (sword s = Run("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
   }
   if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
-  if (sword s = Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error); s != OCI_SUCCESS)
+  if (sword s = Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
+      s != OCI_SUCCESS)
     return s;
-  return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name), error);
+  return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
+             error);
 }
 
 sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error) {

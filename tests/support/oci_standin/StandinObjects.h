@@ -282,8 +282,8 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
 void RollbackTo(SvcCtx* svc, size_t mark);
 
 // Sequences and global temporary tables (StandinSequences.cpp): CREATE / DROP SEQUENCE, NEXTVAL and
-// CURRVAL, USER_SEQUENCES and ALL_SEQUENCES; CREATE GLOBAL TEMPORARY TABLE, each session seeing its own rows, emptied
-// at commit (ON COMMIT DELETE ROWS) or at the session's end. `handled` tells whether `sql` was such
+// CURRVAL, USER_SEQUENCES and ALL_SEQUENCES; CREATE GLOBAL TEMPORARY TABLE, each session seeing its own rows,
+// emptied at commit (ON COMMIT DELETE ROWS) or at the session's end. `handled` tells whether `sql` was such
 // a statement; the result only counts then.
 void OpenSequences(sqlite3* db);
 sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled);
