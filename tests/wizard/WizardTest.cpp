@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "db/FileIO.h"
@@ -239,6 +240,21 @@ TEST_F(WizardTest, AProcessStoppedByAnErrorNamesTheCommandThatFinishesTheRun) {
   EXPECT_TRUE(std::filesystem::exists(t.PathOf("MgrKestrel.progress")));
   ASSERT_TRUE(w.FormClose());
   EXPECT_NE(w.ClosingText().find("\n" + finish + "\n"), std::string::npos) << w.ClosingText();
+}
+
+// A signal that stops an unfinished run: the text the window shows as it closes says so and names
+// the command that finishes the run.
+TEST_F(WizardTest, ARunStoppedByASignalNamesTheCommandThatFinishesItAtClose) {
+  WriteFileAtomically(Ini(), kEveryBoxCleared);
+  w.FormCreate({}, Exe());
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  t.ctx.form.cbMigrateValidation.SetChecked(true);
+  EXPECT_ANY_THROW(w.bProcessClick());
+  t.ctx.stop.Request(SIGINT);
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_NE(w.ClosingText().find("\nStopped by SIGINT. To finish this run: MgrKestrel /A /RESUME /INI=" + Ini() + "\n"),
+            std::string::npos)
+      << w.ClosingText();
 }
 
 TEST_F(WizardTest, BackAndNextWrapAroundAndSkipHiddenTabs) {
