@@ -54,11 +54,14 @@ std::vector<std::string> Entries(const std::string& list) {
 }
 
 // Whether the dictionary's columns are the statement's: as many, and the plain ones by name (an
-// expression's column has a name of Oracle's own).
+// expression's column is a hidden one, SYS_NC...$, and a plain column is no expression).
 bool SameColumns(const Rows& found, const std::vector<std::string>& wanted) {
   if (found.size() != wanted.size()) return false;
-  for (size_t i = 0; i < wanted.size(); ++i)
-    if (wanted[i].find('(') == std::string::npos && UpperAscii(found[i][0]) != wanted[i]) return false;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const std::string name = UpperAscii(found[i][0]);
+    const bool expression = wanted[i].find('(') != std::string::npos;
+    if (expression ? !name.starts_with("SYS_NC") : name != wanted[i]) return false;
+  }
   return true;
 }
 
@@ -128,6 +131,20 @@ FoundObject Sequence(OraSession& ora, const std::smatch& m) {
   return f;
 }
 
+// A global temporary table: ALL_OBJECTS says whether the table there is a temporary one.
+FoundObject TemporaryTable(OraSession& ora, const std::smatch& m) {
+  FoundObject f;
+  f.name = UpperAscii(m[1].str());
+  const Rows found = Query(ora,
+                           std::string("select temporary from all_objects where ") + kOwner +
+                               " and object_type = 'TABLE' and object_name = ?",
+                           {f.name});
+  if (found.empty()) return f;
+  f.presence = found[0][0] == "Y" ? FoundObject::Presence::Same : FoundObject::Presence::Differs;
+  f.drop = "drop table " + f.name + " cascade constraints";
+  return f;
+}
+
 }  // namespace
 
 std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::string& table,
@@ -174,6 +191,8 @@ FoundObject FindInOracle(OraSession& ora, const std::string& statement) {
       std::regex::icase);
   static const std::regex table(R"(^\s*CREATE\s+TABLE\s+([A-Z0-9_$#]+)\s*\(([\s\S]*)\)\s*;?\s*$)",
                                 std::regex::icase);
+  static const std::regex temporary(R"(^\s*CREATE\s+GLOBAL\s+TEMPORARY\s+TABLE\s+([A-Z0-9_$#]+)\b[\s\S]*$)",
+                                    std::regex::icase);
   static const std::regex sequence(R"(^\s*CREATE\s+SEQUENCE\s+([A-Z0-9_$#]+)\b[\s\S]*$)", std::regex::icase);
   // Only the kinds looked up here are matched: a program unit's long body never meets a pattern.
   const std::string head = UpperAscii(statement.substr(0, 64));
@@ -182,8 +201,8 @@ FoundObject FindInOracle(OraSession& ora, const std::string& statement) {
     const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
     if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
   }
-  static const char* const kKinds[] = {"CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX ", "ALTER TABLE ",
-                                       "CREATE SEQUENCE "};
+  static const char* const kKinds[] = {"CREATE TABLE ", "CREATE INDEX ",    "CREATE UNIQUE INDEX ",
+                                       "ALTER TABLE ",  "CREATE SEQUENCE ", "CREATE GLOBAL TEMPORARY TABLE "};
   bool wanted = false;
   for (const char* kind : kKinds) wanted = wanted || words.starts_with(kind);
   if (!wanted || statement.size() > (1u << 20)) return {};
@@ -195,6 +214,7 @@ FoundObject FindInOracle(OraSession& ora, const std::string& statement) {
     if (std::regex_match(statement, m, foreign)) return Constraint(ora, m, "R", m[3], m[4], m[6].matched);
     if (std::regex_match(statement, m, table)) return Table(ora, m);
     if (std::regex_match(statement, m, sequence)) return Sequence(ora, m);
+    if (std::regex_match(statement, m, temporary)) return TemporaryTable(ora, m);
   } catch (const std::exception&) {
   }
   return {};

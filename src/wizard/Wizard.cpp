@@ -191,6 +191,11 @@ bool Wizard::FormClose() {
       const ReportFiles report =
           WriteRunReport(ctx_.FLog, ctx_.account, *errorLog, ExitStatus(), StopReason());
       closingText_ = RunErrorsText(FactsOf(ctx_.FLog), *errorLog) + "Report: " + report.html + "\n";
+      // A stopped run's next step, for the box the window shows as it closes.
+      if (const int signal = ctx_.stop.Signal(); signal != 0 && Unfinished())
+        closingText_ += ResumeHint(signal, FIniFileName) + "\n";
+      else if ((runStopped_ || processStopped_) && Unfinished())
+        closingText_ += FinishCommandText(FIniFileName) + "\n";
       if (console_) console_->Print(RunSummaryText(FactsOf(ctx_.FLog), ctx_.account, *errorLog, report.html));
     } catch (const std::exception& e) {
       recordNotWritten_ = true;
@@ -229,7 +234,9 @@ void Wizard::bProcessClick() {
     Wizard& w;
     ~Told() { w.CountProcessFailures(); }
   } told{*this};
-  Run([this] { Process(); }, false);
+  // An error that leaves Process leaves this true.
+  processStopped_ = true;
+  processStopped_ = !Run([this] { Process(); }, false);
 }
 
 void Wizard::CountProcessFailures() {
@@ -240,7 +247,9 @@ std::string Wizard::ProcessFailuresText() const {
   const std::string errors = processFailures_ == 0   ? std::string("no errors")
                              : processFailures_ == 1 ? std::string("1 error")
                                                      : std::to_string(processFailures_) + " errors";
-  return "Process: " + errors + " in the run log (the error log is written at close)";
+  std::string text = "Process: " + errors + " in the run log (the error log is written at close)";
+  if (processStopped_ && Unfinished()) text += ". " + FinishCommandText(FIniFileName);
+  return text;
 }
 
 void Wizard::Process() {
@@ -388,8 +397,16 @@ void Wizard::StopBySignal() {
   EndByStop(ctx_.stop.Signal());
 }
 
+std::string FinishCommandText(const std::string& settingsPath) {
+  return "To finish this run: MgrKestrel /A /RESUME /INI=" + settingsPath;
+}
+
 std::string ResumeHint(int signal, const std::string& settingsPath) {
-  return "Stopped by " + SignalName(signal) + ". To finish this run: MgrKestrel /A /RESUME /INI=" + settingsPath;
+  return "Stopped by " + SignalName(signal) + ". " + FinishCommandText(settingsPath);
+}
+
+bool Wizard::Unfinished() const {
+  return ctx_.resume.Keeping() && !ctx_.resume.Finished();
 }
 
 int StopExitStatus(int signal) {

@@ -42,6 +42,8 @@ inline constexpr int kExitInterrupted = 130;  // stopped by SIGINT
 inline constexpr int kExitTerminated = 143;   // stopped by SIGTERM or SIGHUP
 // The exit status of a stop by `signal`.
 int StopExitStatus(int signal);
+// "To finish this run: MgrKestrel /A /RESUME /INI=<settings file>".
+std::string FinishCommandText(const std::string& settingsPath);
 // "Stopped by <signal>. To finish this run: MgrKestrel /A /RESUME /INI=<settings file>".
 std::string ResumeHint(int signal, const std::string& settingsPath);
 
@@ -129,7 +131,8 @@ class Wizard {
   const std::string& ClosingText() const { return closingText_; }
   // The failures the last Process added to the run log (the error that stopped it included), and
   // the line the window shows of them: "Process: 1 error in the run log (the error log is written
-  // at close)"; "no errors", "<n> errors".
+  // at close)"; "no errors", "<n> errors". After an error that stopped it, with the run unfinished,
+  // ". To finish this run: MgrKestrel /A /RESUME /INI=<settings file>" follows.
   int ProcessFailures() const { return processFailures_; }
   std::string ProcessFailuresText() const;
 
@@ -171,6 +174,9 @@ class Wizard {
   std::string closingText_;
   int processFailures_ = 0;
   std::optional<int> processBase_;  // the run log's failures when the last Process began
+  bool processStopped_ = false;     // the last Process ended with an error
+  // The progress file holds a run that did not reach its end: /RESUME finishes it.
+  bool Unfinished() const;
   void CountProcessFailures();
   std::unique_ptr<IniFile> FIni;
   std::string settingsRefusal_;  // why the unattended run may not start; "" when it may

@@ -155,12 +155,14 @@ class ResumeTest : public ::testing::TestWithParam<int> {
          "create or replace package update_cascade as\r\n"
          "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean);\r\nend;\r\n/\r\n"
          "create or replace package body update_cascade as\r\n"
-         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean) is begin null; end;\r\nend;\r\n/\r\n"},
+         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean) is begin null; "
+         "end;\r\nend;\r\n/\r\n"},
         {"MigrateSupportObjects1Typ.sql", "create table tTyp1 (a number);\r\n"},
-        {"MigrateSupportObjects2Seq.sql", ""},
+        {"MigrateSupportObjects2Seq.sql", "create sequence sqEmu2 start with 1 increment by 1;\r\n"},
         {"MigrateSupportObjects3Emu.sql",
          "create table tEmu3 (a number);\r\ncreate index ixEmu3 on tEmu3 (a);\r\n"},
-        {"MigrateSupportObjects4Tmp.sql", ""},
+        {"MigrateSupportObjects4Tmp.sql",
+         "create global temporary table tTmp4 (a number) on commit delete rows;\r\n"},
         {"MigrateSupportObjects5Trg.sql", "create table tTrg5 (a number);\r\n"},
         {"MigrateSupportObjects6Tmp.sql", "create table tTmp6 (a number);\r\n"},
     };
@@ -277,6 +279,14 @@ class ResumeTest : public ::testing::TestWithParam<int> {
       const std::string name = object.substr(6, object.find('|', 6) - 6);
       for (const std::string& row : rows("SELECT * FROM \"" + name + "\"")) out.push_back(name + ": " + row);
     }
+    // Oracle's own account of sequences and stored objects, whatever the stand-in keeps them in.
+    for (const std::string& row :
+         rows("SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, LAST_NUMBER "
+              "FROM USER_SEQUENCES"))
+      out.push_back("USER_SEQUENCES: " + row);
+    for (const std::string& row :
+         rows("SELECT OBJECT_NAME, OBJECT_TYPE, STATUS, TEMPORARY FROM USER_OBJECTS"))
+      out.push_back("USER_OBJECTS: " + row);
     sqlite3_close(db);
     return out;
   }
@@ -332,6 +342,10 @@ TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
   EXPECT_THAT(expected, testing::Contains(HasSubstr("RTCHILD_1|TCHILD|CONSTRAINT|")));
   EXPECT_THAT(expected, testing::Contains(HasSubstr("IXCHILDPARENT|TCHILD|INDEX|")));
   EXPECT_THAT(expected, testing::Contains(HasSubstr("PKPARENT|TPARENT|CONSTRAINT|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_SEQUENCES: SQEMU2|1|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_OBJECTS: TTMP4|TABLE|VALID|Y|")));
+  EXPECT_THAT(expected, testing::Contains("USER_OBJECTS: UPDATE_CASCADE|PACKAGE BODY|VALID|N|"));
+  EXPECT_THAT(expected, testing::Contains("USER_OBJECTS: PZE_FILLDASHTABLES|PROCEDURE|VALID|N|"));
 
   // Each kill point once before its call reaches the database and once after its work is done
   // but before the program hears of it.
@@ -365,7 +379,7 @@ TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
   }
   // A kill between Oracle's work and the program's record of it: the resume finds the object.
   if (step == 1) {
-    for (const char* name : {"PKPARENT", "PKCHILD", "IXCHILDPARENT", "RTCHILD_1", "TEMU0"})
+    for (const char* name : {"PKPARENT", "PKCHILD", "IXCHILDPARENT", "RTCHILD_1", "TEMU0", "SQEMU2", "TTMP4"})
       EXPECT_TRUE(foundInOracle.contains(name)) << name;
   }
 }
@@ -378,22 +392,38 @@ TEST_P(ResumeTest, AChangeAfterTheKillIsCopiedAgainWithoutLosingAChildRowOrAKey)
     const char* name;
     bool extraSourceRow;  // the source gains tParent's row P4 while the run stands still
     bool refusedRow;      // tParent has a row Oracle refuses: it is never done, and the run ends with 1
-    const char* oracleChange;
+    std::vector<std::string> oracleChanges;  // raw SQL on the stand-in's database
     std::vector<std::string> logLines;
   };
   const std::vector<Case> cases = {
-      {"a row added to the parent in Oracle", false, false, "INSERT INTO TPARENT VALUES ('P8', 'eight')",
+      {"a row added to the parent in Oracle",
+       false,
+       false,
+       {"INSERT INTO TPARENT VALUES ('P8', 'eight')"},
        {"Table tParent: copied again, 4 rows in Oracle, 3 recorded by the run of 05.06.2024 07:08:09",
         "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again",
         "Foreign key RTCHILD_1 of TCHILD: enabled again"}},
-      {"a row added to the parent in the source", true, false, nullptr,
+      {"a row added to the parent in the source",
+       true,
+       false,
+       {},
        {"Table tParent: copied again, 4 rows in SQL Server, 3 read by the run of 05.06.2024 07:08:09",
         "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again"}},
-      {"the definition of a parent not done changed in Oracle", false, true, "ALTER TABLE TPARENT ADD COLUMN ACNOTE VARCHAR2(5)",
+      // Besides, an index and a key found in Oracle with another definition are dropped and made again.
+      {"the definition of a parent not done changed in Oracle",
+       false,
+       true,
+       {"ALTER TABLE TPARENT ADD COLUMN ACNOTE VARCHAR2(5)",
+        "UPDATE STANDIN_DICTIONARY SET DEFINITION = 'CREATE INDEX IXCHILDPARENT ON TCHILD (ANNO)' "
+        "WHERE NAME = 'IXCHILDPARENT'",
+        "UPDATE STANDIN_DICTIONARY SET DEFINITION = replace(DEFINITION, 'PRIMARY KEY', 'UNIQUE') "
+        "WHERE NAME = 'PKBIG'"},
        {"Table tParent: created again; its indexes and keys, and the foreign keys that reference it, are "
         "made again by Create Indexes and Create RIs",
         "PKPARENT: not found in Oracle, made now", "RTCHILD_1: not found in Oracle, made now",
-        "PKCHILD: found in Oracle, recorded as done", "IXCHILDPARENT: found in Oracle, recorded as done"}},
+        "PKCHILD: found in Oracle, recorded as done",
+        "IXCHILDPARENT: found in Oracle unlike the statement, dropped and made again",
+        "PKBIG: found in Oracle unlike the statement, dropped and made again"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,10 +444,9 @@ TEST_P(ResumeTest, AChangeAfterTheKillIsCopiedAgainWithoutLosingAChildRowOrAKey)
     ASSERT_TRUE(Run(first).killed);
     const RunProgress progress = RunProgress::FromJson(Progress());
     ASSERT_TRUE(progress.finishedSteps.contains("Create RIs"));
-    if (c.oracleChange) {
-      ASSERT_EQ(std::string(OciStandin_Sql(c.oracleChange)), "");
-      OciStandin_Reset();
-    }
+    for (const std::string& change : c.oracleChanges)
+      ASSERT_EQ(std::string(OciStandin_Sql(change.c_str())), "");
+    OciStandin_Reset();
     Launch resume = whole;
     resume.args = {"/A", "/RESUME"};
     const Ended resumed = Run(resume);

@@ -167,6 +167,37 @@ TEST_F(ContentOnOci, TheSearchComparesTheValuesTheCopyBound) {
   EXPECT_EQ(ContentText(Account()), "differs (1 rows)");
 }
 
+// Digests that differ where the search for rows finds none (the source changed after its copy to
+// what Oracle holds) are never verified: the table differs, rows not located, and the run fails.
+TEST_F(ContentOnOci, DigestsThatDifferWithNoRowFoundAreNotVerified) {
+  t.sqlServer.CreateTable("tC", {{{"anId", FieldType::Integer}, {"acText", FieldType::String, 40}},
+                                 {{1, "one"}, {2, "two"}, {3, "three"}}});
+  backend->Setup("create table tC (anId NUMBER(9), acText VARCHAR2(40))");
+  t.WriteTablesSnapshot({"tC"});
+  Keys({{"tC", "anId"}});
+  OciStandin_RewriteOnInsert("tC", "acText", "ANID = 3", "'drei'");
+  int reads = 0;
+  t.sqlServer.Answer("from tC", [this, &reads](const std::string& sql) {
+    FakeTable rows = t.sqlServer.Select(sql);
+    if (sql.find("count(") == std::string::npos && ++reads > 1)
+      for (auto& row : rows.rows)
+        if (row[0].AsString() == "3") row[1] = std::string("drei");
+    return rows;
+  });
+  CopyRowsStep(t.ctx);
+
+  EXPECT_GE(reads, 2) << "the search read the source again";
+  EXPECT_EQ(Differences("select ANID,ACTEXT from tC"),
+            (std::vector<std::string>{
+                "Table tC: its content differs between Oracle and SQL Server, rows not located"}));
+  EXPECT_EQ(Account().content, TableAccount::Content::Differs);
+  EXPECT_EQ(Account().rowsDiffering, 0);
+  EXPECT_EQ(ContentText(Account()), "differs (rows not located)");
+  EXPECT_FALSE(t.ctx.FScriptOK);
+  EXPECT_GT(t.ctx.FLog.Failures(), 0);  // exit status 1
+  EXPECT_NE(RunReportCsv(t.ctx.account).find(",differs (rows not located),"), std::string::npos);
+}
+
 // A row gone behind the copy's back: the count check and the content check both say so.
 TEST_F(ContentOnOci, ARowDeletedBehindTheCopyIsMissingFromCountAndContent) {
   SourceB();

@@ -173,5 +173,40 @@ TEST_F(StandinKeys, AForeignKeyDisabledAndEnabledAndATableDroppedUnderOne) {
   EXPECT_EQ(Outcome(*conn, "insert into TC values (3, 'P9')"), "");
 }
 
+// An index or a key dropped by name leaves the dictionary and stops holding; its name is free again.
+TEST_F(StandinKeys, AnIndexAndKeysDroppedByName) {
+  Rows("TP", {{"P1", 1}, {"P2", 2}});
+  Rows("TC", {{1, "P1"}});
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE)"), "");
+  ASSERT_EQ(Outcome(*conn, "CREATE INDEX IXC ON TC (NLSSORT(ACPARENT, 'NLS_SORT=BINARY_CI'))"), "");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT RTC_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"),
+            "");
+  auto count = [&](const std::string& sql) {
+    auto rs = conn->Prepare(sql)->Query();
+    Row row;
+    return rs->Next(row) ? row[0].AsString() : std::string("none");
+  };
+  EXPECT_EQ(Outcome(*conn, "drop index IXNONE"), "ORA-01418: specified index does not exist");
+  EXPECT_EQ(Outcome(*conn, "alter table TC drop constraint RNONE"),
+            "ORA-02443: Cannot drop constraint  - nonexistent constraint");
+  EXPECT_EQ(Outcome(*conn, "alter table TP drop constraint PKP"),
+            "ORA-02273: this unique/primary key is referenced by some foreign keys");
+
+  EXPECT_EQ(Outcome(*conn, "drop index IXC"), "");
+  EXPECT_EQ(count("select count(*) from user_indexes where index_name = 'IXC'"), "0");
+  EXPECT_EQ(Outcome(*conn, "CREATE INDEX IXC ON TC (ANID)"), "");
+  EXPECT_EQ(count("select column_name from user_ind_columns where index_name = 'IXC'"), "ANID");
+
+  EXPECT_EQ(Outcome(*conn, "alter table TC drop constraint RTC_1"), "");
+  EXPECT_EQ(count("select count(*) from user_constraints where constraint_name = 'RTC_1'"), "0");
+  EXPECT_EQ(Outcome(*conn, "insert into TC values (2, 'P9')"), "");
+  EXPECT_EQ(Outcome(*conn, "alter table TP drop constraint PKP"), "");
+  EXPECT_EQ(count("select count(*) from user_constraints"), "0");
+  EXPECT_EQ(Outcome(*conn, "insert into TP values ('P1', 3)"), "");
+  EXPECT_EQ(Outcome(*conn, "insert into TP values (NULL, 4)"), "");
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ANNO)"), "");
+  EXPECT_EQ(count("select column_name from user_cons_columns where constraint_name = 'PKP'"), "ANNO");
+}
+
 }  // namespace
 }  // namespace kestrel::test

@@ -54,6 +54,7 @@ TEST_F(StandinUnits, SequencesGiveNumbersOutsideTransactions) {
                    {"select sRX_Line.nextval from dual", "15"},
                    {"select count(*) from user_sequences", "2"},
                    {"select last_number from user_sequences where sequence_name = 'SRX_LINE'", "25"},
+                   {"select sequence_owner from all_sequences where sequence_name = 'SRX_LINE'", "SCOTT"},
                    {"drop sequence sRX_Line", ""},
                    {"drop sequence sRX_Line", "ORA-02289"},
                    {"select object_type from user_objects where object_name = 'SRX_DOC'", "SEQUENCE"}});

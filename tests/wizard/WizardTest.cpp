@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "db/FileIO.h"
@@ -218,6 +219,42 @@ TEST_F(WizardTest, EachProcessTellsTheErrorsItAddedToTheRunLog) {
   }
   EXPECT_EQ(w.ProcessFailures(), 1);
   EXPECT_EQ(w.ProcessFailuresText(), "Process: 1 error in the run log (the error log is written at close)");
+}
+
+// A Process that an error stops while the progress file holds an unfinished run: the line at the
+// page's foot and the text the window shows as it closes name the command that finishes the run.
+TEST_F(WizardTest, AProcessStoppedByAnErrorNamesTheCommandThatFinishesTheRun) {
+  WriteFileAtomically(Ini(), kEveryBoxCleared);
+  w.FormCreate({}, Exe());
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  t.ctx.form.cbMigrateValidation.SetChecked(true);
+  try {
+    w.bProcessClick();  // the validation without the Oracle session
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    w.ErrorShown(e.what());
+  }
+  const std::string finish = "To finish this run: MgrKestrel /A /RESUME /INI=" + Ini();
+  EXPECT_EQ(w.ProcessFailuresText(),
+            "Process: 1 error in the run log (the error log is written at close). " + finish);
+  EXPECT_TRUE(std::filesystem::exists(t.PathOf("MgrKestrel.progress")));
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_NE(w.ClosingText().find("\n" + finish + "\n"), std::string::npos) << w.ClosingText();
+}
+
+// A signal that stops an unfinished run: the text the window shows as it closes says so and names
+// the command that finishes the run.
+TEST_F(WizardTest, ARunStoppedByASignalNamesTheCommandThatFinishesItAtClose) {
+  WriteFileAtomically(Ini(), kEveryBoxCleared);
+  w.FormCreate({}, Exe());
+  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+  t.ctx.form.cbMigrateValidation.SetChecked(true);
+  EXPECT_ANY_THROW(w.bProcessClick());
+  t.ctx.stop.Request(SIGINT);
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_NE(w.ClosingText().find("\nStopped by SIGINT. To finish this run: MgrKestrel /A /RESUME /INI=" + Ini() + "\n"),
+            std::string::npos)
+      << w.ClosingText();
 }
 
 TEST_F(WizardTest, BackAndNextWrapAroundAndSkipHiddenTabs) {

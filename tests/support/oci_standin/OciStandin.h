@@ -35,8 +35,8 @@
 // and outlives the program, as a server does: committed work is there at the next start,
 // uncommitted work is gone.
 // Sequences (CREATE / DROP SEQUENCE, NEXTVAL and CURRVAL outside every transaction, ORA-02289,
-// ORA-08002, USER_SEQUENCES); global temporary tables, each session seeing its own rows, emptied at
-// commit (ON COMMIT DELETE ROWS, the default) or at the session's end (PRESERVE ROWS); stored
+// ORA-08002, USER_SEQUENCES, ALL_SEQUENCES); global temporary tables, each session seeing its own rows,
+// emptied at commit (ON COMMIT DELETE ROWS, the default) or at the session's end (PRESERVE ROWS); stored
 // units (CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY], TRIGGER, VIEW, TYPE [BODY]) kept
 // in USER_OBJECTS / ALL_OBJECTS with their STATUS and USER_ERRORS: a body is not run, but a unit
 // is VALID only while the tables, sequences and units it names exist (a create with errors

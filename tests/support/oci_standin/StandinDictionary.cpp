@@ -1,6 +1,7 @@
 // Oracle's dictionary views over what the stand-in keeps (USER_TABLES, USER_TAB_COLUMNS,
 // USER_INDEXES, USER_IND_COLUMNS, USER_CONSTRAINTS, USER_CONS_COLUMNS), foreign keys disabled and
-// enabled again, and the refusal to drop a table that a foreign key references.
+// enabled again, indexes and constraints dropped by name, and the refusal to drop a table that a
+// foreign key references.
 // Indexes and constraints are read back from the statements that made them (STANDIN_DICTIONARY).
 
 #include <fmt/format.h>
@@ -131,6 +132,14 @@ bool Disabled(const std::string& name) {
   return !Rows(fmt::format("SELECT 1 FROM {} WHERE NAME = ?1", kDisabled), {name}).empty();
 }
 
+// The statement that made constraint `name` of `table`: one row, or none.
+std::vector<std::vector<std::string>> ConstraintDefinition(const std::string& name,
+                                                           const std::string& table) {
+  return Rows(
+      "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = ?1 AND TABLE_NAME = ?2",
+      {name, table});
+}
+
 // SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA'): the schema the session works in.
 void SysContext(sqlite3_context* ctx, int, sqlite3_value** args) {
   const char* key = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
@@ -194,9 +203,7 @@ sword AlterConstraintState(const std::string& upper, Error* error, bool& handled
   handled = std::regex_match(upper, m, state);
   if (!handled) return OCI_SUCCESS;
   const std::string table = m[1], name = m[3];
-  const auto found = Rows(
-      "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = ?1 AND TABLE_NAME = ?2",
-      {name, table});
+  const auto found = ConstraintDefinition(name, table);
   if (found.empty()) return Report(error, OCI_ERROR, 2431, fmt::format("cannot disable constraint ({}) - no such constraint", name));
   if (Parse(found[0][0]).type != "R")
     return Report(error, OCI_ERROR, 600, "internal error code, arguments: [stand-in: only foreign keys are disabled]");
@@ -210,6 +217,50 @@ sword AlterConstraintState(const std::string& upper, Error* error, bool& handled
   bool key = false;
   if (sword s = ExecuteKeyStatement(found[0][0], error, key); s != OCI_SUCCESS) return s;
   return Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
+}
+
+sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handled) {
+  static const std::regex index(R"re(^\s*DROP\s+INDEX\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
+  static const std::regex constraint(
+      R"re(^\s*ALTER\s+TABLE\s+"?([A-Z0-9_$#]+)"?\s+DROP\s+CONSTRAINT\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
+  std::smatch m;
+  if (std::regex_match(upper, m, index)) {
+    handled = true;
+    const std::string name = m[1];
+    if (Rows("SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = ?1", {name}).empty())
+      return Report(error, OCI_ERROR, 1418, "specified index does not exist");
+    if (sword s = Run("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
+    return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name),
+               error);
+  }
+  handled = std::regex_match(upper, m, constraint);
+  if (!handled) return OCI_SUCCESS;
+  const std::string table = m[1], name = m[2];
+  const auto found = ConstraintDefinition(name, table);
+  if (found.empty())
+    return Report(error, OCI_ERROR, 2443, "Cannot drop constraint  - nonexistent constraint");
+  const Parsed p = Parse(found[0][0]);
+  if (p.type != "R") {
+    for (const auto& c :
+         Rows("SELECT TABLE_NAME, DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT'", {})) {
+      const Parsed other = Parse(c[1]);
+      if (other.type == "R" && Upper(other.parent) == Upper(table) && Upper(c[0]) != Upper(table))
+        return Report(error, OCI_ERROR, 2273, "this unique/primary key is referenced by some foreign keys");
+    }
+    for (const std::string& column : p.columns)
+      for (const char* event : {"INSERT", "UPDATE"})
+        if (sword s = Run(
+                "DROP TRIGGER IF EXISTS " + Quoted("STANDIN_NN_" + name + "_" + column + "_" + event), error);
+            s != OCI_SUCCESS)
+          return s;
+    if (sword s = Run("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
+  }
+  if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
+  if (sword s = Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
+      s != OCI_SUCCESS)
+    return s;
+  return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
+             error);
 }
 
 sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error) {

@@ -792,6 +792,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     std::smatch m;
     bool handled = false;
     if (const sword s = AlterConstraintState(upper, error, handled); handled) return s;
+    if (const sword s = DropIndexOrConstraint(upper, error, handled); handled) return s;
     const sword s = ExecuteKeyStatement(sql, error, handled);
     // Keys the stand-in enforces are named in the dictionary as well, once they hold.
     if (handled) {

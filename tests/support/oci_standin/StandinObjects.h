@@ -282,8 +282,8 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
 void RollbackTo(SvcCtx* svc, size_t mark);
 
 // Sequences and global temporary tables (StandinSequences.cpp): CREATE / DROP SEQUENCE, NEXTVAL and
-// CURRVAL, USER_SEQUENCES; CREATE GLOBAL TEMPORARY TABLE, each session seeing its own rows, emptied
-// at commit (ON COMMIT DELETE ROWS) or at the session's end. `handled` tells whether `sql` was such
+// CURRVAL, USER_SEQUENCES and ALL_SEQUENCES; CREATE GLOBAL TEMPORARY TABLE, each session seeing its own rows,
+// emptied at commit (ON COMMIT DELETE ROWS) or at the session's end. `handled` tells whether `sql` was such
 // a statement; the result only counts then.
 void OpenSequences(sqlite3* db);
 sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled);
@@ -324,6 +324,9 @@ void OpenDictionary(sqlite3* db);
 void RegisterKeyFunctions(sqlite3* db);
 // ALTER TABLE t DISABLE / ENABLE CONSTRAINT n of a foreign key; `handled` as for ExecuteKeyStatement.
 sword AlterConstraintState(const std::string& upper, Error* error, bool& handled);
+// DROP INDEX n and ALTER TABLE t DROP CONSTRAINT n: what enforced it and its dictionary entry go
+// (ORA-01418, ORA-02443 when there is none; ORA-02273 for a key a foreign key references).
+sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handled);
 // Before a table is dropped: ORA-02449 when another table's foreign key references it, unless
 // `cascadeConstraints`, which drops those keys; the table's own keys stop being enforced.
 sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error);
