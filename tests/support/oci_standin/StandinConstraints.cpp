@@ -115,18 +115,6 @@ bool Finds(const std::string& sql, sword& status, Error* error) {
   return found;
 }
 
-sword Run(const std::string& sql, Error* error) {
-  char* message = nullptr;
-  if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message ? message : "unknown";
-    sqlite3_free(message);
-    if (text.find("already exists") != std::string::npos)
-      return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
-    return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
-  }
-  return OCI_SUCCESS;
-}
-
 // The triggers on `table` whose names are LIKE `pattern` ("\\" escapes), with their SQL.
 std::vector<std::pair<std::string, std::string>> TriggersOn(const std::string& table, const char* pattern) {
   std::vector<std::pair<std::string, std::string>> triggers;
@@ -149,8 +137,8 @@ std::vector<std::pair<std::string, std::string>> TriggersOn(const std::string& t
 // checks of keys see each row as its columns hold it.
 sword RenewTypeTriggers(const std::string& table, Error* error) {
   for (const auto& [name, sql] : TriggersOn(table, "ORA\\_TYPES\\_%")) {
-    if (sword s = Run("DROP TRIGGER " + Quoted(name), error); s != OCI_SUCCESS) return s;
-    if (sword s = Run(sql, error); s != OCI_SUCCESS) return s;
+    if (sword s = RunSql("DROP TRIGGER " + Quoted(name), error); s != OCI_SUCCESS) return s;
+    if (sword s = RunSql(sql, error); s != OCI_SUCCESS) return s;
   }
   return OCI_SUCCESS;
 }
@@ -178,7 +166,7 @@ sword AddPrimaryKey(const std::string& table, const std::string& name,
                   fmt::format("cannot validate ({}.{}) - primary key violated", Schema(), name));
   if (s != OCI_SUCCESS) return s;
   if (sword r =
-          Run(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(name), Quoted(table), list), error);
+          RunSql(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(name), Quoted(table), list), error);
       r != OCI_SUCCESS)
     return r;
   for (const std::string& c : columns) {
@@ -188,10 +176,10 @@ sword AddPrimaryKey(const std::string& table, const std::string& name,
           "insert NULL into (\"{}\".\"{}\".\"{}\")'); END",
           Quoted("STANDIN_NN_" + name + "_" + c + "_" + event), event, Quoted(table), Quoted(c), Schema(),
           table, c);
-      if (sword r = Run(sql, error); r != OCI_SUCCESS) return r;
+      if (sword r = RunSql(sql, error); r != OCI_SUCCESS) return r;
     }
   }
-  return Run(fmt::format("INSERT INTO {} VALUES ('{}', '{}', '{}')", kKeys, name, table,
+  return RunSql(fmt::format("INSERT INTO {} VALUES ('{}', '{}', '{}')", kKeys, name, table,
                          Joined(columns, ",", [](const std::string& c) { return c; })),
              error);
 }
@@ -242,7 +230,7 @@ sword AddForeignKey(const std::string& table, const std::string& name,
         "found'); END",
         Quoted("STANDIN_FK_" + name + "_" + event), event, Quoted(table), Quoted(table), orphan("X"),
         Schema(), name);
-    if (sword r = Run(sql, error); r != OCI_SUCCESS) return r;
+    if (sword r = RunSql(sql, error); r != OCI_SUCCESS) return r;
   }
   std::string children;
   for (size_t i = 0; i < columns.size(); ++i)
@@ -253,13 +241,13 @@ sword AddForeignKey(const std::string& table, const std::string& name,
                     "SELECT RAISE(ABORT, 'ORA-02292: integrity constraint ({}.{}) violated - child record "
                     "found') WHERE EXISTS (SELECT 1 FROM {} WHERE {});",
                     Schema(), name, Quoted(table), children);
-  if (sword r = Run(fmt::format("CREATE TRIGGER {} AFTER DELETE ON {} BEGIN {} END",
+  if (sword r = RunSql(fmt::format("CREATE TRIGGER {} AFTER DELETE ON {} BEGIN {} END",
                                 Quoted("STANDIN_FK_" + name + "_DELETE"), Quoted(parent), onDelete),
                     error);
       r != OCI_SUCCESS)
     return r;
   if (sword r = RenewTypeTriggers(table, error); r != OCI_SUCCESS) return r;
-  return Run(fmt::format("INSERT INTO {} VALUES ('{}', '', '')", kKeys, name), error);
+  return RunSql(fmt::format("INSERT INTO {} VALUES ('{}', '', '')", kKeys, name), error);
 }
 
 // One entry of an index's list: a column, or NLSSORT of one; the column comes back in `column`.
@@ -278,6 +266,18 @@ bool IndexEntry(const std::string& entry, std::string& expression, std::string& 
 }
 
 }  // namespace
+
+sword RunSql(const std::string& sql, Error* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string text = message ? message : "unknown";
+    sqlite3_free(message);
+    if (text.find("already exists") != std::string::npos)
+      return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+    return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
+  }
+  return OCI_SUCCESS;
+}
 
 void RegisterKeyFunctions(sqlite3* db) {
   sqlite3_create_function(db, "NLSSORT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NlsSort, nullptr,
@@ -344,7 +344,7 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
       return Report(error, OCI_ERROR, 1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
     if (s != OCI_SUCCESS) return s;
   }
-  return Run(fmt::format("CREATE {}INDEX {} ON {} ({})", unique ? "UNIQUE " : "", Quoted(name), Quoted(table),
+  return RunSql(fmt::format("CREATE {}INDEX {} ON {} ({})", unique ? "UNIQUE " : "", Quoted(name), Quoted(table),
                          list2),
              error);
 }

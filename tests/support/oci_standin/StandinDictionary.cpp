@@ -89,14 +89,6 @@ void Part(sqlite3_context* ctx, int, sqlite3_value** args) {
   sqlite3_result_text(ctx, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
-sword Run(const std::string& sql, Error* error) {
-  char* message = nullptr;
-  if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return OCI_SUCCESS;
-  const std::string text = message ? message : "unknown";
-  sqlite3_free(message);
-  return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
-}
-
 std::vector<std::vector<std::string>> Rows(const std::string& sql, const std::vector<std::string>& params) {
   std::vector<std::vector<std::string>> rows;
   sqlite3_stmt* q = nullptr;
@@ -122,10 +114,10 @@ std::string Quoted(const std::string& name) {
 // The triggers and key record that make a foreign key hold; its dictionary entry stays.
 sword Unenforce(const std::string& name, Error* error) {
   for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-    if (sword s = Run("DROP TRIGGER IF EXISTS " + Quoted("STANDIN_FK_" + name + "_" + event), error);
+    if (sword s = RunSql("DROP TRIGGER IF EXISTS " + Quoted("STANDIN_FK_" + name + "_" + event), error);
         s != OCI_SUCCESS)
       return s;
-  return Run(fmt::format("DELETE FROM \"STANDIN$KEYS\" WHERE NAME = '{}'", name), error);
+  return RunSql(fmt::format("DELETE FROM \"STANDIN$KEYS\" WHERE NAME = '{}'", name), error);
 }
 
 bool Disabled(const std::string& name) {
@@ -210,13 +202,13 @@ sword AlterConstraintState(const std::string& upper, Error* error, bool& handled
   if (m[2] == "DISABLE") {
     if (Disabled(name)) return OCI_SUCCESS;
     if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
-    return Run(fmt::format("INSERT INTO {} VALUES ('{}')", kDisabled, name), error);
+    return RunSql(fmt::format("INSERT INTO {} VALUES ('{}')", kDisabled, name), error);
   }
   if (!Disabled(name)) return OCI_SUCCESS;
   // Enabled as it was made: the rows are validated again (ORA-02298 when a child has no parent).
   bool key = false;
   if (sword s = ExecuteKeyStatement(found[0][0], error, key); s != OCI_SUCCESS) return s;
-  return Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
+  return RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
 }
 
 sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handled) {
@@ -229,8 +221,8 @@ sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handle
     const std::string name = m[1];
     if (Rows("SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = ?1", {name}).empty())
       return Report(error, OCI_ERROR, 1418, "specified index does not exist");
-    if (sword s = Run("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
-    return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name),
+    if (sword s = RunSql("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
+    return RunSql(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name),
                error);
   }
   handled = std::regex_match(upper, m, constraint);
@@ -249,17 +241,17 @@ sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handle
     }
     for (const std::string& column : p.columns)
       for (const char* event : {"INSERT", "UPDATE"})
-        if (sword s = Run(
+        if (sword s = RunSql(
                 "DROP TRIGGER IF EXISTS " + Quoted("STANDIN_NN_" + name + "_" + column + "_" + event), error);
             s != OCI_SUCCESS)
           return s;
-    if (sword s = Run("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
+    if (sword s = RunSql("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
   }
   if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
-  if (sword s = Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
+  if (sword s = RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
       s != OCI_SUCCESS)
     return s;
-  return Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
+  return RunSql(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
              error);
 }
 
@@ -277,9 +269,9 @@ sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* 
   }
   for (const std::string& name : gone) {
     if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
-    if (sword s = Run(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error); s != OCI_SUCCESS)
+    if (sword s = RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error); s != OCI_SUCCESS)
       return s;
-    if (sword s = Run(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
+    if (sword s = RunSql(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
                       error);
         s != OCI_SUCCESS)
       return s;

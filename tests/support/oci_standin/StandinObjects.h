@@ -277,6 +277,9 @@ sword CheckCreateTable(const std::string& sql, Error* error);
 // against the rows and enforced from then on (StandinConstraints.cpp). `handled` tells whether
 // `sql` was such a statement; the result only counts then.
 sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
+// Runs `sql` on the database as the stand-in's own work: SQLite's "already exists" as ORA-00955,
+// any other failure as ORA-00600.
+sword RunSql(const std::string& sql, Error* error);
 
 // Takes back the session's changes after the first `mark` of its undo log.
 void RollbackTo(SvcCtx* svc, size_t mark);

@@ -54,14 +54,6 @@ long long Option(const std::string& upper, const char* pattern, long long otherw
   return otherwise;
 }
 
-sword Run(const std::string& sql, Error* error) {
-  char* message = nullptr;
-  if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return OCI_SUCCESS;
-  const std::string text = message ? message : "unknown";
-  sqlite3_free(message);
-  return Report(error, OCI_ERROR, 600, "internal error code, arguments: [" + text + "]");
-}
-
 bool HasRow(const std::string& sql, const std::string& name) {
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr);
@@ -120,12 +112,12 @@ sword CreateTemporaryTable(SvcCtx* svc, const std::string& sql, Error* error) {
       "CREATE TRIGGER \"{1}_U\" INSTEAD OF UPDATE ON \"{0}\" BEGIN UPDATE {1} SET {5} WHERE {6}; END;"
       "INSERT INTO STANDIN_TEMPORARY VALUES ('{0}', {7});",
       name, real, list, mine, fresh, set, oldRow, deleteAtCommit ? 1 : 0);
-  return Run(ddl, error);
+  return RunSql(ddl, error);
 }
 
 sword DropTemporaryTable(const std::string& name, Error* error) {
   const std::string real = RealTable(name);
-  return Run(fmt::format("DROP VIEW \"{0}\"; DROP TABLE {1}; DELETE FROM STANDIN_TEMPORARY WHERE NAME = '{0}';",
+  return RunSql(fmt::format("DROP VIEW \"{0}\"; DROP TABLE {1}; DELETE FROM STANDIN_TEMPORARY WHERE NAME = '{0}';",
                          name, real),
              error);
 }
@@ -238,7 +230,7 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
     const long long high = Option(options, R"(\bMAXVALUE\s+(-?\d+))", increment > 0 ? 999999999999999999 : -1);
     // Without START WITH an ascending sequence starts at its MINVALUE, a descending one at its MAXVALUE.
     const long long start = Option(options, R"(START\s+WITH\s+(-?\d+))", increment > 0 ? low : high);
-    return Run(fmt::format("INSERT INTO STANDIN_SEQUENCES VALUES ('{}', {}, {}, {}, {})", name, start, increment,
+    return RunSql(fmt::format("INSERT INTO STANDIN_SEQUENCES VALUES ('{}', {}, {}, {}, {})", name, start, increment,
                            low, high),
                error);
   }
@@ -246,7 +238,7 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
     Commit(svc, error);
     const std::string name = Unquoted(m[1]);
     if (!IsSequence(name)) return Report(error, OCI_ERROR, 2289, "sequence does not exist");
-    if (sword s = Run("DELETE FROM STANDIN_SEQUENCES WHERE NAME = '" + name + "'", error); s != OCI_SUCCESS)
+    if (sword s = RunSql("DELETE FROM STANDIN_SEQUENCES WHERE NAME = '" + name + "'", error); s != OCI_SUCCESS)
       return s;
     InvalidateUnits();
     return OCI_SUCCESS;
@@ -278,7 +270,7 @@ void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds) {
   SvcCtx* const writer = Global().writer;
   Global().writer = nullptr;
   for (const std::string& name : names)
-    Run(fmt::format("DELETE FROM {} WHERE STANDIN_SESSION = {}", RealTable(name),
+    RunSql(fmt::format("DELETE FROM {} WHERE STANDIN_SESSION = {}", RealTable(name),
                     static_cast<long long>(reinterpret_cast<intptr_t>(svc))),
         nullptr);
   Global().writer = writer;
