@@ -29,8 +29,9 @@ struct Rng {
   bool OneIn(int n) { return Below(n) == 0; }
 };
 
-// Each table's own seed, from its name (FNV-1a), so a table's rows do not depend on the others'.
-uint64_t Seed(const std::string& name) {
+// Where each table's generator starts, from its name (FNV-1a), so a table's rows do not depend on
+// the others'.
+uint64_t StartOf(const std::string& name) {
   uint64_t h = 0xcbf29ce484222325ull;
   for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
   return h;
@@ -237,7 +238,7 @@ class Writer {
                     db, ("INSERT INTO " + t.name + " (" + columns + ") VALUES (" + marks + ")").c_str(), -1,
                     &raw, nullptr));
       std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(raw, sqlite3_finalize);
-      Rng rng{Seed(t.name)};
+      Rng rng{StartOf(t.name)};
       const int64_t generated = t.name == "tRX_User" || t.name == "tRX_SQLiStep" ? 0 : t.rows;
       for (int64_t i = 0; i < generated; ++i) {
         for (size_t c = 0; c < t.columns.size(); ++c)

@@ -1,6 +1,6 @@
 #pragma once
-// Writes the sample TESSARON database: a SQLite file, its rows made from a fixed seed, so the
-// same size gives the same bytes every time.
+// Writes the sample TESSARON database: a SQLite file, its rows made by a fixed pseudo-random
+// sequence, so the same size gives the same bytes every time.
 
 #include <cstdint>
 #include <string>

@@ -101,14 +101,16 @@ bool EndsWithEnd(const std::string& code, size_t* endAt = nullptr) {
 std::vector<CompileError> Check(const Unit& unit) {
   std::vector<CompileError> errors;
   const std::string code = Code(Upper(unit.source));
-  const bool typeSpec = unit.type == "TYPE";
-  if (!typeSpec && unit.type != "VIEW" && !EndsWithEnd(code))
+  const bool typeHeader = unit.type == "TYPE";
+  if (!typeHeader && unit.type != "VIEW" && !EndsWithEnd(code))
     errors.push_back({"PLS-00103: Encountered the symbol \"end-of-file\""});
-  if (unit.type == "PACKAGE BODY" && !Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = 'PACKAGE'", {unit.name}))
-    errors.push_back({"PLS-00304: cannot compile body of '" + unit.name + "' without its specification"});
-  if (unit.type == "TYPE BODY" && !Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = 'TYPE'", {unit.name}))
-    errors.push_back({"PLS-00304: cannot compile body of '" + unit.name + "' without its specification"});
-  if (typeSpec) return errors;
+  // A body compiles only against the package or type it belongs to.
+  if (unit.type.ends_with(" BODY")) {
+    const std::string owner = unit.type.substr(0, unit.type.size() - 5);
+    if (!Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = ?2", {unit.name, owner}))
+      errors.push_back({"PLS-00304: cannot compile body of '" + unit.name + "' without its declaration"});
+  }
+  if (typeHeader) return errors;
   std::set<std::string> local{unit.name};
   static const std::regex declared(R"(\b(?:PROCEDURE|FUNCTION|CURSOR|TYPE)\s+([A-Z][A-Z0-9_$#]*))");
   static const std::regex assigned(R"(\b([A-Z][A-Z0-9_$#]*)\s*(?:\([^;]*?\))?\s*:=)");
