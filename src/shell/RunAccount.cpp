@@ -75,7 +75,21 @@ std::string ContentText(const TableAccount& table) {
 void RunAccount::StartRun() {
   ++runs_;
   current_ = -1;
+  secondsBefore_ = seconds_;
+  runStart_ = Clock();
+  runOpen_ = true;
   if (OnTableChange) OnTableChange();
+}
+
+void RunAccount::EndRun() {
+  if (!runOpen_) return;
+  MarkTime();
+  runOpen_ = false;
+  if (OnTableChange) OnTableChange();
+}
+
+void RunAccount::MarkTime() {
+  if (runOpen_) seconds_ = secondsBefore_ + std::chrono::duration<double>(Clock() - runStart_).count();
 }
 
 TableAccount& RunAccount::BeginTable(const std::string& name) {
@@ -99,6 +113,7 @@ TableAccount& RunAccount::BeginTable(const std::string& name) {
 void RunAccount::EndTable() {
   if (current_ < 0) return;
   current_ = -1;
+  MarkTime();
   if (OnTableChange) OnTableChange();
 }
 
@@ -117,6 +132,10 @@ void RunAccount::SyncFrom(const RunAccount& from) {
   runs_ = from.runs_;
   began_ = from.began_;
   current_ = from.current_;
+  secondsBefore_ = from.secondsBefore_;
+  seconds_ = from.seconds_;
+  runStart_ = from.runStart_;
+  runOpen_ = from.runOpen_;
 }
 
 std::vector<const TableAccount*> RunAccount::WorstFirst() const {
@@ -129,6 +148,7 @@ std::vector<const TableAccount*> RunAccount::WorstFirst() const {
 
 AccountTotals RunAccount::Totals() const {
   AccountTotals s;
+  s.seconds = seconds_;
   for (const TableAccount& t : tables_) {
     ++s.tables;
     s.rowsRead += t.rowsRead;
@@ -140,7 +160,6 @@ AccountTotals RunAccount::Totals() const {
     s.contentDiffers += t.content == TableAccount::Content::Differs ? 1 : 0;
     s.contentVerified += t.content == TableAccount::Content::Verified ? 1 : 0;
     s.stopped += t.Result() == TableAccount::Outcome::Stopped ? 1 : 0;
-    s.seconds += t.seconds;
     if (t.oracleRows) {
       s.oracleRows += *t.oracleRows;
       ++s.verified;

@@ -3,6 +3,7 @@
 // refused or changed on the way, and whether Oracle's own count agrees. The report is made
 // from it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -99,6 +100,8 @@ struct AccountTotals {
   int stopped = 0;
   int64_t oracleRows = 0;  // the sum of the verified tables' counts
   int verified = 0;        // tables with a count in Oracle
+  // The wall time of the Copy Rows runs, not the sum of the tables' seconds: tables copied side
+  // by side on several sessions overlap.
   double seconds = 0;
   int64_t rowsReadNow = 0;  // of rowsRead, the rows this run read (not those of tables done earlier)
   double RowsPerSecond() const { return seconds > 0 ? static_cast<double>(rowsReadNow) / seconds : 0; }
@@ -106,9 +109,11 @@ struct AccountTotals {
 
 class RunAccount {
  public:
-  // A new Copy Rows run. The tables of earlier runs stay; a table copied again takes its new
-  // account in its old place.
+  // A new Copy Rows run, its wall time counted from here. The tables of earlier runs stay; a table
+  // copied again takes its new account in its old place.
   void StartRun();
+  // The end of the run's wall time. Until then it is counted up to the last EndTable.
+  void EndRun();
   // Opens the account of the next table; it is the current table until EndTable. A table of the
   // same name accounted for before is replaced, its runs counted on.
   TableAccount& BeginTable(const std::string& name);
@@ -128,9 +133,13 @@ class RunAccount {
   std::vector<const TableAccount*> WorstFirst() const;
   AccountTotals Totals() const;
 
-  // Called after StartRun, BeginTable and the EndTable of a current table: the moments a copy
-  // kept for another thread must follow.
+  // Called after StartRun, BeginTable, the EndTable of a current table and EndRun: the moments a
+  // copy kept for another thread must follow.
   std::function<void()> OnTableChange;
+  // The clock of the runs' wall time.
+  std::function<std::chrono::steady_clock::time_point()> Clock = [] {
+    return std::chrono::steady_clock::now();
+  };
   // Brings this copy up to date with `from`, copying only what can have changed since the last
   // call (the last table it holds and the tables added since), or everything after a new run.
   // OnTableChange is not copied.
@@ -141,6 +150,12 @@ class RunAccount {
   int began_ = 0;  // BeginTable calls so far
   std::vector<TableAccount> tables_;
   int current_ = -1;
+  // Wall time: of the runs before the current one, and of all runs up to the last mark.
+  double secondsBefore_ = 0;
+  double seconds_ = 0;
+  std::chrono::steady_clock::time_point runStart_;
+  bool runOpen_ = false;
+  void MarkTime();
 };
 
 }  // namespace kestrel

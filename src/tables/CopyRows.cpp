@@ -78,11 +78,15 @@ void CopyRowsStep(Context& ctx) {
                  PanelVis::Shown);
 
   ctx.account.StartRun();
-  // Even when an error leaves the step, later posts (of other steps) are not this step's refusals.
-  struct EndTableOnExit {
+  // Even when an error leaves the step, later posts (of other steps) are not this step's refusals,
+  // and the step's time is counted.
+  struct EndRunOnExit {
     RunAccount& account;
-    ~EndTableOnExit() { account.EndTable(); }
-  } endTable{ctx.account};
+    ~EndRunOnExit() {
+      account.EndTable();
+      account.EndRun();
+    }
+  } endRun{ctx.account};
 
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");

@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -76,6 +77,18 @@ class ParsedHtml {
 
  private:
   xmlDocPtr doc_;
+};
+
+// The account's clock, moved by hand.
+struct ManualClock {
+  explicit ManualClock(RunAccount& account) {
+    account.Clock = [this] { return now; };
+  }
+  void Advance(double seconds) {
+    now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+  }
+  std::chrono::steady_clock::time_point now;
 };
 
 constexpr const char* kHostile = "<script>alert('x')</script> & \"q\"";
@@ -265,6 +278,49 @@ TEST(RunReportTest, EveryStepWithItsErrorsAddingUpToTheVerdict) {
             "Report: /x/r.html\n");
 }
 
+// Tables copied side by side overlap: the totals give the runs' wall time and the rate over it,
+// the tables keep their own seconds. A second run adds its time, and a run left by an error counts
+// up to its last table until it ends.
+TEST(RunReportTest, TotalsTakeTheWallTimeOfTheRunsNotTheSumOfTheTables) {
+  RunAccount account;
+  ManualClock clock(account);
+  account.StartRun();
+  for (const char* name : {"tA", "tB", "tC"}) {
+    TableAccount& t = account.BeginTable(name);
+    t.rowsRead = t.oracleRows.emplace(400);
+    t.seconds = 5;
+  }
+  clock.Advance(6);
+  account.EndTable();
+  clock.Advance(1);
+  account.EndRun();
+  EXPECT_DOUBLE_EQ(account.Totals().seconds, 7);
+  EXPECT_DOUBLE_EQ(account.Totals().RowsPerSecond(), 1200.0 / 7);
+  EXPECT_THAT(
+      RunSummaryText(RunFacts{}, account, "", ""),
+      HasSubstr("Copy Rows: 3 tables, 1200 rows read, 1200 written, 0 refused, 0 values clamped, 7.00 s, "
+                "171 rows/s"));
+  ParsedHtml doc(RunReportHtml(RunFacts{}, account, RunOutcome{}));
+  ASSERT_TRUE(doc.Ok());
+  std::vector<std::string> seconds;
+  for (const xmlNode* n : doc.Elements([](const xmlNode* n) { return Attr(n, "data-label") == "Seconds"; }))
+    seconds.push_back(Text(n));
+  EXPECT_THAT(seconds, ::testing::ElementsAre("5.00", "5.00", "5.00", "7.00"));  // the tables, the Total
+  EXPECT_THAT(RunReportCsv(account), HasSubstr("tA,ok,not verified,400,400,0,400,0,5.00,80,"));
+
+  clock.Advance(100);  // between the runs: not counted
+  account.StartRun();
+  account.BeginTable("tA").rowsRead = 400;
+  clock.Advance(2);
+  account.EndTable();
+  clock.Advance(50);  // an error leaves the run here: the copy taken now counts up to tA
+  RunAccount taken;
+  taken.SyncFrom(account);
+  EXPECT_DOUBLE_EQ(taken.Totals().seconds, 9);
+  account.EndRun();
+  EXPECT_DOUBLE_EQ(account.Totals().seconds, 59);
+}
+
 // The console's summary names every table that is not whole, and the source columns no Oracle
 // column took, which a complete table can have as well.
 TEST(RunReportTest, SummaryNamesSourceColumnsWithoutAnOracleColumn) {
@@ -278,6 +334,7 @@ TEST(RunReportTest, SummaryNamesSourceColumnsWithoutAnOracleColumn) {
 // rows is; the rate counts only the rows this run read.
 TEST(RunReportTest, TablesDoneEarlierAreMismatchesOnlyWhenOracleLostRowsAndLeaveTheRateAlone) {
   RunAccount account;
+  ManualClock clock(account);
   account.StartRun();
   const struct {
     const char* name;
@@ -293,7 +350,7 @@ TEST(RunReportTest, TablesDoneEarlierAreMismatchesOnlyWhenOracleLostRowsAndLeave
   TableAccount& now = account.BeginTable("tNow");
   now.rowsRead = 100;
   now.oracleRows = 100;
-  now.seconds = 2;
+  clock.Advance(2.0);
   account.EndTable();
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(account.Tables()[i].Mismatch(), earlier[i].mismatch) << earlier[i].name;

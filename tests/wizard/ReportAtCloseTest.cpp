@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 
 #include "db/TextUtil.h"
@@ -18,6 +19,7 @@ TEST(ReportAtCloseTest, CloseWritesTheReportBesideTheErrorLogAndAnUnattendedRunP
   t.WriteFile("MgrKestrel.ini", "[Connect]\nConnectSQL=0\n");  // an unattended run needs one
   w.FormCreate({"/A"}, t.PathOf("MgrKestrel"));
   t.ctx.FLog.StartBanner();
+  t.ctx.account.Clock = [] { return std::chrono::steady_clock::time_point{}; };  // a run of no time
   t.ctx.account.StartRun();
   TableAccount& a = t.ctx.account.BeginTable("tA");
   a.rowsRead = 2;
