@@ -48,9 +48,11 @@ void ResumePolicy::Start(const std::string& path, const std::string& stamp, Fing
   fresh.fingerprint = std::move(fingerprint);
   progress_ = std::move(fresh);
   path_ = path;
-  keeping_ = true;
+  // Kept only once written: a run whose file could not be written leaves nothing to resume.
+  keeping_ = false;
   resumed_ = false;
   Save();
+  keeping_ = true;
 }
 
 void ResumePolicy::Resume(const std::string& path, const Fingerprint& fingerprint) {

@@ -19,7 +19,7 @@ class ResumeRefused : public std::runtime_error {
 class ResumePolicy {
  public:
   // A new progress file at `path` for the run started at `stamp`, replacing any file there.
-  // Throws std::runtime_error when the file cannot be written.
+  // Throws std::runtime_error when the file cannot be written; then none is kept.
   void Start(const std::string& path, const std::string& stamp, Fingerprint fingerprint);
   // Takes up the progress file at `path`. Throws ResumeRefused when there is none, when it is not
   // a progress file, or when `fingerprint` differs from the one recorded (naming what changed).

@@ -366,6 +366,8 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
     // Someone watches: the window's error box shows it and writes it into the run log.
     if (!NobodyWatches()) throw;
     ReportError(e.what());
+    // Whoever finds the night stopped learns how to finish it, where a resume can.
+    if (Unfinished()) TellNextStep(FinishCommandText(FIniFileName, " after mending the cause"));
     ctx_.ui.CloseWindow();
   }
   return false;
@@ -377,12 +379,7 @@ void Wizard::EndByStop(int signal) {
   stopEnded_ = true;
   ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
   // The next step for whoever finds the night stopped: a resume takes up what is recorded.
-  if (ctx_.resume.Keeping()) {
-    const std::string next = ResumeHint(signal, FIniFileName);
-    ctx_.FLog.LogLine(next);
-    std::fprintf(stderr, "%s\n", next.c_str());
-    std::fflush(stderr);
-  }
+  if (ctx_.resume.Keeping()) TellNextStep(ResumeHint(signal, FIniFileName));
   // What was posted stays, as after an error in a table.
   try {
     ctx_.CommitIfInTransaction();
@@ -392,13 +389,19 @@ void Wizard::EndByStop(int signal) {
   ctx_.ui.CloseWindow();
 }
 
+void Wizard::TellNextStep(const std::string& line) {
+  ctx_.FLog.LogLine(line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 void Wizard::StopBySignal() {
   if (Busy() || !ctx_.stop.Requested()) return;
   EndByStop(ctx_.stop.Signal());
 }
 
-std::string FinishCommandText(const std::string& settingsPath) {
-  return "To finish this run: MgrKestrel /A /RESUME /INI=" + settingsPath;
+std::string FinishCommandText(const std::string& settingsPath, std::string_view when) {
+  return "To finish this run" + std::string(when) + ": MgrKestrel /A /RESUME /INI=" + settingsPath;
 }
 
 std::string ResumeHint(int signal, const std::string& settingsPath) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/ConsoleProgress.h"
@@ -42,8 +43,9 @@ inline constexpr int kExitInterrupted = 130;  // stopped by SIGINT
 inline constexpr int kExitTerminated = 143;   // stopped by SIGTERM or SIGHUP
 // The exit status of a stop by `signal`.
 int StopExitStatus(int signal);
-// "To finish this run: MgrKestrel /A /RESUME /INI=<settings file>".
-std::string FinishCommandText(const std::string& settingsPath);
+// "To finish this run<when>: MgrKestrel /A /RESUME /INI=<settings file>", `when` as
+// " after mending the cause" or empty.
+std::string FinishCommandText(const std::string& settingsPath, std::string_view when = {});
 // "Stopped by <signal>. To finish this run: MgrKestrel /A /RESUME /INI=<settings file>".
 std::string ResumeHint(int signal, const std::string& settingsPath);
 
@@ -177,6 +179,8 @@ class Wizard {
   bool processStopped_ = false;     // the last Process ended with an error
   // The progress file holds a run that did not reach its end: /RESUME finishes it.
   bool Unfinished() const;
+  // The next step for whoever finds the run stopped: the line into the run log and on standard error.
+  void TellNextStep(const std::string& line);
   void CountProcessFailures();
   std::unique_ptr<IniFile> FIni;
   std::string settingsRefusal_;  // why the unattended run may not start; "" when it may

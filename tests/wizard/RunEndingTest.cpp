@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,8 @@
 
 #include "db/FileIO.h"
 #include "programmability/SupportObjects.h"
+#include "shell/ResumePolicy.h"
+#include "shell/RunProgress.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"
 
@@ -24,8 +27,10 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // CopySessions=1: the test doubles keep one transaction for all their connections, so these runs
@@ -115,6 +120,67 @@ TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWith
               HasSubstr("<strong>Stopped by an error: Operation is not allowed when the connection is "
                         "closed. The Oracle connection is not open: Process on the Connect page opens "
                         "it.</strong>, 1 error, exit status 2."));
+}
+
+// After the error that stopped an unattended run, the command that finishes it follows on standard
+// error and in the run log, only where a progress file holds the run for a resume.
+TEST(RunEndingHintTest, ErrorThatStopsAnUnattendedRunNamesTheResumeOnlyWhereOneCanFinishIt) {
+  const struct {
+    const char* name;
+    bool resume;
+    std::function<void(const std::string& progress)> arrange;
+    const char* error;  // the start of the error's text
+    bool hint;
+  } cases[] = {
+      {"progress kept", false, [](const std::string&) {},
+       "Operation is not allowed when the connection is closed", true},
+      {"no progress file", true, [](const std::string&) {}, "Cannot resume: there is no progress file",
+       false},
+      {"another run's progress file", true,
+       [](const std::string& progress) {
+         ResumePolicy other;
+         other.Start(progress, "20240605070809", {{"the SQL Server server", "elsewhere"}});
+       },
+       "Cannot resume: the SQL Server server changed", false},
+      {"progress file not writable", false,
+       [](const std::string& progress) { std::filesystem::create_directory(progress); }, "Cannot create file",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestContext t;
+    Wizard w{t.ctx};
+    std::ostringstream console;
+    const std::string ini = t.PathOf("MgrKestrel.ini");
+    std::string settings = kEveryBoxCleared;
+    settings.replace(settings.find("MigrateProgramSupportObjects=0"), 30, "MigrateProgramSupportObjects=1");
+    WriteFileAtomically(ini, settings);
+    for (const char* script : kSupportObjectScripts) t.WriteFile(script, "create sequence s;\r\n");
+    c.arrange(ProgressFilePath(ini));
+    t.ui.headless = true;
+    std::vector<std::string> args = {"/A"};
+    if (c.resume) args.push_back("/RESUME");
+    w.FormCreate(args, t.PathOf("MgrKestrel"), console);
+    ::testing::internal::CaptureStderr();
+    w.FormPaint();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(t.ui.closed);
+    const std::string hint = "To finish this run after mending the cause: MgrKestrel /A /RESUME /INI=" + ini;
+    const std::string error = std::string("Error: ") + c.error;
+    EXPECT_THAT(err, StartsWith(error));
+    const std::vector<std::string> lines = t.LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    if (c.hint) {
+      EXPECT_THAT(err, EndsWith("\n" + hint + "\n"));
+      EXPECT_THAT(lines[lines.size() - 2], StartsWith(error));
+      EXPECT_EQ(lines.back(), hint);
+    } else {
+      EXPECT_THAT(err, Not(HasSubstr("To finish this run")));
+      EXPECT_THAT(lines.back(), StartsWith(error));
+    }
+    ASSERT_TRUE(w.FormClose());
+    EXPECT_EQ(w.ExitStatus(), kExitRunStopped);
+  }
 }
 
 TEST_F(RunEndingTest, WithADisplayTheErrorStaysForThePersonAndTheStatusIsTwoAtTheClose) {
