@@ -208,5 +208,37 @@ TEST_F(StandinKeys, AnIndexAndKeysDroppedByName) {
   EXPECT_EQ(count("select column_name from user_cons_columns where constraint_name = 'PKP'"), "ANNO");
 }
 
+// A dropped table takes its keys along: its foreign key stops holding on the parent that stays,
+// and every name is free for the table made again, whose keys are then made and hold anew.
+TEST_F(StandinKeys, ADroppedTablesKeysGoWithItAndTheirNamesAreFreeAgain) {
+  Rows("TP", {{"P1", 1}});
+  Rows("TC", {{1, "P1"}});
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ACCODE)"), "");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT PKC PRIMARY KEY(ANID)"), "");
+  ASSERT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT RTC_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"),
+            "");
+  EXPECT_EQ(Outcome(*conn, "drop table TC"), "");
+  EXPECT_EQ(Outcome(*conn, "delete from TP"), "");  // no child left to protect
+
+  conn->Execute("CREATE TABLE TC (ANID NUMBER(5,0), ACPARENT VARCHAR2(10))");
+  Rows("TP", {{"P1", 1}});
+  Rows("TC", {{1, "P1"}, {1, "P1"}});  // the old key no longer holds
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT PKC PRIMARY KEY(ANID)"),
+            "ORA-02437: cannot validate (SCOTT.PKC) - primary key violated");
+  conn->Execute("delete from TC");
+  Rows("TC", {{1, "P1"}});
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT PKC PRIMARY KEY(ANID)"), "");
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TC ADD CONSTRAINT RTC_1 FOREIGN KEY(ACPARENT) REFERENCES TP(ACCODE)"),
+            "");
+  EXPECT_EQ(Outcome(*conn, "insert into TC values (2, 'P9')"),
+            "ORA-02291: integrity constraint (SCOTT.RTC_1) violated - parent key not found");
+
+  // The parent dropped with its referencing keys: made again, it takes a primary key of the same name.
+  EXPECT_EQ(Outcome(*conn, "drop table TP cascade constraints"), "");
+  conn->Execute("CREATE TABLE TP (ACCODE VARCHAR2(10), ANNO NUMBER(5,0))");
+  EXPECT_EQ(Outcome(*conn, "ALTER TABLE TP ADD CONSTRAINT PKP PRIMARY KEY(ANNO)"), "");
+  EXPECT_EQ(Outcome(*conn, "insert into TC values (2, 'P9')"), "");
+}
+
 }  // namespace
 }  // namespace kestrel::test

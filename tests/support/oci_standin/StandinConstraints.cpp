@@ -20,8 +20,6 @@ namespace standin {
 
 namespace {
 
-constexpr const char* kKeys = "\"STANDIN$KEYS\"";
-
 // NLSSORT(value, 'NLS_SORT=...'): the value in the order of the named sort; BINARY_CI folds case.
 void NlsSort(sqlite3_context* ctx, int, sqlite3_value** args) {
   if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
@@ -347,24 +345,6 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   return RunSql(fmt::format("CREATE {}INDEX {} ON {} ({})", unique ? "UNIQUE " : "", Quoted(name), Quoted(table),
                          list2),
              error);
-}
-
-void ForgetKeysOf(const std::string& table) {
-  // The foreign keys whose child is the table are found by their triggers on it.
-  const std::string prefix = "STANDIN_FK_", suffix = "_INSERT";
-  std::vector<std::string> names;
-  for (const auto& trigger : TriggersOn(table, "STANDIN\\_FK\\_%\\_INSERT"))
-    names.push_back(
-        trigger.first.substr(prefix.size(), trigger.first.size() - prefix.size() - suffix.size()));
-  for (const std::string& name : names) {
-    sqlite3_exec(Db(),
-                 fmt::format("DELETE FROM {} WHERE NAME = '{}'; DROP TRIGGER IF EXISTS {}", kKeys, name,
-                             Quoted("STANDIN_FK_" + name + "_DELETE"))
-                     .c_str(),
-                 nullptr, nullptr, nullptr);
-  }
-  sqlite3_exec(Db(), fmt::format("DELETE FROM {} WHERE upper(TBL) = '{}'", kKeys, table).c_str(), nullptr,
-               nullptr, nullptr);
 }
 
 }  // namespace standin

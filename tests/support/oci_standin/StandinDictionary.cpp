@@ -117,7 +117,7 @@ sword Unenforce(const std::string& name, Error* error) {
     if (sword s = RunSql("DROP TRIGGER IF EXISTS " + Quoted("STANDIN_FK_" + name + "_" + event), error);
         s != OCI_SUCCESS)
       return s;
-  return RunSql(fmt::format("DELETE FROM \"STANDIN$KEYS\" WHERE NAME = '{}'", name), error);
+  return RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kKeys, name), error);
 }
 
 bool Disabled(const std::string& name) {

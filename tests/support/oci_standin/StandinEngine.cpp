@@ -424,10 +424,11 @@ sword AddToDictionary(const std::string& kind, const std::string& name, const st
   return rc == SQLITE_DONE ? OCI_SUCCESS : SqliteError(error);
 }
 
-// A table goes with its indexes and constraints.
-sword DropTable(const std::string& table, Error* error) {
+// A table goes with its indexes and constraints (and, with `cascadeConstraints`, the foreign keys
+// that reference it).
+sword DropTable(const std::string& table, bool cascadeConstraints, Error* error) {
   if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
-  ForgetKeysOf(table);
+  if (sword s = BeforeDropTable(table, cascadeConstraints, error); s != OCI_SUCCESS) return s;
   if (sword s = Exec(("DROP TABLE \"" + table + "\"").c_str(), error); s != OCI_SUCCESS) return s;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_DICTIONARY WHERE TABLE_NAME = ?1", -1, &q, nullptr);
@@ -755,8 +756,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if ((verb == "BEGIN" || verb == "DECLARE") && std::regex_search(upper, dropped, dropBlock)) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
     if (!TableExists(dropped[1])) return OCI_SUCCESS;
-    if (sword s = BeforeDropTable(dropped[1], dropped[2].matched, error); s != OCI_SUCCESS) return s;
-    return DropTable(dropped[1], error);
+    return DropTable(dropped[1], dropped[2].matched, error);
   }
   if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
@@ -806,11 +806,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (std::regex_search(upper, m, constraint))
       return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
     if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") {
-      if (!TableExists(w[2])) return Report(error, OCI_ERROR, 942, "table or view does not exist");
-      if (sword s = BeforeDropTable(w[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
-          s != OCI_SUCCESS)
-        return s;
-      return DropTable(w[2], error);
+      return DropTable(w[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
     }
   }
   if (ddl) {

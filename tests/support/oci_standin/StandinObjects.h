@@ -24,6 +24,10 @@ namespace standin {
 
 using namespace kestrel::oci;
 
+// The stand-in's record of the keys it enforces: a primary key's table and columns, a foreign
+// key's name.
+inline constexpr const char* kKeys = "\"STANDIN$KEYS\"";
+
 // Upper case of ASCII letters; a text without white space at either end.
 std::string Upper(std::string s);
 std::string Trim(const std::string& s);
@@ -317,9 +321,6 @@ bool ServerAccountMatches(const std::string& username, const std::string& passwo
 // CREATE USER and DROP USER of a started server; `handled` false otherwise.
 sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled);
 
-// Forgets the keys and foreign keys of `table` (upper case) as it is dropped, as Oracle drops a
-// table's constraints with it; a foreign key's trigger on its parent goes too.
-void ForgetKeysOf(const std::string& table);
 // Oracle's dictionary views, made when a database is opened (StandinDictionary.cpp).
 void OpenDictionary(sqlite3* db);
 // The functions key indexes are built on (NLSSORT), on every database opened: a later program run
@@ -330,8 +331,9 @@ sword AlterConstraintState(const std::string& upper, Error* error, bool& handled
 // DROP INDEX n and ALTER TABLE t DROP CONSTRAINT n: what enforced it and its dictionary entry go
 // (ORA-01418, ORA-02443 when there is none; ORA-02273 for a key a foreign key references).
 sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handled);
-// Before a table is dropped: ORA-02449 when another table's foreign key references it, unless
-// `cascadeConstraints`, which drops those keys; the table's own keys stop being enforced.
+// Before a table is dropped (DropTable asks it): ORA-02449 when another table's foreign key
+// references it, unless `cascadeConstraints`, which drops those keys; the table's own keys stop
+// being enforced, their key records and their triggers on other tables go.
 sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error);
 
 // Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
