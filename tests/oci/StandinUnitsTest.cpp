@@ -67,6 +67,28 @@ TEST_F(StandinUnits, SequencesGiveNumbersOutsideTransactions) {
   EXPECT_EQ(First(*conn, "select sRX_Doc.nextval from dual"), "4");
 }
 
+// Every NEXTVAL of a sequence in one row of a statement gives the same number; the next row, or
+// the next statement, the next number.
+TEST_F(StandinUnits, NextvalGivesOneNumberPerRow) {
+  auto conn = driver->Connect(Scott());
+  conn->Execute("create table tPair (anA number(9,0), anB number(9,0), anC number(9,0))");
+  conn->Execute("create sequence sPair");
+  conn->Execute("create sequence sOther start with 100");
+  conn->Execute("insert into tPair values (sPair.nextval, sOther.nextval, sPair.nextval)");
+  conn->Execute("insert into tPair values (sPair.nextval, sPair.nextval, sOther.nextval)");
+  conn->Execute("insert into tPair select sPair.nextval, sPair.nextval, anC from tPair");
+  std::vector<std::string> rows;
+  auto rs = conn->Prepare("select anA, anB, anC from tPair order by anA")->Query();
+  for (Row row; rs->Next(row);)
+    rows.push_back(row.at(0).AsString() + " " + row.at(1).AsString() + " " + row.at(2).AsString());
+  EXPECT_THAT(rows, testing::ElementsAre("1 100 1", "2 2 101", "3 3 1", "4 4 101"));
+  auto pair = conn->Prepare("select sPair.nextval, sPair.nextval, sPair.currval from dual")->Query();
+  Row row;
+  ASSERT_TRUE(pair->Next(row));
+  EXPECT_EQ(row.at(0).AsString() + " " + row.at(1).AsString() + " " + row.at(2).AsString(), "5 5 5");
+  EXPECT_EQ(First(*conn, "select sPair.nextval from dual"), "6");
+}
+
 TEST_F(StandinUnits, TemporaryTablesHoldEachSessionsRowsAsLongAsTheyShould) {
   auto one = driver->Connect(Scott());
   auto two = driver->Connect(Scott());

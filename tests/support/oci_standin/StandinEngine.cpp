@@ -833,6 +833,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (stmt->stmtType == OCI_STMT_SELECT) {
     if (sword s = BindRow(stmt, q, 0, error); s != OCI_SUCCESS) return s;
     const int columns = sqlite3_column_count(q);
+    BeginStatementRows();
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) stmt->rows.Add(q, columns);
     if (rc != SQLITE_DONE) return SqliteError(error);
@@ -868,6 +869,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     sqlite3_clear_bindings(q);
     Error rowError;
     sword s = BindRow(stmt, q, row, &rowError);
+    BeginStatementRows();
     if (s == OCI_SUCCESS && sqlite3_step(q) != SQLITE_DONE) s = SqliteError(&rowError);
     if (s == OCI_SUCCESS) {
       stmt->rowCount += static_cast<ub4>(sqlite3_changes(Db()));

@@ -296,6 +296,9 @@ void OpenSequences(sqlite3* db);
 sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled);
 // `name.NEXTVAL` and `name.CURRVAL` outside quotes as the stand-in's functions.
 std::string RewriteSequenceCalls(const std::string& sql);
+// Before a statement's rows are stepped (a query, or each row of an array's execute): the NEXTVAL
+// calls that follow draw for a new row.
+void BeginStatementRows();
 // Empties the session's temporary tables that a commit empties, or all of them when it ends.
 void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds);
 // An object's name as the dictionary keeps it: without its schema, upper case unless quoted.

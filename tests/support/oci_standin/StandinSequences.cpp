@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <regex>
+#include <set>
 
 #include "StandinObjects.h"
 
@@ -10,13 +11,27 @@ namespace standin {
 
 namespace {
 
-// Values given out by NEXTVAL in each session: CURRVAL reads them.
-std::map<const SvcCtx*, std::map<std::string, long long>>& CurrentValues() {
-  static std::map<const SvcCtx*, std::map<std::string, long long>> values;
-  return values;
+// What NEXTVAL gave a session for one sequence: the value CURRVAL reads, and the row it was drawn
+// for, known by the execute it belongs to and the calls of the statement that asked for it there.
+struct Draw {
+  long long value = 0;
+  unsigned long long execute = 0;
+  std::set<long long> calls;
+};
+
+std::map<const SvcCtx*, std::map<std::string, Draw>>& Draws() {
+  static std::map<const SvcCtx*, std::map<std::string, Draw>> draws;
+  return draws;
 }
 
-void SequenceFunction(sqlite3_context* c, int, sqlite3_value** v, bool next) {
+unsigned long long& Executes() {
+  static unsigned long long executes = 0;
+  return executes;
+}
+
+// STANDIN_NEXTVAL(name, call) and STANDIN_CURRVAL(name); `call` numbers the NEXTVAL calls of one
+// statement. A call asked again means the statement is at its next row.
+void SequenceFunction(sqlite3_context* c, int n, sqlite3_value** v, bool next) {
   const std::string name = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), "SELECT NEXT_VALUE FROM STANDIN_SEQUENCES WHERE NAME = ?1", -1, &q, nullptr);
@@ -25,7 +40,7 @@ void SequenceFunction(sqlite3_context* c, int, sqlite3_value** v, bool next) {
   const long long value = found ? sqlite3_column_int64(q, 0) : 0;
   sqlite3_finalize(q);
   if (!found) return sqlite3_result_error(c, "ORA-02289: sequence does not exist", -1);
-  auto& mine = CurrentValues()[Global().running];
+  auto& mine = Draws()[Global().running];
   if (!next) {
     auto known = mine.find(name);
     if (known == mine.end()) {
@@ -33,8 +48,13 @@ void SequenceFunction(sqlite3_context* c, int, sqlite3_value** v, bool next) {
           fmt::format("ORA-08002: sequence {}.CURRVAL is not yet defined in this session", name);
       return sqlite3_result_error(c, text.c_str(), -1);
     }
-    return sqlite3_result_int64(c, known->second);
+    return sqlite3_result_int64(c, known->second.value);
   }
+  const long long call = n > 1 ? sqlite3_value_int64(v[1]) : 0;
+  // Every NEXTVAL of a sequence in one row gives the same number.
+  if (auto drawn = mine.find(name);
+      drawn != mine.end() && drawn->second.execute == Executes() && drawn->second.calls.insert(call).second)
+    return sqlite3_result_int64(c, drawn->second.value);
   // A sequence is outside every transaction: a rollback gives no number back.
   SvcCtx* const writer = Global().writer;
   Global().writer = nullptr;
@@ -44,7 +64,7 @@ void SequenceFunction(sqlite3_context* c, int, sqlite3_value** v, bool next) {
   sqlite3_step(q);
   sqlite3_finalize(q);
   Global().writer = writer;
-  mine[name] = value;
+  mine[name] = Draw{value, Executes(), {call}};
   sqlite3_result_int64(c, value);
 }
 
@@ -166,7 +186,7 @@ void OpenSequences(sqlite3* db) {
   for (const std::string& name : temporary)
     sqlite3_exec(db, ("DELETE FROM " + RealTable(name)).c_str(), nullptr, nullptr, nullptr);
   sqlite3_create_function(
-      db, "STANDIN_NEXTVAL", 1, SQLITE_UTF8, nullptr,
+      db, "STANDIN_NEXTVAL", -1, SQLITE_UTF8, nullptr,
       [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, true); }, nullptr, nullptr);
   sqlite3_create_function(
       db, "STANDIN_CURRVAL", 1, SQLITE_UTF8, nullptr,
@@ -187,9 +207,18 @@ std::string RewriteSequenceCalls(const std::string& sql) {
   std::string out;
   char quote = 0;
   size_t from = 0;
+  int nextCalls = 0;  // NEXTVAL's calls are numbered: a row's calls of one sequence share its number
   auto plain = [&](size_t to) {
     const std::string part = sql.substr(from, to - from);
-    out += std::regex_replace(part, call, "STANDIN_$2('$1')");
+    size_t done = 0;
+    for (std::sregex_iterator m(part.begin(), part.end(), call), end; m != end; ++m) {
+      out += part.substr(done, static_cast<size_t>(m->position()) - done);
+      const bool next = Upper((*m)[2]) == "NEXTVAL";
+      out += next ? fmt::format("STANDIN_NEXTVAL('{}', {})", (*m)[1].str(), ++nextCalls)
+                  : fmt::format("STANDIN_CURRVAL('{}')", (*m)[1].str());
+      done = static_cast<size_t>(m->position() + m->length());
+    }
+    out += part.substr(done);
     from = to;
   };
   for (size_t i = 0; i < sql.size(); ++i) {
@@ -209,6 +238,10 @@ std::string RewriteSequenceCalls(const std::string& sql) {
   else
     plain(sql.size());
   return out;
+}
+
+void BeginStatementRows() {
+  ++Executes();
 }
 
 sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled) {
@@ -264,7 +297,7 @@ void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds) {
   sqlite3_bind_int(q, 1, sessionEnds ? 1 : 0);
   while (sqlite3_step(q) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
   sqlite3_finalize(q);
-  if (sessionEnds) CurrentValues().erase(svc);
+  if (sessionEnds) Draws().erase(svc);
   if (names.empty()) return;
   // What a commit or the session's end takes away is no longer the transaction's to undo.
   SvcCtx* const writer = Global().writer;
