@@ -220,6 +220,8 @@ struct State {
   long long killCalls = 0;
   bool killAfterWork = false;
   bool killDue = false;  // the call's work is done: the process ends before its answer returns
+  // OciStandin_KillAtStatement: the statement (upper case) whose execute ends the process.
+  std::string killFragment;
 };
 
 State& Global();
@@ -305,7 +307,8 @@ bool IsSequence(const std::string& name);
 // ALL_OBJECTS, USER_ERRORS), ALTER ... COMPILE, DROP; a BEGIN ... END block of SQL statements,
 // calls and EXECUTE IMMEDIATE of a literal run in order. `handled` as above.
 void OpenUnits(sqlite3* db);
-sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled);
+sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error,
+                         bool& handled);
 // Compiles every valid unit again: those naming an object that is gone become INVALID.
 void InvalidateUnits();
 // The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which
