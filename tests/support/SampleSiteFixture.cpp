@@ -49,7 +49,7 @@ void RemovePlantedProblems(const sample::SampleSite& site) {
           ? opened
           : sqlite3_exec(
                 db,
-                "DELETE FROM tHE_SetSubj WHERE acSubject = 'S-LONG';"
+                "DELETE FROM tHE_SetSubj WHERE acSubject LIKE 'S-LONG-%';"
                 "DELETE FROM tHE_MoveItem WHERE anNo > 100000 OR acKey NOT IN (SELECT acKey FROM tHE_Move);"
                 "DELETE FROM tHE_Move WHERE acKey = '26-0000000000';"
                 "DELETE FROM tHE_SetColour WHERE acCode IN ('Red', 'RED');"
