@@ -307,8 +307,7 @@ bool IsSequence(const std::string& name);
 // ALL_OBJECTS, USER_ERRORS), ALTER ... COMPILE, DROP; a BEGIN ... END block of SQL statements,
 // calls and EXECUTE IMMEDIATE of a literal run in order. `handled` as above.
 void OpenUnits(sqlite3* db);
-sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error,
-                         bool& handled);
+sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled);
 // Compiles every valid unit again: those naming an object that is gone become INVALID.
 void InvalidateUnits();
 // The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which
