@@ -191,8 +191,12 @@ class Writer {
   // Rows beyond the generated ones, by table: one problem of each kind the check names, and the
   // rows a table needs as they are.
   std::vector<std::map<std::string, Value>> Planted(const std::string& table) const {
+    // Names too long, the longest between the others in the order of rows and of keys, one key
+    // with the characters HTML and CSV must escape.
     if (table == "tHE_SetSubj")
-      return {{{"acSubject", "S-LONG"}, {"acName2", std::string(60, 'x') + " GmbH & Co. KG"}}};
+      return {{{"acSubject", "S-LONG-A"}, {"acName2", std::string(40, 'x') + " Handel GmbH"}},
+              {{"acSubject", "S-LONG-B<&>"}, {"acName2", std::string(60, 'x') + " GmbH & Co. KG"}},
+              {{"acSubject", "S-LONG-C"}, {"acName2", std::string(45, 'x') + " d.o.o. Ljubljana"}}};
     if (table == "tHE_MoveItem")
       return {{{"acKey", Key("tHE_Move", 0)}, {"anNo", 100001}, {"anQty", "1234567890123.5"}},
               {{"acKey", Key("tHE_Move", 0)}, {"anNo", 100002}, {"anRebate", "1.555"}},

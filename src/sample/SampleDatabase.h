@@ -7,8 +7,8 @@
 
 namespace kestrel::sample {
 
-// What the sample plants for the pre-flight check to find, one of each kind, named as the check
-// report names them.
+// What the sample plants for the pre-flight check to find, one entry per kind (the value too long
+// in three rows), named as the check report names them.
 inline constexpr const char* kPlantedProblems[] = {
     "tHE_SetSubj.acName2: a value too long",    "tHE_MoveItem.anQty: too many digits",
     "tHE_Move.adDateValid: an invalid date",    "tHE_SetColour: a duplicate key under BINARY_CI",

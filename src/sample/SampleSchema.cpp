@@ -127,10 +127,12 @@ std::vector<SampleTable> SampleTables(int64_t rows) {
        {{"pkHE_Stock", "anId", true, true}},
        {{"acWarehouse", "tHE_SetWarehouse", "acCode", false}, {"acIdent", "tHE_SetItem", "acIdent", false}},
        Scaled(30000, rows, 20)});
+  // Documents filed under a partner: a table without a refused row whose parent has one.
   t.push_back({"tHE_Document",
-               {Int("anId", true), Text("acTitle", 120), Memo("acText"), Binary("abFile"), Date("adDate")},
+               {Int("anId", true), Text("acTitle", 120), Memo("acText"), Binary("abFile"), Date("adDate"),
+                Text("acSubject", 30)},
                {{"pkHE_Document", "anId", true, true}},
-               {},
+               {{"acSubject", "tHE_SetSubj", "acSubject", false}},
                8});
   t.push_back({"tHE_Calendar",
                {Date("adDate"), Text("acName", 60), Fixed("acHoliday", 1)},

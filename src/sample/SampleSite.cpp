@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Changes whenever the sample's tables, rows or catalogue change: an older site is made again.
-constexpr int kSampleVersion = 1;
+constexpr int kSampleVersion = 2;
 
 ColumnInfo Text(const std::string& name, int size = 255) {
   return {name, FieldType::String, size};
@@ -107,11 +107,13 @@ void WriteProgramCatalogue(const std::string& folder) {
        "  BEGIN\r\n    NULL;\r\n  END;\r\nEND update_cascade;\r\n/\r\n"},
       {"MigrateSupportObjects1Typ.sql", "create or replace type tKeyList as table of varchar2(30);\r\n/\r\n"},
       {"MigrateSupportObjects2Seq.sql",
-       "create table tPA_SysNoEmu (acName varchar2(30), anLast number(10));\r\n"},
+       "create table tPA_SysNoEmu (acName varchar2(30), anLast number(10));\r\n"
+       "create sequence sqPA_SysNo start with 1 increment by 1;\r\n"},
       {"MigrateSupportObjects3Emu.sql",
        "create or replace function fIsNull(a varchar2, b varchar2) return varchar2 is\r\nbegin\r\n"
        "  return nvl(a, b);\r\nend;\r\n/\r\n"},
-      {"MigrateSupportObjects4Tmp.sql", "create table tTmp_Keys (acKey varchar2(30));\r\n"},
+      {"MigrateSupportObjects4Tmp.sql",
+       "create global temporary table tTmp_Keys (acKey varchar2(30)) on commit delete rows;\r\n"},
       {"MigrateSupportObjects5Trg.sql",
        "create or replace trigger tr_RX_User_Upd before update on tRX_User for each row\r\nbegin\r\n"
        "  null;\r\nend;\r\n/\r\n"},

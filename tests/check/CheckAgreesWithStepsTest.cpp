@@ -1,7 +1,10 @@
-// The check's predictions held against what happens: one small source with a row of each kind of
-// finding, checked, then migrated for real by Create Tables, Copy Rows, Create Indexes and
-// Create RIs into the stand-in client library. Every row the check predicts refused is refused,
-// and no other; the keys and foreign keys it predicts failing fail, and no other.
+// The check's predictions held against what happens. The rows: one small source with a row of each
+// kind of finding at its edge (a fraction of a second, a blank lost from a key, a padded child key,
+// letters that differ in case only in Cyrillic, a NULL key filled up, numbers beyond NUMBER's
+// range, a type Oracle has not), checked, then migrated for real by Create Tables, Copy Rows,
+// Create Indexes and Create RIs into the stand-in client library. Every row the check predicts
+// refused is refused, and no other; the keys and foreign keys it predicts failing fail, and no
+// other. The accounts: the Create page on the sample site.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +19,9 @@
 #include "check/CheckScan.h"
 #include "connect/ConnectStep.h"
 #include "db/oci/OciDriver.h"
+#include "db/odbc/OdbcDriver.h"
+#include "sample/SampleSite.h"
+#include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
 #include "tables/CopyRows.h"
 #include "tables/CreateIndexes.h"
@@ -143,10 +149,9 @@ class CheckAgreesWithSteps : public testing::Test {
     t.sqlServer.CreateTable("tL", {{{"acParent", FieldType::String, 10}, {"anLine", FieldType::Integer}},
                                    {{"P1", 1}, {Variant(), 2}}});
     // NUMBER's range: below it is zero, beyond its top is ORA-01426.
-    t.sqlServer.CreateTable("tF", {{{"anId", FieldType::Integer},
-                                    {"anSmall", FieldType::Float},
-                                    {"anBig", FieldType::Float}},
-                                   {{1, 1e-200, 1.0}, {2, 1.0, 1e200}, {3, 1.0, -1e130}, {4, 1.0, 1e-200}}});
+    t.sqlServer.CreateTable(
+        "tF", {{{"anId", FieldType::Integer}, {"anSmall", FieldType::Float}, {"anBig", FieldType::Float}},
+               {{1, 1e-200, 1.0}, {2, 1.0, 1e200}, {3, 1.0, -1e130}, {4, 1.0, 1e-200}}});
     t.sqlServer.CreateTable("tBad", {{{"acX", FieldType::String, 10}}, {{"x"}, {"y"}}});
   }
 
@@ -196,7 +201,8 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   EXPECT_EQ(byName["tA"]->rowsRefused, 3);
   EXPECT_EQ(byName["tBad"]->rowsRefused, 2);
   EXPECT_EQ(refused["tF"], (Ids{"2", "3"}));
-  EXPECT_EQ(predictedKeys, (std::set<std::string>{"IXA ORA-01452", "IXN ORA-01452", "PKK ORA-02437", "RTC_1 ORA-02298", "RTL_1 ORA-02298"}));
+  EXPECT_EQ(predictedKeys, (std::set<std::string>{"IXA ORA-01452", "IXN ORA-01452", "PKK ORA-02437",
+                                                  "RTC_1 ORA-02298", "RTL_1 ORA-02298"}));
 
   // The run of the real steps on the stand-in.
   MigratePreamble(t.ctx);
@@ -240,21 +246,31 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   EXPECT_EQ(failedKeys, predictedKeys);
 }
 
-// The Create page: a name Oracle would not take is refused by the check as by Create; an account
-// that is there, a tablespace that is not and a privilege the Oracle account lacks are named, with
-// what Create would do, in the HTML and the CSV.
-TEST_F(CheckAgreesWithSteps, TheCreatePageIsForeseen) {
+// The Create page on the sample's users (its planted "2nd.shift" among them) and its Oracle, the
+// stand-in started as a server: a name Oracle would not take is refused by the check as by Create;
+// an account that is there, a tablespace that is not and a privilege the Oracle account lacks are
+// named, with what Create would do, in the HTML and the CSV.
+TEST(CheckAgreesWithStepsOnTheSample, TheCreatePageIsForeseen) {
+  TempDir dir;
+  const sample::SampleSite site =
+      sample::PrepareSampleSite({dir.Path() + "site", 100}, KESTREL_OCI_STANDIN_PATH);
+  OciStandin_Reset();
+  test::UseSampleOracle(site);
+  for (const char* sql : {"INSERT INTO STANDIN_ACCOUNTS VALUES ('CARLA', 'secret', '2024-06-05 07:08:09')",
+                          "DELETE FROM SESSION_PRIVS WHERE PRIVILEGE = 'ANALYZE ANY'"})
+    ASSERT_EQ(std::string(OciStandin_Sql(sql)), "") << sql;
+  TestContext t;
+  auto source = MakeOdbcDriver("Driver=SQLite3;Database=" + site.folder + sample::kSampleSourceFile);
+  auto oracle = MakeOciDriver(KESTREL_OCI_STANDIN_PATH);
+  t.ctx.SetDrivers({oracle.get(), source.get(), source.get()});
+  t.OpenSqlServer();
+  t.ctx.orasORA.Server = "standin:1521:SAMPLE";
+  t.OpenOracle("sys", sample::kSampleSysPassword);
+  orasORAAfterConnect(t.ctx);
   Form& f = t.ctx.form;
+  f.eORADatabaseName.SetText("TESSARON");
   f.eORAUserUsername.SetText("bad name");
   f.eORATablespace.SetText("NoSuch");
-  t.sqlServer.CreateTable("tRX_User", {{{"acUserID", FieldType::String, 20}}, {{"EXISTING"}, {"AD"}, {"1AD"}}});
-  for (const char* sql :
-       {"create table ALL_USERS (USERNAME varchar2(128))", "insert into ALL_USERS values ('EXISTING')",
-        "create table DBA_TABLESPACES (TABLESPACE_NAME varchar2(30))", "insert into DBA_TABLESPACES values ('USERS')",
-        "create table SESSION_PRIVS (PRIVILEGE varchar2(40))"})
-    ASSERT_EQ(std::string(OciStandin_Sql(sql)), "") << sql;
-  for (const std::string& p : PrivilegesForTheNight())
-    if (p != "ANALYZE ANY") OciStandin_Sql(("insert into SESSION_PRIVS values ('" + p + "')").c_str());
 
   CheckResult check;
   check.accounts = ForeseeCreate(t.ctx, check.accountsNote);
@@ -264,12 +280,14 @@ TEST_F(CheckAgreesWithSteps, TheCreatePageIsForeseen) {
     found.insert(a.account + ": " + a.finding + (a.detail.empty() ? "" : " " + a.detail));
     if (a.finding == "refused name") refused.insert(a.account);
   }
-  EXPECT_EQ(found, (std::set<std::string>{"bad name: refused name", "1AD: refused name", "EXISTING: account exists",
-                                          "SALES: no tablespace NOSUCH", "system: privilege missing ANALYZE ANY"}));
+  EXPECT_EQ(found, (std::set<std::string>{"bad name: refused name", "2nd.shift: refused name",
+                                          "carla: account exists", "TESSARON: no tablespace NOSUCH",
+                                          "sys: privilege missing ANALYZE ANY"}));
   EXPECT_FALSE(check.Clean());
   const std::string csv = CheckReportCsv(check);
-  EXPECT_THAT(csv, testing::HasSubstr("account SALES,NOSUCH,no tablespace,,ORA-00959: tablespace 'NOSUCH' does not "
-                                      "exist,\"CREATE USER fails"));
+  EXPECT_THAT(csv,
+              testing::HasSubstr("account TESSARON,NOSUCH,no tablespace,,ORA-00959: tablespace 'NOSUCH' does "
+                                 "not exist,\"CREATE USER fails"));
   EXPECT_THAT(CheckReportHtml(check), testing::HasSubstr("Create keeps the account as it is"));
 
   // Create itself refuses the same names, and no other.
@@ -280,6 +298,12 @@ TEST_F(CheckAgreesWithSteps, TheCreatePageIsForeseen) {
     if (e.statement.starts_with("CREATE USER "))
       createRefused.insert(e.statement.substr(12, e.statement.find(" IDENTIFIED") - 12));
   EXPECT_EQ(createRefused, refused);
+  t.ctx.orasORA.Close();
+  t.ctx.mscSQL.Close();
+  t.ctx.SetDrivers({});
+  OciStandin_Reset();
+  unsetenv("KESTREL_STANDIN_DATABASE");
+  unsetenv("KESTREL_STANDIN_SERVER");
 }
 
 }  // namespace

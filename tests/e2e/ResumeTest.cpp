@@ -1,7 +1,8 @@
-// Resuming a run that stopped, on the OCI stand-in as Oracle: each run is a child process (as the
-// program is one), its Oracle database a file that outlives it, its SQL Server the test double.
-// The kill test ends the child with SIGKILL after a chosen number of Oracle calls, resumes, and
-// holds the database against that of a run that was never stopped.
+// Resuming a run that stopped, on the sample site: each run is a child process (as the program is
+// one), its Oracle the stand-in with its database in a file that outlives it, its SQL Server the
+// sample's SQLite file through the ODBC driver. The kill test ends the child with SIGKILL after a
+// chosen number of Oracle calls, resumes, and holds the database against that of a run that was
+// never stopped.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -14,17 +15,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "OciStandin.h"
 #include "db/FileIO.h"
 #include "db/SnapshotFile.h"
+#include "db/TextUtil.h"
 #include "db/oci/OciDriver.h"
+#include "db/odbc/OdbcDriver.h"
+#include "sample/SampleSchema.h"
 #include "shell/RunProgress.h"
 #include "support/FakeServer.h"
 #include "support/FakeUi.h"
+#include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"
 
@@ -34,26 +41,90 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-const char* const kSettings =
-    "[Connect]\r\nConnectSQL=1\r\nConnectORA=1\r\nSQLServer=srcsrv\r\nSQLDatabase=TESSARON\r\n"
-    "SQLUsername=sa\r\nSQLPassword=sapw\r\nORAHost=db1\r\nORAPort=1521\r\nORASID=XE\r\n"
-    "ORAUsername=sys\r\nORAPassword=manager\r\n"
-    "[Create]\r\nCreateORAUser=0\r\nCreateORAUserAll=0\r\nCreateORADatabase=0\r\neORADatabaseName=sales\r\n"
-    "[Migrate]\r\nMigrateTablesCreateTables=1\r\nMigrateTablesCopyRows=1\r\nMigrateTablesCreateIndexes=1\r\n"
-    "MigrateTablesCreateRIs=1\r\nMigrateProgramSupportObjects=1\r\nMigrateProgramSQLObjects=1\r\n"
-    "MigrateProgramSQLis=1\r\nMigrateValidation=1\r\nMigrateTessaronIni=0\r\n"
-    "[Finish]\r\nFinishTessaronExe=0\r\n";
+// The sample at its smallest: every table at its fewest rows (more than one array of rows in the
+// largest), every planted problem, so that the kill test can stop the run at each Oracle call.
+constexpr int64_t kResumeRows = 100;
+// The kill test's default distance between kill points, in Oracle calls: prime, so that the points
+// fall on each kind of call of a table's dozen or so in turn.
+constexpr long long kStride = 41;
 
-constexpr int kBigRows = 300;  // more than one array of rows
+// A source whose result for one table ends one row short without an error, as a result cut off
+// would; its count stays right.
+class ShortResult : public ResultSet {
+ public:
+  explicit ShortResult(std::unique_ptr<ResultSet> rows) : rows_(std::move(rows)) {}
+  const std::vector<ColumnInfo>& Columns() const override { return rows_->Columns(); }
+  bool Next(Row& row) override {
+    if (!held_) held_ = rows_->Next(ahead_);
+    if (!held_) return false;
+    Row next;
+    if (!rows_->Next(next)) return held_ = false;  // the last row is never handed on
+    row = std::move(ahead_);
+    ahead_ = std::move(next);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<ResultSet> rows_;
+  Row ahead_;
+  bool held_ = false;
+};
+class ShortStatement : public Statement {
+ public:
+  ShortStatement(std::unique_ptr<Statement> s, bool cut) : s_(std::move(s)), cut_(cut) {}
+  std::unique_ptr<ResultSet> Query(const std::vector<Variant>& params) override {
+    auto rows = s_->Query(params);
+    return cut_ ? std::make_unique<ShortResult>(std::move(rows)) : std::move(rows);
+  }
+  int64_t Execute(const std::vector<Variant>& params) override { return s_->Execute(params); }
+  std::vector<std::optional<DatabaseError>> ExecuteBatch(const std::vector<Row>& rows) override {
+    return s_->ExecuteBatch(rows);
+  }
+  void SetParamTypes(const std::vector<ColumnInfo>& columns) override { s_->SetParamTypes(columns); }
+  void SetFetchRows(int rows) override { s_->SetFetchRows(rows); }
+
+ private:
+  std::unique_ptr<Statement> s_;
+  bool cut_;
+};
+class ShortConnection : public Connection {
+ public:
+  ShortConnection(std::unique_ptr<Connection> c, std::string table)
+      : c_(std::move(c)), table_(std::move(table)) {}
+  std::unique_ptr<Statement> Prepare(const std::string& sql) override {
+    const std::string lower = LowerAscii(sql);
+    const bool cut =
+        lower.find("from " + table_) != std::string::npos && lower.find("count(") == std::string::npos;
+    return std::make_unique<ShortStatement>(c_->Prepare(sql), cut);
+  }
+  void SetAutoCommit(bool on) override { c_->SetAutoCommit(on); }
+  void Commit() override { c_->Commit(); }
+  void Rollback() override { c_->Rollback(); }
+  std::string ParamMarker(int index) const override { return c_->ParamMarker(index); }
+
+ private:
+  std::unique_ptr<Connection> c_;
+  std::string table_;
+};
+class ShortDriver : public Driver {
+ public:
+  ShortDriver(std::unique_ptr<Driver> d, std::string table) : d_(std::move(d)), table_(LowerAscii(table)) {}
+  std::unique_ptr<Connection> Connect(const ConnectParams& params) override {
+    return std::make_unique<ShortConnection>(d_->Connect(params), table_);
+  }
+
+ private:
+  std::unique_ptr<Driver> d_;
+  std::string table_;
+};
 
 // What a child run is given, and what it leaves.
 struct Launch {
   std::vector<std::string> args = {"/A"};
   long long killAt = 0;  // OciStandin_KillAt
   bool afterWork = false;
-  bool sourceEndsEarly = false;  // tBig's result ends one row short, without an error
-  bool refusedParentRow = false;  // tParent, which tChild references, has a row Oracle refuses
-  bool extraParentRow = false;    // tParent has a fourth row
+  std::string killStatement = "";  // OciStandin_KillAtStatement, in place of killAt
+  std::string shortTable = "";     // the source's result of this table ends one row short
 };
 struct Ended {
   bool killed = false;
@@ -65,175 +136,71 @@ struct Ended {
 // Each test runs with Copy Rows on the program's own session (CopySessions=1) and over four.
 class ResumeTest : public ::testing::TestWithParam<int> {
  public:
-  ResumeTest() {
-    WriteCatalogue();
-    WriteFileAtomically(Path("MgrKestrel.ini"), Settings());
-    setenv("KESTREL_STANDIN_DATABASE", Path("oracle.db").c_str(), 1);
+  ResumeTest()
+      : site(sample::PrepareSampleSite({dir.Path() + "site", kResumeRows}, KESTREL_OCI_STANDIN_PATH)) {
+    std::string settings = ReadWholeFile(Path(sample::kSampleSettingsFile));
+    const size_t at = settings.find("CopySessions=");
+    settings.replace(at, settings.find("\r\n", at) - at, "CopySessions=" + std::to_string(GetParam()));
+    WriteFileAtomically(Path(sample::kSampleSettingsFile), settings, 0600);
+    test::UseSampleOracle(site);
   }
   ~ResumeTest() override {
     OciStandin_Reset();
     unsetenv("KESTREL_STANDIN_DATABASE");
+    unsetenv("KESTREL_STANDIN_SERVER");
   }
 
-  std::string Path(const std::string& name) const { return dir.Path() + name; }
-  std::string Settings() const {
-    std::string settings = kSettings;
-    settings.insert(settings.find("[Migrate]\r\n") + 11,
-                    "CopySessions=" + std::to_string(GetParam()) + "\r\n");
-    return settings;
-  }
+  std::string Path(const std::string& name) const { return site.folder + name; }
   std::string Progress() const { return ReadWholeFile(Path("MgrKestrel.progress")); }
 
-  void Snapshot(const std::string& name, const FakeTable& t) {
-    WriteSnapshotFile(Path(name), t.Infos(), t.rows);
+  // Runs SQL on the sample's SQL Server (its SQLite file); returns the first value of the first row.
+  std::string Source(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    sqlite3_open(Path(sample::kSampleSourceFile).c_str(), &db);
+    std::string first;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW &&
+        sqlite3_column_text(q, 0))
+      first = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return first;
   }
-
-  void WriteCatalogue() {
-    Snapshot("MigrateTables.vtd", {{"TableName"}, {{"tParent"}, {"tChild"}, {"tBig"}, {"tRX_SQLiStep"}}});
-    FakeTable structures{{"TableName",
-                          {"ZapSt", FieldType::SmallInt},
-                          "FieldName",
-                          "ORADataType",
-                          "ORASize",
-                          "ORADec",
-                          "ORADefaultValue",
-                          "Required"},
-                         {{"tParent", 1, "acCode", "varchar2", "10", "", "", "T"},
-                          {"tParent", 2, "acName", "varchar2", "30", "", "", ""},
-                          {"tChild", 1, "anNo", "number", "10", "0", "", "T"},
-                          {"tChild", 2, "acParent", "varchar2", "10", "", "", ""},
-                          {"tBig", 1, "anId", "number", "10", "0", "", "T"},
-                          {"tBig", 2, "acText", "varchar2", "40", "", "", ""}}};
-    int z = 1;
-    for (const char* c : {"acKey", "anNo", "acView", "acSetOf", "acDescr", "acSQLExp", "acSQLExport2"}) {
-      const std::string col = c;
-      const bool clob = col.starts_with("acSQL");
-      structures.rows.push_back({"tRX_SQLiStep", z++, col,
-                                 clob            ? "clob"
-                                 : col == "anNo" ? "number"
-                                                 : "varchar2",
-                                 clob            ? ""
-                                 : col == "anNo" ? "5"
-                                                 : "255",
-                                 col == "anNo" ? "0" : "", "", ""});
-    }
-    Snapshot("MigrateTableStructures.vtd", structures);
-    Snapshot(
-        "MigrateTableIndexes.vtd",
-        {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-         {{"tParent", 1, "acCode", "pkParent", "T", "T"},
-          {"tChild", 1, "anNo", "pkChild", "T", "T"},
-          {"tChild", 2, "acParent", "ixChildParent", "", ""},
-          {"tBig", 1, "anId", "pkBig", "T", "T"}}});
-    Snapshot("MigrateTableRIs.vtd", {{"TableName",
-                                      "FieldName",
-                                      {"RefID", FieldType::Integer},
-                                      {"RefNo", FieldType::Integer},
-                                      "RefTable",
-                                      "RefField",
-                                      "RefCascadeUpdate",
-                                      "RefCascadeDelete"},
-                                     {{"tChild", "acParent", 1, 1, "tParent", "acCode", "T", "T"}}});
-    Snapshot("MigrateSQLs.vtd", {{{"Naziv", FieldType::String, 128}, "Tip", {"ORAExp", FieldType::Memo}},
-                                 {{"pZE_FillDashTables", "P",
-                                   "create or replace procedure pZE_FillDashTables is\r\nbegin\r\n"
-                                   "  null;\r\nend;\r\n/\r\n"}}});
-    Snapshot("MigrateSQLInterActives.vtd",
-             {{{"Kljuc", FieldType::FixedChar, 7},
-               {"Poz", FieldType::SmallInt},
-               {"Pregled", FieldType::FixedChar, 1},
-               {"Vrsta", FieldType::FixedChar, 1},
-               {"Opis", FieldType::String, 255},
-               {"acORAExp", FieldType::Memo},
-               {"acORAExport2", FieldType::Memo}},
-              {{"ABC", 1, "V", "S", "new", "select 1 from dual", Variant()},
-               {"NEW", 2, "V", "S", "added", "select 2 from dual", Variant()}}});
-    const char* scripts[][2] = {
-        // The package Create RIs calls, as the catalogue's script installs it.
-        {"MigrateSupportObjects0Emu.sql",
-         "create table tEmu0 (a number);\r\n"
-         "create or replace package update_cascade as\r\n"
-         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean);\r\nend;\r\n/\r\n"
-         "create or replace package body update_cascade as\r\n"
-         "  procedure on_table(t varchar2, k varchar2, a boolean, b boolean) is begin null; "
-         "end;\r\nend;\r\n/\r\n"},
-        {"MigrateSupportObjects1Typ.sql", "create table tTyp1 (a number);\r\n"},
-        {"MigrateSupportObjects2Seq.sql", "create sequence sqEmu2 start with 1 increment by 1;\r\n"},
-        {"MigrateSupportObjects3Emu.sql",
-         "create table tEmu3 (a number);\r\ncreate index ixEmu3 on tEmu3 (a);\r\n"},
-        {"MigrateSupportObjects4Tmp.sql",
-         "create global temporary table tTmp4 (a number) on commit delete rows;\r\n"},
-        {"MigrateSupportObjects5Trg.sql", "create table tTrg5 (a number);\r\n"},
-        {"MigrateSupportObjects6Tmp.sql", "create table tTmp6 (a number);\r\n"},
-    };
-    for (const auto& s : scripts) WriteFileAtomically(Path(s[0]), s[1]);
-  }
-
-  static void FillSource(FakeSqlServer& src, const Launch& launch) {
-    const bool endsEarly = launch.sourceEndsEarly;
-    FakeTable parent{{{"acCode", FieldType::String, 10}, {"acName", FieldType::String, 40}},
-                     {{"P1", "one"}, {"P2", "two"}, {"P3", "three"}}};
-    // Longer than Oracle's VARCHAR2(30).
-    if (launch.refusedParentRow) parent.rows.push_back({"P9", std::string(35, 'x')});
-    if (launch.extraParentRow) parent.rows.push_back({"P4", "four"});
-    src.CreateTable("tParent", parent);
-    FakeTable child{{{"anNo", FieldType::Integer}, {"acParent", FieldType::String, 10}}, {}};
-    for (int i = 1; i <= 12; ++i) child.rows.push_back({i, "P" + std::to_string(1 + i % 3)});
-    src.CreateTable("tChild", child);
-    FakeTable big{{{"anId", FieldType::Integer}, {"acText", FieldType::String, 40}}, {}};
-    for (int i = 1; i <= kBigRows; ++i) big.rows.push_back({i, "row " + std::to_string(i)});
-    src.CreateTable("tBig", big);
-    src.CreateTable("tRX_SQLiStep", {{{"acKey", FieldType::String, 7},
-                                      {"anNo", FieldType::Integer},
-                                      {"acView", FieldType::String, 1},
-                                      {"acSetOf", FieldType::String, 1},
-                                      {"acDescr", FieldType::String, 255},
-                                      {"acSQLExp", FieldType::Memo},
-                                      {"acSQLExport2", FieldType::Memo}},
-                                     {{"ABC", 1, "A", "B", "kept", "select 1", "select 2"}}});
-    if (endsEarly) {
-      // The count is right; the rows stop one short, as a result cut off without an error would.
-      src.Answer("from tBig", [&src](const std::string& sql) {
-        FakeTable t = src.Select(sql);
-        if (sql.find("count(") == std::string::npos) t.rows.pop_back();
-        return t;
-      });
-    }
-  }
+  std::string SourceRows(const std::string& table) const { return Source("select count(*) from " + table); }
 
   // One run of the program in a child process.
   Ended Run(const Launch& launch) {
     OciStandin_Reset();  // no database handle crosses the fork
     // The clock stands still: an earlier run's record would give this one's a suffix.
     ForgetRecords();
-    const std::string errPath = Path("stderr.txt");
-    const std::string tripsPath = Path("trips.txt");
+    const std::string errPath = dir.Path() + "stderr.txt";
+    const std::string tripsPath = dir.Path() + "trips.txt";
     const pid_t pid = fork();
     if (pid == 0) {
       const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 2);
-      OciStandin_AddAccount("sys", "manager");
-      // What the Create page's tablespace list reads.
-      OciStandin_Sql("CREATE TABLE IF NOT EXISTS DBA_DATA_FILES (TABLESPACE_NAME, FILE_ID, BYTES, STATUS)");
-      OciStandin_Sql("CREATE TABLE IF NOT EXISTS DBA_FREE_SPACE (TABLESPACE_NAME, FILE_ID, BYTES)");
       FakeUi ui;
       ui.headless = true;
-      Context ctx(ui, dir.Path(), kTestHostName, TestClock);
-      FakeSqlServer src;
-      FakeSqlServer catalogue;
-      FillSource(src, launch);
-      auto oracle = MakeOciDriver(KESTREL_OCI_STANDIN_PATH);
-      ctx.SetDrivers({oracle.get(), &src, &catalogue});
+      Context ctx(ui, site.folder, kTestHostName, TestClock);
       int status = 100;
       {
         Wizard w(ctx);
         std::ostringstream console;
-        w.FormCreate(launch.args, Path("MgrKestrel"), console);
+        w.FormCreate(launch.args, site.ExePath(), console);
+        std::unique_ptr<Driver> source = MakeOdbcDriver(ctx.config.sqlServerConnectionTemplate);
+        if (!launch.shortTable.empty())
+          source = std::make_unique<ShortDriver>(std::move(source), launch.shortTable);
+        auto oracle = MakeOciDriver(ctx.config.oracleClientLibrary);
+        ctx.SetDrivers({oracle.get(), source.get(), source.get()});
         OciStandin_ResetRoundTrips();
-        OciStandin_KillAt(launch.killAt, launch.afterWork ? 1 : 0);
+        if (launch.killStatement.empty())
+          OciStandin_KillAt(launch.killAt, launch.afterWork ? 1 : 0);
+        else
+          OciStandin_KillAtStatement(launch.killStatement.c_str(), launch.afterWork ? 1 : 0);
         w.FormPaint();
         w.FormClose();
         status = w.ExitStatus();
+        ctx.SetDrivers({});
       }
       std::ofstream(tripsPath) << OciStandin_RoundTrips();
       std::fflush(stderr);
@@ -254,7 +221,7 @@ class ResumeTest : public ::testing::TestWithParam<int> {
   std::vector<std::string> Database() const {
     std::vector<std::string> out;
     sqlite3* db = nullptr;
-    sqlite3_open_v2(Path("oracle.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(site.OracleDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     auto rows = [db](const std::string& sql) {
       std::vector<std::string> found;
       sqlite3_stmt* q = nullptr;
@@ -277,7 +244,10 @@ class ResumeTest : public ::testing::TestWithParam<int> {
       out.push_back(object);
       if (!object.starts_with("table|")) continue;
       const std::string name = object.substr(6, object.find('|', 6) - 6);
-      for (const std::string& row : rows("SELECT * FROM \"" + name + "\"")) out.push_back(name + ": " + row);
+      // An account's creation is stamped with the wall clock.
+      const std::string columns = name == "STANDIN_ACCOUNTS" ? "USERNAME, PASSWORD" : "*";
+      for (const std::string& row : rows("SELECT " + columns + " FROM \"" + name + "\""))
+        out.push_back(name + ": " + row);
     }
     // Oracle's own account of sequences and stored objects, whatever the stand-in keeps them in.
     for (const std::string& row :
@@ -296,10 +266,13 @@ class ResumeTest : public ::testing::TestWithParam<int> {
     const std::string path = Path("MgrKestrelError_" + std::string(kTestFileTimestamp) + ".log");
     return fs::exists(path) ? ReadWholeFile(path) : "";
   }
+  std::string ReportCsv() const {
+    return ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
+  }
 
   // The error-log files and reports of the runs so far (their journals stay).
   void ForgetRecords() {
-    for (const auto& e : fs::directory_iterator(dir.Path())) {
+    for (const auto& e : fs::directory_iterator(site.folder)) {
       const std::string name = e.path().filename().string();
       if ((name.starts_with("MgrKestrelError_") && !name.ends_with(".partial.log")) ||
           name.starts_with("MgrKestrelReport_"))
@@ -308,79 +281,94 @@ class ResumeTest : public ::testing::TestWithParam<int> {
   }
 
   // Starts again from an empty Oracle database and no progress file.
-  void Clear() {
-    for (const auto& e : fs::directory_iterator(dir.Path())) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with("oracle.db") || name.starts_with("MgrKestrel.progress") ||
-          name.starts_with("MgrKestrelError_") || name.starts_with("MgrKestrelReport_"))
-        fs::remove(e.path());
-    }
-  }
+  void Clear() { test::ClearRuns(site); }
 
   TempDir dir;
+  const sample::SampleSite site;
 };
 
 // The lines only one side has, marked "-" (expected only) and "+" (found only).
-std::string Differences(const std::vector<std::string>& found, const std::vector<std::string>& expected) {
+std::string Differences(std::vector<std::string> found, std::vector<std::string> expected) {
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), found.begin(), found.end(),
+                      std::back_inserter(missing));
+  std::set_difference(found.begin(), found.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
   std::string out;
-  for (const std::string& line : expected)
-    if (std::find(found.begin(), found.end(), line) == found.end()) out += "- " + line + "\n";
-  for (const std::string& line : found)
-    if (std::find(expected.begin(), expected.end(), line) == expected.end()) out += "+ " + line + "\n";
+  for (const std::string& line : missing) out += "- " + line + "\n";
+  for (const std::string& line : extra) out += "+ " + line + "\n";
   return out;
 }
 
 TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped) {
-  // tParent keeps a refused row, so every resume copies it again under tChild's foreign key.
-  Launch plain;
-  plain.refusedParentRow = true;
-  const Ended whole = Run(plain);
+  // The sample's planted problems stay: tHE_SetSubj keeps a refused row, so every resume copies it
+  // again under the foreign keys of tHE_Move and tHE_Document, and keys that fail fail again.
+  const Ended whole = Run({});
   ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.status, 1) << whole.err << RunLog();
+  ASSERT_EQ(whole.status, kExitFailures) << whole.err << RunLog();
   const std::vector<std::string> expected = Database();
   ASSERT_GT(whole.roundTrips, 20);
-  EXPECT_THAT(expected, testing::Contains(HasSubstr("RTCHILD_1|TCHILD|CONSTRAINT|")));
-  EXPECT_THAT(expected, testing::Contains(HasSubstr("IXCHILDPARENT|TCHILD|INDEX|")));
-  EXPECT_THAT(expected, testing::Contains(HasSubstr("PKPARENT|TPARENT|CONSTRAINT|")));
-  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_SEQUENCES: SQEMU2|1|")));
-  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_OBJECTS: TTMP4|TABLE|VALID|Y|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("RTHE_DOCUMENT_1|THE_DOCUMENT|CONSTRAINT|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("IXHE_MOVEITEMIDENT|THE_MOVEITEM|INDEX|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("PKHE_SETSUBJ|THE_SETSUBJ|CONSTRAINT|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_SEQUENCES: SQPA_SYSNO|1|")));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_OBJECTS: TTMP_KEYS|TABLE|VALID|Y|")));
   EXPECT_THAT(expected, testing::Contains("USER_OBJECTS: UPDATE_CASCADE|PACKAGE BODY|VALID|N|"));
   EXPECT_THAT(expected, testing::Contains("USER_OBJECTS: PZE_FILLDASHTABLES|PROCEDURE|VALID|N|"));
 
   // Each kill point once before its call reaches the database and once after its work is done
-  // but before the program hears of it.
+  // but before the program hears of it: every Oracle call with KESTREL_RESUME_KILL_STRIDE=1, every
+  // kStride-th by default (the sample's forty tables make some 500 to 700 calls).
   const char* stride = std::getenv("KESTREL_RESUME_KILL_STRIDE");
-  const long long step = stride ? std::max(1LL, std::atoll(stride)) : 1;
-  std::set<std::string> foundInOracle;
+  const long long step = stride ? std::max(1LL, std::atoll(stride)) : kStride;
   std::cerr << "kill test: " << whole.roundTrips << " Oracle calls, every " << step << "\n";
+  std::set<std::string> foundInOracle;
+  const auto killAndResume = [&](const Launch& killedAt) {
+    Clear();
+    const Ended killed = Run(killedAt);
+    ASSERT_TRUE(killed.killed) << killed.err;
+    // The progress file is whole, whatever instant the kill came.
+    ASSERT_NO_THROW(RunProgress::FromJson(Progress()));
+    const Ended resumed = Run({{"/A", "/RESUME"}});
+    ASSERT_FALSE(resumed.killed);
+    EXPECT_EQ(resumed.status, whole.status) << resumed.err << RunLog();
+    EXPECT_EQ(Differences(Database(), expected), "") << RunLog();
+    const std::string log = RunLog();
+    for (size_t at = log.find(": found in Oracle, recorded as done"); at != std::string::npos;
+         at = log.find(": found in Oracle, recorded as done", at + 1))
+      foundInOracle.insert(log.substr(log.rfind('\n', at) + 1, at - log.rfind('\n', at) - 1));
+  };
   for (long long at = 1; at < whole.roundTrips; at += step) {
     for (bool afterWork : {false, true}) {
       SCOPED_TRACE("killed at Oracle call " + std::to_string(at) + (afterWork ? " after its work" : ""));
-      Clear();
-      Launch killedAt = plain;
+      Launch killedAt;
       killedAt.killAt = at;
       killedAt.afterWork = afterWork;
-      const Ended killed = Run(killedAt);
-      ASSERT_TRUE(killed.killed) << killed.err;
-      // The progress file is whole, whatever instant the kill came.
-      ASSERT_NO_THROW(RunProgress::FromJson(Progress()));
-      Launch resume = plain;
-      resume.args = {"/A", "/RESUME"};
-      const Ended resumed = Run(resume);
-      ASSERT_FALSE(resumed.killed);
-      EXPECT_EQ(resumed.status, whole.status) << resumed.err << RunLog();
-      EXPECT_EQ(Differences(Database(), expected), "") << RunLog();
+      killAndResume(killedAt);
       if (HasFailure()) return;
-      const std::string log = RunLog();
-      for (size_t at = log.find(": found in Oracle, recorded as done"); at != std::string::npos;
-           at = log.find(": found in Oracle, recorded as done", at + 1))
-        foundInOracle.insert(log.substr(log.rfind('\n', at) + 1, at - log.rfind('\n', at) - 1));
     }
   }
-  // A kill between Oracle's work and the program's record of it: the resume finds the object.
-  if (step == 1) {
-    for (const char* name : {"PKPARENT", "PKCHILD", "IXCHILDPARENT", "RTCHILD_1", "TEMU0", "SQEMU2", "TTMP4"})
-      EXPECT_TRUE(foundInOracle.contains(name)) << name;
+  // A kill between Oracle's work and the program's record of it, for each kind of object the run
+  // makes: the resume finds the object and records it as done.
+  const std::pair<const char*, const char*> made[] = {
+      {"ADD CONSTRAINT PKHE_SETSUBJ ", "PKHE_SETSUBJ"},
+      {"ADD CONSTRAINT PKHE_DOCUMENT ", "PKHE_DOCUMENT"},
+      {"CREATE INDEX IXHE_MOVEITEMIDENT ", "IXHE_MOVEITEMIDENT"},
+      {"ADD CONSTRAINT RTHE_DOCUMENT_1 ", "RTHE_DOCUMENT_1"},
+      {"create table tPA_SysNoEmu", "TPA_SYSNOEMU"},
+      {"create sequence sqPA_SysNo", "SQPA_SYSNO"},
+      {"create global temporary table tTmp_Keys", "TTMP_KEYS"},
+  };
+  for (const auto& [statement, name] : made) {
+    SCOPED_TRACE(std::string("killed after the work of ") + statement);
+    Launch killedAt;
+    killedAt.killStatement = statement;
+    killedAt.afterWork = true;
+    killAndResume(killedAt);
+    if (HasFailure()) return;
+    EXPECT_TRUE(foundInOracle.contains(name)) << name;
   }
 }
 
@@ -390,73 +378,76 @@ TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
 TEST_P(ResumeTest, AChangeAfterTheKillIsCopiedAgainWithoutLosingAChildRowOrAKey) {
   struct Case {
     const char* name;
-    bool extraSourceRow;  // the source gains tParent's row P4 while the run stands still
-    bool refusedRow;      // tParent has a row Oracle refuses: it is never done, and the run ends with 1
+    std::string sourceRow;                   // inserted in the source while the run stands still
     std::vector<std::string> oracleChanges;  // raw SQL on the stand-in's database
     std::vector<std::string> logLines;
+    std::string childDoneEarlier;  // the report's line of a table that references the changed one
   };
+  const std::string items = SourceRows("tHE_SetItem");
+  const std::string prices =
+      "tHE_SetItemPrice,done earlier,not verified," + SourceRows("tHE_SetItemPrice") + ",";
+  const std::string run = "the run of 05.06.2024 07:08:09";
   const std::vector<Case> cases = {
-      {"a row added to the parent in Oracle",
-       false,
-       false,
-       {"INSERT INTO TPARENT VALUES ('P8', 'eight')"},
-       {"Table tParent: copied again, 4 rows in Oracle, 3 recorded by the run of 05.06.2024 07:08:09",
-        "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again",
-        "Foreign key RTCHILD_1 of TCHILD: enabled again"}},
-      {"a row added to the parent in the source",
-       true,
-       false,
+      {"a row added to a parent in Oracle",
+       "",
+       {"INSERT INTO THE_SETITEM (ACIDENT, ACNAME) VALUES ('I999999', 'added in Oracle')"},
+       {"Table tHE_SetItem: copied again, " + std::to_string(std::stoll(items) + 1) + " rows in Oracle, " +
+            items + " recorded by " + run,
+        "Table tHE_SetItem: foreign key RTHE_SETITEMPRICE_1 of THE_SETITEMPRICE disabled while its rows are "
+        "copied again",
+        "Foreign key RTHE_SETITEMPRICE_1 of THE_SETITEMPRICE: enabled again"},
+       prices},
+      {"a row added to a parent in the source",
+       "INSERT INTO tHE_SetItem (acIdent, acName) VALUES ('I999999', 'added in the source')",
        {},
-       {"Table tParent: copied again, 4 rows in SQL Server, 3 read by the run of 05.06.2024 07:08:09",
-        "Table tParent: foreign key RTCHILD_1 of TCHILD disabled while its rows are copied again"}},
-      // Besides, an index and a key found in Oracle with another definition are dropped and made again.
+       {"Table tHE_SetItem: copied again, " + std::to_string(std::stoll(items) + 1) +
+            " rows in SQL Server, " + items + " read by " + run,
+        "Table tHE_SetItem: foreign key RTHE_SETITEMPRICE_1 of THE_SETITEMPRICE disabled while its rows are "
+        "copied again"},
+       prices},
+      // tHE_SetSubj is never done (its planted row is refused). Besides, an index and a key found in
+      // Oracle with another definition are dropped and made again.
       {"the definition of a parent not done changed in Oracle",
-       false,
-       true,
-       {"ALTER TABLE TPARENT ADD COLUMN ACNOTE VARCHAR2(5)",
-        "UPDATE STANDIN_DICTIONARY SET DEFINITION = 'CREATE INDEX IXCHILDPARENT ON TCHILD (ANNO)' "
-        "WHERE NAME = 'IXCHILDPARENT'",
+       "",
+       {"ALTER TABLE THE_SETSUBJ ADD COLUMN ACNOTE VARCHAR2(5)",
+        "UPDATE STANDIN_DICTIONARY SET DEFINITION = 'CREATE INDEX IXHE_MOVEITEMIDENT ON THE_MOVEITEM (ANNO)' "
+        "WHERE NAME = 'IXHE_MOVEITEMIDENT'",
         "UPDATE STANDIN_DICTIONARY SET DEFINITION = replace(DEFINITION, 'PRIMARY KEY', 'UNIQUE') "
-        "WHERE NAME = 'PKBIG'"},
-       {"Table tParent: created again; its indexes and keys, and the foreign keys that reference it, are "
+        "WHERE NAME = 'PKHE_STOCK'"},
+       {"Table tHE_SetSubj: created again; its indexes and keys, and the foreign keys that reference it, are "
         "made again by Create Indexes and Create RIs",
-        "PKPARENT: not found in Oracle, made now", "RTCHILD_1: not found in Oracle, made now",
-        "PKCHILD: found in Oracle, recorded as done",
-        "IXCHILDPARENT: found in Oracle unlike the statement, dropped and made again",
-        "PKBIG: found in Oracle unlike the statement, dropped and made again"}},
+        "PKHE_SETSUBJ: not found in Oracle, made now", "RTHE_DOCUMENT_1: not found in Oracle, made now",
+        "PKHE_DOCUMENT: found in Oracle, recorded as done",
+        "IXHE_MOVEITEMIDENT: found in Oracle unlike the statement, dropped and made again",
+        "PKHE_STOCK: found in Oracle unlike the statement, dropped and made again"},
+       "tHE_Document,done earlier,not verified," + SourceRows("tHE_Document") + ","},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();
-    Launch whole;
-    whole.extraParentRow = c.extraSourceRow;
-    whole.refusedParentRow = c.refusedRow;
-    const int status = c.refusedRow ? 1 : 0;
-    ASSERT_EQ(Run(whole).status, status) << RunLog();
+    if (!c.sourceRow.empty()) Source(c.sourceRow);
+    const Ended whole = Run({});
+    ASSERT_EQ(whole.status, kExitFailures) << RunLog();
     const std::vector<std::string> expected = Database();
     Clear();
-    Launch first;
-    first.refusedParentRow = c.refusedRow;
-    const Ended full = Run(first);
-    ASSERT_EQ(full.status, status);
+    if (!c.sourceRow.empty()) Source("DELETE FROM tHE_SetItem WHERE acIdent = 'I999999'");
+    const Ended full = Run({});
+    ASSERT_EQ(full.status, whole.status);
     Clear();
-    first.killAt = full.roundTrips - 2;
-    ASSERT_TRUE(Run(first).killed);
+    ASSERT_TRUE(Run({{"/A"}, full.roundTrips - 2}).killed);
     const RunProgress progress = RunProgress::FromJson(Progress());
     ASSERT_TRUE(progress.finishedSteps.contains("Create RIs"));
     for (const std::string& change : c.oracleChanges)
-      ASSERT_EQ(std::string(OciStandin_Sql(change.c_str())), "");
+      ASSERT_EQ(std::string(OciStandin_Sql(change.c_str())), "") << change;
     OciStandin_Reset();
-    Launch resume = whole;
-    resume.args = {"/A", "/RESUME"};
-    const Ended resumed = Run(resume);
-    EXPECT_EQ(resumed.status, status) << resumed.err << RunLog();
+    if (!c.sourceRow.empty()) Source(c.sourceRow);
+    const Ended resumed = Run({{"/A", "/RESUME"}});
+    EXPECT_EQ(resumed.status, whole.status) << resumed.err << RunLog();
     const std::string log = RunLog();
     for (const std::string& line : c.logLines) EXPECT_THAT(log, HasSubstr("\r\n" + line + "\r\n"));
     EXPECT_EQ(Differences(Database(), expected), "") << log;
-    const std::string csv =
-        ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
-    EXPECT_THAT(csv, HasSubstr("tChild,done earlier,not verified,12,"));
+    EXPECT_THAT(ReportCsv(), HasSubstr(c.childDoneEarlier));
+    if (!c.sourceRow.empty()) Source("DELETE FROM tHE_SetItem WHERE acIdent = 'I999999'");
   }
 }
 
@@ -468,13 +459,23 @@ TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
     std::function<void(ResumeTest&)> spoil;
     const char* message;
   };
-  const std::string stamp = kTestTimestamp;
+  const auto edit = [](ResumeTest& t, const std::string& file, const std::string& from,
+                       const std::string& to) {
+    std::string text = ReadWholeFile(t.Path(file));
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, text.find("\r\n", at) - at, to);
+    WriteFileAtomically(t.Path(file), text);
+  };
   const std::vector<Case> cases = {
       {"no progress file", [](ResumeTest& t) { fs::remove(t.Path("MgrKestrel.progress")); },
        "Cannot resume: there is no progress file"},
       {"a changed snapshot",
        [](ResumeTest& t) {
-         t.Snapshot("MigrateTables.vtd", {{"TableName"}, {{"tParent"}, {"tChild"}, {"tRX_SQLiStep"}}});
+         FakeTable tables{{"TableName"}, {}};
+         for (const sample::SampleTable& s : sample::SampleTables(kResumeRows))
+           if (s.name != "tHE_Calendar") tables.rows.push_back({s.name});
+         WriteSnapshotFile(t.Path("MigrateTables.vtd"), tables.Infos(), tables.rows);
        },
        "Cannot resume: the table snapshot MigrateTables.vtd changed since the run of 05.06.2024 07:08:09"},
       {"a changed script",
@@ -483,19 +484,15 @@ TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
        },
        "Cannot resume: the script MigrateSupportObjects5Trg.sql changed since the run of"},
       {"another Oracle host",
-       [](ResumeTest& t) {
-         std::string ini = ReadWholeFile(t.Path("MgrKestrel.ini"));
-         ini.replace(ini.find("ORAHost=db1"), 11, "ORAHost=db2");
-         WriteFileAtomically(t.Path("MgrKestrel.ini"), ini);
-       },
+       [&edit](ResumeTest& t) { edit(t, sample::kSampleSettingsFile, "ORAHost=", "ORAHost=elsewhere"); },
        "Cannot resume: the Oracle host changed since the run of"},
       {"another source connection string",
-       [](ResumeTest& t) {
-         WriteFileAtomically(t.Path("MgrKestrel.ini"),
-                             ReadWholeFile(t.Path("MgrKestrel.ini")) +
-                                 "[SQLServer]\r\nConnectionString=DSN=other;UID=$(username);PWD=$(password)\r\n");
+       [&edit](ResumeTest& t) {
+         edit(t, sample::kSampleSettingsFile, "[SQLServer]\r\nConnectionString=",
+              "[SQLServer]\r\nConnectionString=DSN=other;UID=$(username);PWD=$(password)");
        },
-       "Cannot resume: the SQL Server connection string ([SQLServer] ConnectionString) changed since the run of"},
+       "Cannot resume: the SQL Server connection string ([SQLServer] ConnectionString) changed since the run "
+       "of"},
       {"a progress write cut short (no rename)",
        [](ResumeTest& t) {
          const std::string text = t.Progress();
@@ -503,16 +500,20 @@ TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
        },
        "is not a progress file of this program"},
   };
+  // What the cases spoil, put back before each.
+  std::map<std::string, std::string> catalogue;
+  for (const char* file : {"MigrateTables.vtd", "MigrateSupportObjects5Trg.sql", sample::kSampleSettingsFile})
+    catalogue[file] = ReadWholeFile(Path(file));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();
-    WriteCatalogue();
-    WriteFileAtomically(Path("MgrKestrel.ini"), Settings());
+    for (const auto& [file, text] : catalogue) WriteFileAtomically(Path(file), text, 0600);
     ASSERT_TRUE(Run({{"/A"}, 40}).killed);
     c.spoil(*this);
     // Work the killed run left uncommitted is rolled back when the database is next opened, as
     // Oracle's recovery does before anyone reads it: a resume starts from what is committed.
     OciStandin_Sql("select 1 from DUAL");
+    OciStandin_Reset();
     const std::vector<std::string> before = Database();
     const std::string progress = fs::exists(Path("MgrKestrel.progress")) ? Progress() : "";
     const Ended refused = Run({{"/A", "/RESUME"}});
@@ -532,35 +533,39 @@ TEST_P(ResumeTest, ProgressFileIsOwnerOnlyAndALeftOverWriteBesideItIsHarmless) {
   // A write killed before its rename leaves its temporary file; the progress file is the old one.
   WriteFileAtomically(Path("MgrKestrel.progress.tmp-Ab12Cd"), Progress().substr(0, 40));
   const Ended resumed = Run({{"/A", "/RESUME"}});
-  EXPECT_EQ(resumed.status, 0) << resumed.err << RunLog();
+  EXPECT_EQ(resumed.status, kExitFailures) << resumed.err << RunLog();
   EXPECT_THAT(RunLog(), HasSubstr("\r\nResumed from the run of 05.06.2024 07:08:09\r\n"));
 }
 
+// The tables with a refused row of the sample: never done, copied again by every resume.
+constexpr int kTablesNeverDone = 3;  // tHE_SetSubj, tHE_Move, tHE_MoveItem
+
+// On the sample without its planted problems, so that the run, once resumed, is recorded whole.
 TEST_P(ResumeTest, ATableWhoseOracleCountChangedIsCopiedAgainAndTheRestReportedDoneEarlier) {
+  test::RemovePlantedProblems(site);
   const Ended whole = Run({});
   ASSERT_EQ(whole.status, 0) << RunLog();
   const std::vector<std::string> expected = Database();
   Clear();
-  // Stopped after Copy Rows, then someone deletes a row of tBig.
+  // Stopped after Copy Rows, then someone deletes a row of tHE_Stock.
   ASSERT_TRUE(Run({{"/A"}, whole.roundTrips - 8}).killed);
-  ASSERT_TRUE(RunProgress::FromJson(Progress()).copiedTables.contains("tBig"));
-  {
-    sqlite3* db = nullptr;
-    sqlite3_open(Path("oracle.db").c_str(), &db);
-    sqlite3_exec(db, "DELETE FROM TBIG WHERE ANID = 7", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-  }
+  ASSERT_TRUE(RunProgress::FromJson(Progress()).copiedTables.contains("tHE_Stock"));
+  OciStandin_Sql("DELETE FROM THE_STOCK WHERE ANID = 7");
+  OciStandin_Reset();
   const Ended resumed = Run({{"/A", "/RESUME"}});
   EXPECT_EQ(resumed.status, 0) << resumed.err << RunLog();
   const std::string log = RunLog();
-  EXPECT_THAT(log, HasSubstr("\r\nCopy Rows: 4 tables done earlier, 0 to copy\r\n"));
-  EXPECT_THAT(log, HasSubstr("\r\nTable tBig: copied again, 299 rows in Oracle, 300 recorded by the run of "
-                             "05.06.2024 07:08:09\r\n"));
-  EXPECT_THAT(log, HasSubstr("\r\nCreate Tables: 4 tables done earlier, 0 to create\r\n"));
+  const std::string tables = std::to_string(sample::SampleTables(kResumeRows).size());
+  const std::string stock = SourceRows("tHE_Stock");
+  EXPECT_THAT(log, HasSubstr("\r\nCopy Rows: " + tables + " tables done earlier, 0 to copy\r\n"));
+  EXPECT_THAT(log,
+              HasSubstr("\r\nTable tHE_Stock: copied again, " + std::to_string(std::stoll(stock) - 1) +
+                        " rows in Oracle, " + stock + " recorded by the run of 05.06.2024 07:08:09\r\n"));
+  EXPECT_THAT(log, HasSubstr("\r\nCreate Tables: " + tables + " tables done earlier, 0 to create\r\n"));
   EXPECT_EQ(Differences(Database(), expected), "");
-  const std::string csv = ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
-  EXPECT_THAT(csv, HasSubstr("tParent,done earlier,not verified,3,"));
-  EXPECT_THAT(csv, HasSubstr("tBig,ok,verified,300,"));
+  const std::string csv = ReportCsv();
+  EXPECT_THAT(csv, HasSubstr("tHE_SetItem,done earlier,not verified," + SourceRows("tHE_SetItem") + ","));
+  EXPECT_THAT(csv, HasSubstr("tHE_Stock,ok,verified," + stock + ","));
 
   // Everything is recorded now: a further resume does nothing at all.
   const Ended again = Run({{"/A", "/RESUME"}});
@@ -571,21 +576,26 @@ TEST_P(ResumeTest, ATableWhoseOracleCountChangedIsCopiedAgainAndTheRestReportedD
 
 TEST_P(ResumeTest, ASourceThatEndsItsResultEarlyIsCaughtByItsOwnCount) {
   Launch launch;
-  launch.sourceEndsEarly = true;
+  launch.shortTable = "tHE_Stock";
   const Ended run = Run(launch);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, kExitFailures);
   const std::string log = RunLog();
-  EXPECT_THAT(log, HasSubstr("\r\nTable tBig: 300 rows in SQL Server, but 299 read\r\n"));
+  const std::string stock = SourceRows("tHE_Stock");
+  EXPECT_THAT(log, HasSubstr("\r\nTable tHE_Stock: " + stock + " rows in SQL Server, but " +
+                             std::to_string(std::stoll(stock) - 1) + " read\r\n"));
   const RunProgress progress = RunProgress::FromJson(Progress());
-  EXPECT_FALSE(progress.copiedTables.contains("tBig"));
-  EXPECT_TRUE(progress.copiedTables.contains("tChild"));
+  EXPECT_FALSE(progress.copiedTables.contains("tHE_Stock"));
+  EXPECT_TRUE(progress.copiedTables.contains("tHE_SetItem"));
   EXPECT_FALSE(progress.finished);
-  const std::string csv = ReadWholeFile(Path("MgrKestrelReport_" + std::string(kTestFileTimestamp) + ".csv"));
-  EXPECT_THAT(csv, HasSubstr("tBig,mismatch,not verified,299,"));
-  // A resume with a source that now answers whole copies that table alone.
+  EXPECT_THAT(ReportCsv(),
+              HasSubstr("tHE_Stock,mismatch,not verified," + std::to_string(std::stoll(stock) - 1) + ","));
+  // A resume with a source that now answers whole copies that table again, beside those never done.
   const Ended resumed = Run({{"/A", "/RESUME"}});
-  EXPECT_EQ(resumed.status, 0) << RunLog();
-  EXPECT_THAT(RunLog(), HasSubstr("\r\nCopy Rows: 3 tables done earlier, 1 to copy\r\n"));
+  EXPECT_EQ(resumed.status, kExitFailures) << RunLog();
+  const int tables = static_cast<int>(sample::SampleTables(kResumeRows).size());
+  EXPECT_THAT(RunLog(),
+              HasSubstr("\r\nCopy Rows: " + std::to_string(tables - kTablesNeverDone - 1) +
+                        " tables done earlier, " + std::to_string(kTablesNeverDone + 1) + " to copy\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CopySessions, ResumeTest, ::testing::Values(1, 4),

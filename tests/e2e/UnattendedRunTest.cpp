@@ -355,7 +355,7 @@ TEST(UnattendedRunOnTheSample, TheCheckPredictsThePlantedProblemsAndTheRunMeetsT
     check.ctx().SetDrivers({});
   }
   for (const char* finding :
-       {"tHE_SetSubj: 1 row would be refused", "(too long 1 in ACNAME2 (actual: 74, maximum: 50))",
+       {"tHE_SetSubj: 3 rows would be refused", "(too long 3 in ACNAME2 (actual: 74, maximum: 50))",
         "too many digits 1", "orphan rows 2", "(invalid date 1)",
         "tHE_SetColour: 0 rows would be refused, 1 key ", "tHE_SetSize: 0 rows would be refused, 1 key ",
         "account 2nd.shift: refused name"})
@@ -382,7 +382,7 @@ TEST(UnattendedRunOnTheSample, TheCheckPredictsThePlantedProblemsAndTheRunMeetsT
     ctx.SetDrivers({});
   }
   EXPECT_EQ(status, kExitFailures) << out.str();
-  EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_SetSubj: 1 of"));
+  EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_SetSubj: 3 of"));
   EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_MoveItem: 1 of"));
   EXPECT_THAT(out.str(), HasSubstr("Refused rows: tHE_Move: 1 of"));
   EXPECT_THAT(out.str(), HasSubstr("40 tables verified"));

@@ -475,7 +475,7 @@ TEST_F(ProgramTest, TheSampleSiteIsMadeCheckedAndMigrated) {
   EXPECT_EQ(check.status, 1) << check.err;
   EXPECT_THAT(check.out, HasSubstr("its Oracle the stand-in client library, not a server; made in"));
   for (const char* found :
-       {"(too long 1 in ACNAME2 (actual: 74, maximum: 50))", "too many digits 1", "orphan rows 2",
+       {"(too long 3 in ACNAME2 (actual: 74, maximum: 50))", "too many digits 1", "orphan rows 2",
         "(invalid date 1)", "duplicate key 2", "account 2nd.shift: refused name"})
     EXPECT_THAT(check.out, HasSubstr(found));
   EXPECT_FALSE(fs::exists(Path("MgrKestrel.ini")));  // the site's own settings, not the program's

@@ -1,9 +1,11 @@
 #include "support/SampleSiteFixture.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace kestrel::test {
 
@@ -24,6 +26,11 @@ const sample::SampleSite& FreshSmallSample(const std::string& oracleLibrary) {
       fs::remove_all(folder, ec);
     }
   } cleanup{site.folder};
+  ClearRuns(site);
+  return site;
+}
+
+void ClearRuns(const sample::SampleSite& site) {
   for (const auto& e : fs::directory_iterator(site.folder)) {
     const std::string name = e.path().filename().string();
     if (name.starts_with(sample::kSampleOracleFile) || name.starts_with("MgrKestrel.progress") ||
@@ -31,7 +38,28 @@ const sample::SampleSite& FreshSmallSample(const std::string& oracleLibrary) {
         name.starts_with("MgrKestrelCheck_"))
       fs::remove(e.path());
   }
-  return site;
+}
+
+void RemovePlantedProblems(const sample::SampleSite& site) {
+  sqlite3* db = nullptr;
+  const int opened = sqlite3_open((site.folder + sample::kSampleSourceFile).c_str(), &db);
+  char* error = nullptr;
+  const int rc =
+      opened != SQLITE_OK
+          ? opened
+          : sqlite3_exec(
+                db,
+                "DELETE FROM tHE_SetSubj WHERE acSubject LIKE 'S-LONG-%';"
+                "DELETE FROM tHE_MoveItem WHERE anNo > 100000 OR acKey NOT IN (SELECT acKey FROM tHE_Move);"
+                "DELETE FROM tHE_Move WHERE acKey = '26-0000000000';"
+                "DELETE FROM tHE_SetColour WHERE acCode IN ('Red', 'RED');"
+                "DELETE FROM tHE_SetSize WHERE trim(acCode) = '';"
+                "DELETE FROM tRX_User WHERE acUserID = '2nd.shift';",
+                nullptr, nullptr, &error);
+  const std::string reason = error ? error : db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("Cannot remove the sample's planted problems: " + reason);
 }
 
 void UseSampleOracle(const sample::SampleSite& site) {

@@ -16,6 +16,15 @@ inline constexpr int64_t kSmallSampleRows = 4000;
 // (the stand-in's file removed) and no progress file or records of earlier runs.
 const sample::SampleSite& FreshSmallSample(const std::string& oracleLibrary);
 
+// Gives `site` a new, empty Oracle database (the stand-in's file removed) and removes its progress
+// file and the records of earlier runs (error logs, reports, check reports).
+void ClearRuns(const sample::SampleSite& site);
+
+// Deletes the rows the sample plants for the check to find (sample::kPlantedProblems) from the
+// site's source, for a run that should meet no problem. Throws std::runtime_error with SQLite's
+// reason.
+void RemovePlantedProblems(const sample::SampleSite& site);
+
 // Points the stand-in loaded in this process at the site's Oracle database and starts it as the
 // sample's server (its sys account), as the program does for /SAMPLE.
 void UseSampleOracle(const sample::SampleSite& site);

@@ -93,6 +93,9 @@ void OciStandin_CutSession(const char* fragment, int nth);
 // the call reaches the database (afterWork 0), or once its work is done (a statement executed, a
 // commit made) but before its answer returns (afterWork 1). 0 calls: no kill.
 void OciStandin_KillAt(long long call, int afterWork);
+// The same at the first execute whose statement contains `fragment` (letter case ignored), in
+// place of a count of calls.
+void OciStandin_KillAtStatement(const char* fragment, int afterWork);
 void OciStandin_ResetRoundTrips(void);
 // The database character sets NLS_DATABASE_PARAMETERS reports (after a reset: AL32UTF8 and
 // AL16UTF16).

@@ -450,6 +450,11 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   Stmt* stmt = As<Stmt>(stmtp);
   if (!svc || !stmt || !error) return OCI_INVALID_HANDLE;
   RoundTrip(lock);
+  State& g = Global();
+  if (!g.killFragment.empty() && Upper(stmt->sql).find(g.killFragment) != std::string::npos) {
+    if (!g.killAfterWork) raise(SIGKILL);
+    g.killDue = true;
+  }
   stmt->dmlErrors = 0;
   if (stmt->stmtType != OCI_STMT_SELECT && !LongBindsLast(*stmt))
     return Report(error, OCI_ERROR, 24816,
@@ -743,6 +748,16 @@ void OciStandin_KillAt(long long call, int afterWork) {
   g.killCalls = 0;
   g.killAfterWork = afterWork != 0;
   g.killDue = false;
+  g.killFragment.clear();
+}
+
+void OciStandin_KillAtStatement(const char* fragment, int afterWork) {
+  auto lock = Lock();
+  State& g = Global();
+  g.killAt = 0;
+  g.killAfterWork = afterWork != 0;
+  g.killDue = false;
+  g.killFragment = Upper(fragment ? fragment : "");
 }
 
 long long OciStandin_RoundTrips(void) {

@@ -224,6 +224,8 @@ struct State {
   long long killCalls = 0;
   bool killAfterWork = false;
   bool killDue = false;  // the call's work is done: the process ends before its answer returns
+  // OciStandin_KillAtStatement: the statement (upper case) whose execute ends the process.
+  std::string killFragment;
 };
 
 State& Global();
