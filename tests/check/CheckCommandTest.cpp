@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "OciStandin.h"
-#include "db/FileIO.h"
-#include "db/TextUtil.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "sample/SampleDatabase.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/RunReport.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"

@@ -5,17 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
 #include <sstream>
 #include <thread>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "programmability/SupportObjects.h"
 #include "shell/ResumePolicy.h"
 #include "shell/RunProgress.h"
