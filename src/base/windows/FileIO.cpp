@@ -91,7 +91,7 @@ int DirectoryError(const std::wstring& path) {
 }  // namespace
 
 std::string ErrorText(int code) {
-  if (code == kNotRegularFile) return "Not a regular file";
+  if (code == kNotRegularFile) return "not a regular file";
   return std::strerror(code);
 }
 

@@ -44,16 +44,6 @@ size_t LastPathSeparator(std::string_view path) {
   return path.find_last_of("/\\");
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t at = LastPathSeparator(path);
-  return at == std::string::npos ? "./" : path.substr(0, at + 1);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t at = LastPathSeparator(path);
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 std::tm LocalTime(std::time_t t) {
   std::tm out{};
   ::localtime_s(&out, &t);
