@@ -3,10 +3,10 @@
 #include <exception>
 #include <memory>
 
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "catalogue/CatalogueQueries.h"
 #include "db/Errors.h"
-#include "db/FileIO.h"
-#include "db/TextUtil.h"
 #include "shell/Context.h"
 
 namespace kestrel {

@@ -4,7 +4,7 @@
 
 #include "accounts/AccountRules.h"
 #include "accounts/AccountStatements.h"
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/Context.h"
 
 namespace kestrel {

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
+#include "base/Machine.h"
 #include "shell/ReportText.h"
 
 namespace kestrel {
@@ -98,7 +99,7 @@ dl.run dt { font-weight: 600; } dl.run dd { margin: 0; }
 }  // namespace
 
 CheckFiles CheckPathsFor(const std::string& errorLogPath) {
-  const size_t slash = errorLogPath.find_last_of('/');
+  const size_t slash = LastPathSeparator(errorLogPath);
   const std::string dir = slash == std::string::npos ? "" : errorLogPath.substr(0, slash + 1);
   const std::string name = errorLogPath.substr(dir.size());
   if (!name.starts_with(kLogPrefix) || !name.ends_with(kLogSuffix))

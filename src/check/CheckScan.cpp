@@ -8,10 +8,10 @@
 #include <set>
 #include <string_view>
 
+#include "base/TextUtil.h"
 #include "check/BinaryCi.h"
 #include "check/KeySorter.h"
 #include "check/OracleColumns.h"
-#include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyValues.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/Context.h"
 
 namespace kestrel {

@@ -6,6 +6,8 @@
 #include <queue>
 #include <stdexcept>
 
+#include "base/FileIO.h"
+
 namespace kestrel {
 
 namespace {
@@ -57,7 +59,7 @@ void KeySorter::Add(std::string key, uint8_t tag, std::string label) {
 void KeySorter::Spill() {
   if (held_.empty()) return;
   std::sort(held_.begin(), held_.end(), Less);
-  std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
+  std::unique_ptr<std::FILE, FileCloser> f(CreateTemporaryFile());
   if (!f)
     throw std::runtime_error(std::string("Cannot create the check's temporary file. ") +
                              std::strerror(errno));

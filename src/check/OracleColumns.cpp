@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "tables/TableScript.h"
 
 namespace kestrel {

@@ -1,14 +1,12 @@
 #include "check/OracleValues.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <map>
 
+#include "base/TextEncoding.h"
+#include "base/TextUtil.h"
 #include "db/DecimalDigits.h"
-#include "db/TextUtil.h"
 
 namespace kestrel {
 
@@ -71,29 +69,7 @@ std::string InCharset(const std::string& text, const DatabaseCharset& charset, i
   lost = 0;
   const std::string target = charset.IconvName();
   if (charset.Unicode() || target.empty()) return text;
-  iconv_t cd = iconv_open(target.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out;
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  std::string buffer(text.size() + 8, '\0');
-  while (inLeft > 0) {
-    char* o = buffer.data();
-    size_t outLeft = buffer.size();
-    const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-    out.append(buffer.data(), o);
-    if (rc != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    // A character the set cannot hold: replaced, as Oracle does, and skipped here.
-    ++lost;
-    out += '?';
-    size_t skip = 1;
-    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
-    in += skip;
-    inLeft -= skip;
-  }
-  iconv_close(cd);
-  return out;
+  return Utf8ToCharset(text, target, lost);
 }
 
 std::string TextOf(const Variant& v) {

@@ -3,10 +3,10 @@
 #include <exception>
 #include <string>
 
+#include "base/TextUtil.h"
 #include "db/OraSessionStatements.h"
 #include "db/Password.h"
 #include "db/SqlText.h"
-#include "db/TextUtil.h"
 #include "shell/Context.h"
 
 namespace kestrel {

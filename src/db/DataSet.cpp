@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "base/TextUtil.h"
 #include "db/NumberFormat.h"
-#include "db/TextUtil.h"
 
 namespace kestrel {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/TextUtil.h"
 #include "db/SqlText.h"
-#include "db/TextUtil.h"
 
 namespace kestrel {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/TextUtil.h"
 #include "db/OraSession.h"
 #include "db/SqlText.h"
-#include "db/TextUtil.h"
 
 namespace kestrel {
 

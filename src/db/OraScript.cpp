@@ -1,9 +1,9 @@
 #include "db/OraScript.h"
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "db/OraSession.h"
 #include "db/ScriptSplitter.h"
-#include "db/TextUtil.h"
 
 namespace kestrel {
 

@@ -2,8 +2,8 @@
 
 #include <regex>
 
+#include "base/TextUtil.h"
 #include "db/OraSession.h"
-#include "db/TextUtil.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace kestrel {
 

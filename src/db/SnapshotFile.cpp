@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 
 namespace kestrel {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace kestrel {
 

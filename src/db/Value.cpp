@@ -1,8 +1,9 @@
 #include "db/Value.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <stdexcept>
 
 namespace kestrel {

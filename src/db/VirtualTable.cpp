@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/TextUtil.h"
 #include "db/MSConnection.h"
 #include "db/OraQuery.h"
 #include "db/SnapshotFile.h"
-#include "db/TextUtil.h"
 #include "db/ValueOrder.h"
 
 namespace kestrel {

@@ -1,6 +1,6 @@
 #include "programmability/Validation.h"
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/Context.h"
 
 namespace kestrel {

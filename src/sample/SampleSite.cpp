@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "db/SnapshotFile.h"
-#include "db/TextUtil.h"
 #include "sample/SampleDatabase.h"
 #include "sample/SampleSchema.h"
 

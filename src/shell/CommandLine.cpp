@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "db/TextUtil.h"
-#include "shell/Machine.h"
+#include "base/Machine.h"
+#include "base/TextUtil.h"
 
 namespace kestrel {
 
@@ -79,7 +79,7 @@ std::string HelpText() {
 }
 
 std::string DefaultIniPath(const std::string& exePath) {
-  size_t slash = exePath.find_last_of('/');
+  size_t slash = LastPathSeparator(exePath);
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = exePath.find_last_of('.');
   // A leading dot marks a hidden file, not an extension.

@@ -1,6 +1,7 @@
 #include "shell/Config.h"
 
-#include "db/TextUtil.h"
+#include "base/PlatformDefaults.h"
+#include "base/TextUtil.h"
 #include "shell/CopySessionsSetting.h"
 #include "shell/IniFile.h"
 
@@ -8,12 +9,8 @@ namespace kestrel {
 
 Config Config::Defaults() {
   Config c;
-  // TDS 7.4 carries varchar(max) and nvarchar(max); MARS lets a second statement (a query's row
-  // count) run while a result is still being read on the same connection.
-  c.sqlServerConnectionTemplate =
-      "Driver=FreeTDS;Server=$(server);Database=$(database);UID=$(username);PWD=$(password);"
-      "TDS_Version=7.4;ClientCharset=UTF-8;MARS_Connection=Yes";
-  c.oracleClientLibrary = "libclntsh.so";
+  c.sqlServerConnectionTemplate = DefaultSqlServerConnectionTemplate();
+  c.oracleClientLibrary = DefaultOracleClientLibrary();
   c.catalogueServer = KESTREL_CATALOGUE_SERVER;
   c.catalogueDatabase = KESTREL_CATALOGUE_DATABASE;
   c.catalogueUsername = KESTREL_CATALOGUE_USERNAME;

@@ -1,9 +1,9 @@
 #include "shell/Context.h"
 
+#include "base/TextUtil.h"
 #include "db/OracleDictionary.h"
 #include "db/Password.h"
 #include "db/SqlText.h"
-#include "db/TextUtil.h"
 #include "shell/RefusedRow.h"
 
 namespace kestrel {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "shell/RunLog.h"
 
 namespace kestrel {

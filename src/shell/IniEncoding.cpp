@@ -1,8 +1,6 @@
 #include "shell/IniEncoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include "base/TextEncoding.h"
 
 namespace kestrel {
 
@@ -11,29 +9,6 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
-
-// Converts with the C library's iconv; false when the input is not valid in `from`.
-bool Convert(const char* to, const char* from, std::string_view in, std::string& out) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.clear();
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char buf[4096];
-  bool ok = true;
-  while (srcLeft > 0) {
-    char* dst = buf;
-    size_t dstLeft = sizeof buf;
-    const size_t rc = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    out.append(buf, sizeof buf - dstLeft);
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      ok = false;  // EILSEQ: an invalid sequence; EINVAL: one cut short at the end
-      break;
-    }
-  }
-  ::iconv_close(cd);
-  return ok;
-}
 
 }  // namespace
 
@@ -66,7 +41,7 @@ DecodedText DecodeIniText(std::string_view bytes) {
   const bool le = bytes.starts_with(kUtf16LEMark);
   if (le || bytes.starts_with(kUtf16BEMark)) {
     out.encoding = le ? IniEncoding::Utf16LE : IniEncoding::Utf16BE;
-    if (!Convert("UTF-8", le ? "UTF-16LE" : "UTF-16BE", bytes.substr(2), out.text))
+    if (!ConvertText("UTF-8", le ? "UTF-16LE" : "UTF-16BE", bytes.substr(2), out.text))
       throw EncodingError("not valid UTF-16 although it starts with UTF-16's byte-order mark");
     return out;
   }
@@ -88,7 +63,7 @@ std::string EncodeIniText(std::string_view text, IniEncoding encoding) {
     case IniEncoding::Utf16BE: {
       const bool le = encoding == IniEncoding::Utf16LE;
       std::string out;
-      if (!Convert(le ? "UTF-16LE" : "UTF-16BE", "UTF-8", text, out))
+      if (!ConvertText(le ? "UTF-16LE" : "UTF-16BE", "UTF-8", text, out))
         throw EncodingError("a value is not UTF-8 text and cannot be written into a file stored in UTF-16");
       return std::string(le ? kUtf16LEMark : kUtf16BEMark) + out;
     }

@@ -1,19 +1,13 @@
 #include "shell/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "db/FileIO.h"
-#include "db/TextUtil.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 
 namespace kestrel {
 
@@ -69,7 +63,7 @@ std::string Unquote(std::string v) {
 }
 
 std::string Reason(int code) {
-  return std::strerror(code);
+  return ErrorText(code);
 }
 
 }  // namespace
@@ -107,25 +101,11 @@ IniFile::IniFile(std::string fileName, Permissions permissions)
     : fileName_(std::move(fileName)), permissions_(permissions) {}
 
 DecodedText IniFile::Load() const {
-  // Non-blocking, so that a pipe without a writer is refused rather than waited on.
-  const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw IniFileError(Reason(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw IniFileError(Reason(errno));
-  if (S_ISDIR(st.st_mode)) throw IniFileError(Reason(EISDIR));
-  if (!S_ISREG(st.st_mode)) throw IniFileError("not a regular file");
   std::string bytes;
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IniFileError(Reason(errno));
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
+  try {
+    bytes = ReadRegularFile(fileName_);
+  } catch (const FileError& e) {
+    throw IniFileError(Reason(e.code));
   }
   try {
     return DecodeIniText(bytes);
@@ -226,16 +206,13 @@ void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
 
   // Rewrite the file a link points to, not the link.
   std::string target = fileName_;
-  struct stat st {};
-  const bool exists = ::stat(fileName_.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) fail(Reason(errno));
+  const PathFacts facts = LookUpPath(fileName_);
+  const bool exists = facts.exists;
+  if (!exists && facts.error != ENOENT) fail(Reason(facts.error));
   if (exists) {
-    if (char* real = ::realpath(fileName_.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
+    target = ResolvedPath(fileName_);
     // Renaming over a file needs no write access to it; the file's own protection still counts.
-    if (::access(target.c_str(), W_OK) != 0) fail(Reason(errno));
+    if (int error = WriteAccessError(target)) fail(Reason(error));
   }
 
   DecodedText file;
@@ -263,11 +240,9 @@ void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
   unsigned mode = 0600;
   if (permissions_ == Permissions::Keep) {
     if (exists) {
-      mode = st.st_mode & 07777;
+      mode = facts.mode;
     } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
+      mode = DefaultFileMode();
     }
   }
   try {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "db/FileIO.h"
+#include "base/ContentHash.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "db/SqlText.h"
-#include "db/TextUtil.h"
-#include "shell/ContentHash.h"
 
 namespace kestrel {
 

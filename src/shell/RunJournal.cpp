@@ -1,46 +1,12 @@
 #include "shell/RunJournal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "base/FileIO.h"
 #include "shell/ErrorLogFile.h"
 
 namespace kestrel {
-
-namespace {
-// Writes all of `data`; false on an error.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Gives what `fd` holds from its start, in pieces; false on a read error.
-bool ReadAll(int fd, const TextSink& sink) {
-  char buf[65536];
-  off_t at = 0;
-  while (true) {
-    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    sink(std::string_view(buf, static_cast<size_t>(n)));
-    at += n;
-  }
-}
-}  // namespace
 
 RunJournal::RunJournal(std::string exeDir, Clock clock)
     : exeDir_(std::move(exeDir)), clock_(std::move(clock)) {}
@@ -58,72 +24,70 @@ void RunJournal::Append(const std::string& line) {
 void RunJournal::AppendLocked(const std::string& line) {
   if (sealed_) return;
   // A retired journal names no file any more: its lines go on in the nameless copy.
-  if (!named_ && !failed_ && !retired_ && !StartFileLocked()) {
-    std::fprintf(stderr, "Cannot write the journal \"%s\": %s\n", path_.c_str(), std::strerror(errno));
-    failed_ = true;
-    path_.clear();
-    if (fd_ < 0) StartNamelessLocked();
+  if (!named_ && !failed_ && !retired_) {
+    if (int error = StartFileLocked()) {
+      std::fprintf(stderr, "Cannot write the journal \"%s\": %s\n", path_.c_str(), std::strerror(error));
+      failed_ = true;
+      path_.clear();
+      if (!file_.IsOpen()) StartNamelessLocked();
+    }
   }
   const std::string text = line + "\r\n";
-  // write(2) hands each line to the kernel at once: a killed process loses none of them.
-  if (fd_ >= 0 && WriteAll(fd_, text)) return;
-  if (fd_ >= 0 && named_) {
-    std::fprintf(stderr, "Cannot write the journal \"%s\": %s\n", path_.c_str(), std::strerror(errno));
+  // Each line reaches the operating system at once: a killed process loses none of them.
+  int error = file_.IsOpen() ? file_.Append(text) : 0;
+  if (file_.IsOpen() && error == 0) return;
+  if (file_.IsOpen() && named_) {
+    std::fprintf(stderr, "Cannot write the journal \"%s\": %s\n", path_.c_str(), std::strerror(error));
     failed_ = true;
     // What the file holds so far stays readable through the nameless copy made next.
-    if (StartNamelessLocked() && WriteAll(fd_, text)) return;
+    if (StartNamelessLocked() && file_.Append(text) == 0) return;
   }
   memory_ += text;
 }
 
-bool RunJournal::StartFileLocked() {
+int RunJournal::StartFileLocked() {
   path_ = ErrorLogPath(exeDir_, clock_(), ".partial.log");
   // Readable by its owner only, like the error-log file: failed statements may carry passwords.
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // A journal started again after a Remove holds every line so far.
-  bool ok = true;
-  if (fd_ >= 0) ok = ReadAll(fd_, [&](std::string_view piece) { ok = ok && WriteAll(fd, piece); });
-  if (ok) ok = WriteAll(fd, memory_);
-  if (!ok) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(path_.c_str());
-    errno = err;
-    return false;
+  JournalFile file;
+  if (int error = file.Create(path_)) return error;
+  if (int error = TakeLinesSoFarLocked(file)) {
+    file.Close();
+    RemoveFile(path_);
+    return error;
   }
-  CloseLocked();
-  memory_.clear();
-  fd_ = fd;
+  file_ = std::move(file);
   named_ = true;
-  return true;
+  return 0;
 }
 
 bool RunJournal::StartNamelessLocked() {
-  std::error_code ec;
-  std::string tmp = (std::filesystem::temp_directory_path(ec) / "MgrKestrelLog-XXXXXX").string();
-  if (ec) tmp = "/tmp/MgrKestrelLog-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  ::unlink(tmp.c_str());
-  bool ok = true;
-  if (fd_ >= 0) ok = ReadAll(fd_, [&](std::string_view piece) { ok = ok && WriteAll(fd, piece); });
-  if (ok) ok = WriteAll(fd, memory_);
-  if (!ok) {
-    ::close(fd);
-    return false;
-  }
-  CloseLocked();
-  memory_.clear();
-  fd_ = fd;
+  JournalFile file;
+  if (file.CreateNameless() != 0 || TakeLinesSoFarLocked(file) != 0) return false;
+  file_ = std::move(file);
   named_ = false;
   return true;
 }
 
+int RunJournal::TakeLinesSoFarLocked(JournalFile& file) {
+  // A journal started again after a Remove holds every line so far.
+  int error = 0;
+  if (file_.IsOpen()) {
+    const int readError = file_.ReadAll([&](std::string_view piece) {
+      if (error == 0) error = file.Append(piece);
+    });
+    if (error == 0) error = readError;
+  }
+  if (error == 0) error = file.Append(memory_);
+  if (error == 0) memory_.clear();
+  return error;
+}
+
 void RunJournal::ReadText(const TextSink& sink) {
   std::lock_guard lock(mutex_);
-  if (fd_ >= 0 && !ReadAll(fd_, sink))
-    std::fprintf(stderr, "Cannot read the journal back: %s\n", std::strerror(errno));
+  if (file_.IsOpen()) {
+    if (int error = file_.ReadAll(sink))
+      std::fprintf(stderr, "Cannot read the journal back: %s\n", std::strerror(error));
+  }
   sink(memory_);
 }
 
@@ -134,7 +98,7 @@ void RunJournal::Remove() {
 
 void RunJournal::RemoveLocked() {
   // Also a journal file that stopped taking lines half-way: the error-log file holds them all.
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!path_.empty()) RemoveFile(path_);
   named_ = false;
   path_.clear();
   failed_ = false;
@@ -158,8 +122,7 @@ void RunJournal::Seal(const std::vector<std::string>& lines) {
 }
 
 void RunJournal::CloseLocked() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
 }
 
 }  // namespace kestrel

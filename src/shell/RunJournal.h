@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/JournalFile.h"
 #include "shell/RunLog.h"
 
 namespace kestrel {
@@ -43,17 +44,19 @@ class RunJournal : public LineStore {
 
  private:
   void AppendLocked(const std::string& line);
-  // Opens a new journal file holding every line so far; false when it cannot.
-  bool StartFileLocked();
+  // Opens a new journal file holding every line so far; 0 or an errno value.
+  int StartFileLocked();
   bool StartNamelessLocked();
+  // Copies every line so far into `file`; 0 or an errno value.
+  int TakeLinesSoFarLocked(JournalFile& file);
   void CloseLocked();
   void RemoveLocked();
   const std::string exeDir_;
   const Clock clock_;
   std::mutex mutex_;
-  int fd_ = -1;          // where the lines are; read back from offset 0
+  JournalFile file_;     // where the lines are
   std::string path_;     // its name; "" when it has none (removed, or a nameless temporary file)
-  bool named_ = false;   // fd_ is the journal file under path_
+  bool named_ = false;   // file_ is the journal file under path_
   bool failed_ = false;  // the journal file could not be written: no further try
   std::string memory_;   // the lines when no file at all could be written
   bool sealed_ = false;

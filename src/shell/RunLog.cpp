@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "base/Machine.h"
+
 namespace kestrel {
 
 std::tm LocalNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm out{};
-  localtime_r(&t, &out);
-  return out;
+  return LocalTime(std::time(nullptr));
 }
 
 std::string Timestamp(const std::tm& t) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 
 namespace kestrel {
 

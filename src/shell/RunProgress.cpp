@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Machine.h"
+
 namespace kestrel {
 
 namespace {
@@ -53,7 +55,7 @@ RunProgress RunProgress::FromJson(const std::string& text) {
 }
 
 std::string ProgressFilePath(const std::string& settingsPath) {
-  const size_t slash = settingsPath.find_last_of('/');
+  const size_t slash = LastPathSeparator(settingsPath);
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = settingsPath.find_last_of('.');
   // A leading dot marks a hidden file, not an extension.

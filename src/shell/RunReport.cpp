@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
+#include "base/Machine.h"
 #include "shell/ReportText.h"
 
 namespace kestrel {
@@ -31,7 +32,7 @@ std::string Rate(double r) {
 }  // namespace
 
 ReportFiles ReportPathsFor(const std::string& errorLogPath) {
-  const size_t slash = errorLogPath.find_last_of('/');
+  const size_t slash = LastPathSeparator(errorLogPath);
   const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
   const std::string_view name = std::string_view(errorLogPath).substr(nameAt);
   if (name.size() <= kLogPrefix.size() + kLogSuffix.size() || !name.starts_with(kLogPrefix) ||
@@ -139,7 +140,7 @@ ReportFiles WriteRunReport(const RunFacts& log, const RunAccount& account, const
   RunOutcome outcome;
   outcome.exitStatus = exitStatus;
   outcome.stoppedBy = stoppedBy;
-  outcome.errorLogName = errorLogPath.substr(errorLogPath.find_last_of('/') + 1);
+  outcome.errorLogName = FileNameOf(errorLogPath);
   // Owner-only like the error-log file: messages may quote the data that was refused.
   WriteFileAtomically(files.html, RunReportHtml(log, account, outcome), 0600);
   WriteFileAtomically(files.csv, RunReportCsv(account), 0600);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string>
 
+#include "base/StopSignals.h"  // SignalName
+
 namespace kestrel {
 
 // Thrown at a boundary once a stop was requested. Deliberately not a std::exception: no step's
@@ -31,8 +33,5 @@ class StopRequest {
  private:
   std::atomic<int> signal_{0};
 };
-
-// "SIGINT", "SIGTERM", "SIGHUP"; "signal <n>" for any other.
-std::string SignalName(int signal);
 
 }  // namespace kestrel

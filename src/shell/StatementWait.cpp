@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/Context.h"
 
 namespace kestrel {

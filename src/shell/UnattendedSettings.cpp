@@ -1,11 +1,9 @@
 #include "shell/UnattendedSettings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstring>
 
-#include "db/TextUtil.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
 
@@ -42,13 +40,12 @@ void RequireUnattendedSettings(const IniFile& ini) {
 }
 
 std::optional<std::string> UnreadableSettingsFile(const IniFile& ini) {
-  struct stat st {};
-  if (::lstat(ini.FileName().c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+  if (LookUpPath(ini.FileName(), false).error == ENOENT) return std::nullopt;
   try {
     ini.Load();
   } catch (const IniFileError& e) {
     // A link to nowhere is a file that does not exist yet, as far as the window is concerned.
-    if (std::string(e.what()) == std::string(std::strerror(ENOENT))) return std::nullopt;
+    if (std::string(e.what()) == ErrorText(ENOENT)) return std::nullopt;
     return About(ini) + ": " + e.what();
   }
   return std::nullopt;

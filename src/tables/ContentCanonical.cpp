@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/TextUtil.h"
 #include "db/CivilDays.h"
 #include "db/DecimalDigits.h"
-#include "db/TextUtil.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {

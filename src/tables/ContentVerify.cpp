@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/Context.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyTable.h"

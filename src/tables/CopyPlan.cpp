@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <map>
 
+#include "base/TextUtil.h"
 #include "db/MSConnection.h"
-#include "db/TextUtil.h"
 #include "db/VirtualTable.h"
 #include "tables/CopyRules.h"
 

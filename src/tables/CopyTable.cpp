@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/RefusedRow.h"
 #include "tables/CopyRules.h"
 

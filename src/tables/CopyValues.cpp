@@ -1,6 +1,6 @@
 #include "tables/CopyValues.h"
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <thread>
 
+#include "base/TextUtil.h"
 #include "db/OraSessionStatements.h"
-#include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/RefusedRow.h"
 #include "tables/ContentVerify.h"

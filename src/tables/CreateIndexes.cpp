@@ -1,6 +1,6 @@
 #include "tables/CreateIndexes.h"
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/Progress.h"
 

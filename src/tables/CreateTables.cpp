@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/Progress.h"
 #include "tables/TableResume.h"

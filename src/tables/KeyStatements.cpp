@@ -1,6 +1,6 @@
 #include "tables/KeyStatements.h"
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace kestrel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "db/VirtualTable.h"
 
 namespace kestrel {

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "base/TextUtil.h"
 #include "db/MSConnection.h"
 #include "db/OracleDictionary.h"
-#include "db/TextUtil.h"
 #include "shell/Context.h"
 #include "tables/CopyRules.h"
 

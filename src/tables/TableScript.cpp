@@ -1,6 +1,6 @@
 #include "tables/TableScript.h"
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace kestrel {
 

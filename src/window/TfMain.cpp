@@ -16,8 +16,8 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "base/Launch.h"
 #include "db/Errors.h"
-#include "shell/Launch.h"
 #include "window/EdgeGroupBox.h"
 #include "window/ReadOnlyCheckBox.h"
 

@@ -1,7 +1,5 @@
 // Program entry of MgrKestrel.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -14,17 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "base/Machine.h"
+#include "base/StopSignals.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "sample/SampleSite.h"
 #include "shell/CommandLine.h"
 #include "shell/CopySessionsSetting.h"
 #include "shell/DerivationSettings.h"
-#include "shell/Headless.h"
 #include "shell/LogOnWait.h"
-#include "shell/Machine.h"
-#include "shell/SignalWatch.h"
 #include "shell/SilentUi.h"
+#include "window/Headless.h"
 #include "window/TfMain.h"
 #include "wizard/CheckCommand.h"
 
@@ -55,7 +53,7 @@ Drivers MakeDrivers(const kestrel::Config& config) {
 std::unique_ptr<kestrel::SignalWatch> WatchStopSignals() {
   return std::make_unique<kestrel::SignalWatch>([](int signal) {
     std::fflush(nullptr);
-    ::_exit(kestrel::StopExitStatus(signal));
+    std::_Exit(kestrel::StopExitStatus(signal));
   });
 }
 
@@ -71,7 +69,7 @@ void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain,
       std::cout.flush();
       std::fflush(nullptr);
       runtime.Remove();
-      ::_exit(*status);
+      std::_Exit(*status);
     }
   });
 }
@@ -103,7 +101,7 @@ int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::Sign
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!check.Finished()) {
       std::fflush(nullptr);
-      ::_exit(kestrel::StopExitStatus(signal));
+      std::_Exit(kestrel::StopExitStatus(signal));
     }
   });
   const int status = check.Run(std::cout, std::cerr);
@@ -121,8 +119,8 @@ std::string PrepareSample(const kestrel::CommandLine& commandLine) {
   const auto started = std::chrono::steady_clock::now();
   const kestrel::sample::SampleSite site = kestrel::sample::PrepareSampleSite(
       kestrel::sample::ParseSampleRequest(commandLine.sampleValue), KESTREL_SAMPLE_ORACLE_LIBRARY);
-  ::setenv("KESTREL_STANDIN_DATABASE", site.OracleDatabase().c_str(), 1);
-  ::setenv("KESTREL_STANDIN_SERVER", kestrel::sample::kSampleSysPassword, 1);
+  qputenv("KESTREL_STANDIN_DATABASE", QByteArray::fromStdString(site.OracleDatabase()));
+  qputenv("KESTREL_STANDIN_SERVER", kestrel::sample::kSampleSysPassword);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char made[64];
   std::snprintf(made, sizeof made, "made in %.1f s", seconds);
@@ -214,7 +212,7 @@ int main(int argc, char** argv) {
   if (kestrel::LogOnsLeftRunning() > 0) {
     std::cout.flush();
     std::fflush(nullptr);
-    ::_exit(status);
+    std::_Exit(status);
   }
   fMain.ctx().SetDrivers({});
   return status;

@@ -1,12 +1,12 @@
 #include "wizard/CheckCommand.h"
 
+#include "base/TextUtil.h"
 #include "catalogue/SnapshotExport.h"
 #include "check/CheckAccounts.h"
 #include "check/CheckReport.h"
 #include "check/CheckScan.h"
 #include "check/CheckSpace.h"
 #include "connect/ConnectStep.h"
-#include "db/TextUtil.h"
 #include "shell/CommandLine.h"
 #include "shell/ConsoleProgress.h"
 #include "shell/DerivationSettings.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "db/FileIO.h"
-#include "db/TextUtil.h"
+#include "base/ContentHash.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "programmability/OraInterActives.h"
 #include "programmability/OraObjects.h"
 #include "programmability/SupportObjects.h"
-#include "shell/ContentHash.h"
 #include "tables/TableResume.h"
 
 namespace kestrel {

@@ -7,8 +7,8 @@
 #include "accounts/AccountRules.h"
 #include "accounts/AccountStatements.h"
 #include "accounts/CreateStep.h"
+#include "base/TextUtil.h"
 #include "db/Password.h"
-#include "db/TextUtil.h"
 #include "support/TestContext.h"
 
 namespace kestrel {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "db/SnapshotFile.h"
 #include "support/FakeServer.h"
 #include "support/FakeUi.h"

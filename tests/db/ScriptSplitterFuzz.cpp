@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #include <filesystem>
 #include <random>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 
 namespace kestrel {
 namespace {

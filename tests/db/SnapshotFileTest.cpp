@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "db/SnapshotFile.h"
 #include "db/VirtualTable.h"
 #include "support/TestContext.h"

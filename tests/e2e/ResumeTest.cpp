@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "OciStandin.h"
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "db/SnapshotFile.h"
 #include "db/oci/OciDriver.h"
 #include "shell/RunProgress.h"
@@ -51,7 +51,7 @@ struct Launch {
   std::vector<std::string> args = {"/A"};
   long long killAt = 0;  // OciStandin_KillAt
   bool afterWork = false;
-  bool sourceEndsEarly = false;  // tBig's result ends one row short, without an error
+  bool sourceEndsEarly = false;   // tBig's result ends one row short, without an error
   bool refusedParentRow = false;  // tParent, which tChild references, has a row Oracle refuses
   bool extraParentRow = false;    // tParent has a fourth row
 };
@@ -491,11 +491,13 @@ TEST_P(ResumeTest, RefusesWithoutTouchingAnythingAndSaysWhy) {
        "Cannot resume: the Oracle host changed since the run of"},
       {"another source connection string",
        [](ResumeTest& t) {
-         WriteFileAtomically(t.Path("MgrKestrel.ini"),
-                             ReadWholeFile(t.Path("MgrKestrel.ini")) +
-                                 "[SQLServer]\r\nConnectionString=DSN=other;UID=$(username);PWD=$(password)\r\n");
+         WriteFileAtomically(
+             t.Path("MgrKestrel.ini"),
+             ReadWholeFile(t.Path("MgrKestrel.ini")) +
+                 "[SQLServer]\r\nConnectionString=DSN=other;UID=$(username);PWD=$(password)\r\n");
        },
-       "Cannot resume: the SQL Server connection string ([SQLServer] ConnectionString) changed since the run of"},
+       "Cannot resume: the SQL Server connection string ([SQLServer] ConnectionString) changed since the run "
+       "of"},
       {"a progress write cut short (no rename)",
        [](ResumeTest& t) {
          const std::string text = t.Progress();

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "OciStandin.h"
-#include "db/FileIO.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "db/Password.h"
-#include "db/TextUtil.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "programmability/OraInterActives.h"

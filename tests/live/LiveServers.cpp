@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 

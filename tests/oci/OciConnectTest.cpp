@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OciTestSupport.h"
+#include "base/PlatformDefaults.h"
 #include "db/oci/OciConnection.h"
 #include "db/oci/OciDeclarations.h"
 #include "db/oci/OciLibrary.h"
@@ -29,9 +30,9 @@ TEST(OciLoading, MissingLibraryNamesEveryPathTriedAndSaysHowToInstallTheClient) 
     EXPECT_THAT(e.what(), HasSubstr("ClientLibrary"));
   }
   // A library named otherwise is tried alone.
-  EXPECT_EQ(oci::ClientLibraryCandidates("/opt/oracle/libclntsh.so.19.1"),
+  EXPECT_EQ(OracleClientLibraryCandidates("/opt/oracle/libclntsh.so.19.1"),
             std::vector<std::string>{"/opt/oracle/libclntsh.so.19.1"});
-  EXPECT_EQ(oci::ClientLibraryCandidates("libclntsh.so").back(), "libclntsh.so.11.1");
+  EXPECT_EQ(OracleClientLibraryCandidates("libclntsh.so").back(), "libclntsh.so.11.1");
 }
 
 TEST(OciLoading, TheVersionedNameOfInstantClientIsFoundWithoutTheUnversionedLink) {

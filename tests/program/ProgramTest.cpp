@@ -21,7 +21,7 @@
 #include <optional>
 #include <thread>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "shell/RunLog.h"
 #include "support/SilentServer.h"
 #include "support/TestContext.h"
@@ -373,14 +373,16 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kUsage = "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
+const std::string kUsage =
+    "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
 const std::string kHelp =
     kUsage +
     "  /A                      run every checked step unattended, then close\n"
     "  /VTD                    write the snapshot files from the SQL Server catalogue first\n"
     "  /CHECK                  check, without writing to Oracle, what the migration would refuse or change\n"
     "  /RESUME                 take up the last unfinished run and do only what is left\n"
-    "  /SAMPLE[=<folder>[,rows=<n>]] make or reuse the sample site (kestrel-sample/ by default) and run on it; its Oracle is the stand-in\n"
+    "  /SAMPLE[=<folder>[,rows=<n>]] make or reuse the sample site (kestrel-sample/ by default) and run on "
+    "it; its Oracle is the stand-in\n"
     "  /INI=<settings file>    the settings file (default: the program's path ending in .ini)\n"
     "  /?                      this text (also -h, --help)\n";
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "db/SnapshotFile.h"
 #include "sample/SampleSchema.h"
 #include "sample/SampleSite.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "db/Password.h"
 #include "shell/Config.h"
 #include "shell/Form.h"
@@ -233,8 +233,8 @@ TEST_F(IniFileTest, StepBoxesReadAsIntegersAndOnlyNonIntegersAreUnclear) {
     const char* value;
     bool unclear;
     bool checked;
-  } cases[] = {{"0", false, false},  {"1", false, true},     {"0x0", false, false}, {"00", false, false},
-               {"0x1", false, true}, {"2", false, true},     {"-1", false, true},   {"no", true, false},
+  } cases[] = {{"0", false, false},    {"1", false, true},   {"0x0", false, false}, {"00", false, false},
+               {"0x1", false, true},   {"2", false, true},   {"-1", false, true},   {"no", true, false},
                {"false", true, false}, {"yes", true, false}, {"1.0", true, false},  {"0x", true, false}};
   for (const auto& c : cases) {
     Write(std::string("[Connect]\nConnectORA=") + c.value + "\n");

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "shell/ErrorLogFile.h"
 #include "shell/RunJournal.h"
 #include "shell/RunLog.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/RunReport.h"
 #include "support/TestContext.h"
 
@@ -269,7 +269,8 @@ TEST(RunReportTest, EveryStepWithItsErrorsAddingUpToTheVerdict) {
 // column took, which a complete table can have as well.
 TEST(RunReportTest, SummaryNamesSourceColumnsWithoutAnOracleColumn) {
   const std::string summary = RunSummaryText(RunFacts{}, SampleAccount(), "", "");
-  EXPECT_THAT(summary, HasSubstr(std::string("Source columns without Oracle column: ") + kHostile + ": ac<Gone>\n"));
+  EXPECT_THAT(summary,
+              HasSubstr(std::string("Source columns without Oracle column: ") + kHostile + ": ac<Gone>\n"));
   EXPECT_THAT(summary, HasSubstr("Mismatch: tMismatch: 3 rows read, 0 refused, 2 in Oracle\n"));
   EXPECT_THAT(summary, ::testing::EndsWith("Errors: 0\n"));
 }

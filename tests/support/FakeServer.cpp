@@ -7,7 +7,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace kestrel {
 
@@ -465,8 +465,9 @@ struct FakeServer::Impl {
       if (!UserExists(name)) throw DatabaseError("ORA-01918: user '" + name + "' does not exist", 1918);
       Exec("delete from all_users where USERNAME = '" + name + "'");
     }
-    static const std::regex dropInBlock("EXECUTE\\s+IMMEDIATE\\s+'DROP\\s+TABLE\\s+([A-Za-z0-9_$#]+)(\\s+CASCADE\\s+CONSTRAINTS)?'",
-                                        std::regex::icase);
+    static const std::regex dropInBlock(
+        "EXECUTE\\s+IMMEDIATE\\s+'DROP\\s+TABLE\\s+([A-Za-z0-9_$#]+)(\\s+CASCADE\\s+CONSTRAINTS)?'",
+        std::regex::icase);
     std::smatch m;
     if (std::regex_search(sql, m, dropInBlock)) Exec("drop table if exists " + m[1].str());
   }

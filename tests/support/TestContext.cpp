@@ -5,7 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "db/SnapshotFile.h"
 #include "shell/RunLog.h"
 

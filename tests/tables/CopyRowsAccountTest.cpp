@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/RunReport.h"
 #include "support/TestContext.h"
 #include "tables/CopyRows.h"
@@ -132,7 +132,8 @@ TEST_F(CopyRowsAccountTest, RowsOracleDropsSilentlyMakeAMismatchEntry) {
   EXPECT_EQ(Account(0).content, TableAccount::Content::Differs);
   EXPECT_EQ(Account(0).Result(), TableAccount::Outcome::Mismatch);
   EXPECT_EQ(CsvWithoutTimes(RunReportCsv(t.ctx.account)).at(1).at(1), "mismatch");
-  EXPECT_NE(RunSummaryText(RunFacts{}, t.ctx.account, "", "").find("Mismatch: tA: 3 rows read, 0 refused, 2 in Oracle"),
+  EXPECT_NE(RunSummaryText(RunFacts{}, t.ctx.account, "", "")
+                .find("Mismatch: tA: 3 rows read, 0 refused, 2 in Oracle"),
             std::string::npos);
 }
 

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/ConsoleProgress.h"
 #include "support/TestContext.h"
 #include "tables/CopyRows.h"

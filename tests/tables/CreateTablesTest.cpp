@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "support/TestContext.h"
 #include "tables/CreateTables.h"
 #include "tables/MigratePreamble.h"

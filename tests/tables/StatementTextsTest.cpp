@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "tables/CopyRules.h"
 #include "tables/CreateIndexes.h"
 #include "tables/ForeignKeyStatements.h"
@@ -18,7 +18,8 @@ const std::string kDropBlockT =
     "DECLARE irc INTEGER; BEGIN BEGIN irc := 0; SELECT 1 INTO irc FROM dual WHERE EXISTS(SELECT 0 FROM "
     "all_tables "
     "WHERE TABLE_NAME = UPPER('T') AND owner = sys_context('USERENV','CURRENT_SCHEMA')); EXCEPTION WHEN "
-    "no_data_found THEN NULL; END; IF irc = 1 THEN EXECUTE IMMEDIATE 'DROP TABLE T CASCADE CONSTRAINTS'; END IF; END;";
+    "no_data_found THEN NULL; END; IF irc = 1 THEN EXECUTE IMMEDIATE 'DROP TABLE T CASCADE CONSTRAINTS'; END "
+    "IF; END;";
 
 TEST(TableScriptText, TwoColumnTable) {
   const std::vector<std::string> clauses{ColumnClause(" acName\t", "varchar2", "30", "", " ' ' "),

@@ -17,7 +17,7 @@
 #include <memory>
 #include <mutex>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "programmability/OraObjects.h"
 #include "programmability/SupportObjects.h"
 #include "support/FakeServer.h"

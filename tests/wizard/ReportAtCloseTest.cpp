@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 #include "shell/RunReport.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"

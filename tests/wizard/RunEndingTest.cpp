@@ -5,16 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <sstream>
 #include <thread>
 
-#include "db/FileIO.h"
+#include "base/FileIO.h"
 #include "programmability/SupportObjects.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"

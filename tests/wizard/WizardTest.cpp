@@ -3,8 +3,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "db/FileIO.h"
-#include "db/TextUtil.h"
+#include "base/FileIO.h"
+#include "base/TextUtil.h"
 #include "shell/IniFile.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"
@@ -96,9 +96,9 @@ TEST_F(WizardTest, UnattendedRunWithAValueItCannotReadDoesNothingAndLeavesTheFil
   ::testing::internal::CaptureStderr();
   w.FormPaint();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(
-      err, "Error: Settings file " + Ini() +
-               ", section [Connect]: ConnectSQL=yes is not an integer (1 runs the step, 0 leaves it out)\n");
+  EXPECT_EQ(err,
+            "Error: Settings file " + Ini() +
+                ", section [Connect]: ConnectSQL=yes is not an integer (1 runs the step, 0 leaves it out)\n");
   EXPECT_TRUE(t.ui.closed);
   EXPECT_TRUE(t.sqlServer.Statements().empty());  // no connection was tried
   ASSERT_TRUE(w.FormClose());
@@ -131,9 +131,10 @@ TEST_F(WizardTest, UnattendedRunWithEveryStepUncheckedClosesAndSavesEverything) 
   EXPECT_EQ(shown, (std::vector<Page>{Page::tsCreate, Page::tsMigrate, Page::tsFinish}));
   EXPECT_TRUE(t.ui.closed);
   // The start banner and the derivation in effect only.
-  EXPECT_EQ(t.ctx.FLog.Lines(), (std::vector<std::string>{kSeparatorLine,
-                                                          "Kestrel Process Start at: " + std::string(kTestTimestamp),
-                                                          kSeparatorLine, "Password derivation: the built-in values"}));
+  EXPECT_EQ(
+      t.ctx.FLog.Lines(),
+      (std::vector<std::string>{kSeparatorLine, "Kestrel Process Start at: " + std::string(kTestTimestamp),
+                                kSeparatorLine, "Password derivation: the built-in values"}));
 
   ASSERT_TRUE(w.FormClose());
   const auto logs = ErrorLogFiles();
@@ -252,7 +253,8 @@ TEST_F(WizardTest, ARunStoppedByASignalNamesTheCommandThatFinishesItAtClose) {
   EXPECT_ANY_THROW(w.bProcessClick());
   t.ctx.stop.Request(SIGINT);
   ASSERT_TRUE(w.FormClose());
-  EXPECT_NE(w.ClosingText().find("\nStopped by SIGINT. To finish this run: MgrKestrel /A /RESUME /INI=" + Ini() + "\n"),
+  EXPECT_NE(w.ClosingText().find(
+                "\nStopped by SIGINT. To finish this run: MgrKestrel /A /RESUME /INI=" + Ini() + "\n"),
             std::string::npos)
       << w.ClosingText();
 }

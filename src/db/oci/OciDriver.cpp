@@ -1,5 +1,6 @@
 #include "db/oci/OciDriver.h"
 
+#include "base/PlatformDefaults.h"
 #include "db/oci/OciConnection.h"
 #include "db/oci/OciLibrary.h"
 
@@ -10,7 +11,7 @@ namespace {
 class OciDriver : public Driver {
  public:
   explicit OciDriver(std::string libraryPath)
-      : libraryPath_(libraryPath.empty() ? oci::DefaultClientLibrary() : std::move(libraryPath)) {}
+      : libraryPath_(libraryPath.empty() ? DefaultOracleClientLibrary() : std::move(libraryPath)) {}
 
   std::unique_ptr<Connection> Connect(const ConnectParams& params) override {
     if (!library_) library_ = oci::OciLibrary::Load(libraryPath_);

@@ -10,19 +10,11 @@
 
 namespace kestrel::oci {
 
-// The default library name of the platform: "libclntsh.so" on Linux, "oci.dll" on Windows.
-const char* DefaultClientLibrary();
-
-// The names Load tries for `path`, in order: `path` itself and, when its file name is
-// "libclntsh.so", the same with the versioned suffixes of Instant Client 23 down to 11.2
-// (".23.1" ... ".11.1").
-std::vector<std::string> ClientLibraryCandidates(const std::string& path);
-
 // A loaded client library with every entry point the driver uses. Once loaded, the module stays
 // loaded until the process ends (it is never unloaded, also not when an entry point is missing).
 class OciLibrary {
  public:
-  // Loads the first of ClientLibraryCandidates(path) that the platform's loader opens (a name it
+  // Loads the first of OracleClientLibraryCandidates(path) that the platform's loader opens (a name it
   // searches, or a full path) and resolves every entry point. Throws std::runtime_error naming
   // every path tried with the loader's reason and saying how to install Oracle Instant Client
   // when none loads, or naming the entry point the loaded library lacks.

@@ -1,6 +1,6 @@
 #include "db/odbc/OdbcConnectionString.h"
 
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace kestrel::odbc {
 

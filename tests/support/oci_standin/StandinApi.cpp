@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "StandinObjects.h"
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace standin {
 

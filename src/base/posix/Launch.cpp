@@ -1,4 +1,4 @@
-#include "shell/Launch.h"
+#include "base/Launch.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

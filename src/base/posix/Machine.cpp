@@ -1,4 +1,4 @@
-#include "shell/Machine.h"
+#include "base/Machine.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -20,17 +20,21 @@ std::string ExecutablePath() {
   return ec ? std::string() : p.string();
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "./";
-  return path.substr(0, slash + 1);
-}
-
 std::string AbsolutePath(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
   std::error_code ec;
   auto p = std::filesystem::absolute(path, ec);
   return ec ? path : p.string();
+}
+
+size_t LastPathSeparator(std::string_view path) {
+  return path.find_last_of('/');
+}
+
+std::tm LocalTime(std::time_t t) {
+  std::tm out{};
+  ::localtime_r(&t, &out);
+  return out;
 }
 
 }  // namespace kestrel

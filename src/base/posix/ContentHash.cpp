@@ -1,4 +1,4 @@
-#include "shell/ContentHash.h"
+#include "base/ContentHash.h"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "db/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cstdint>
 #include <cstring>
