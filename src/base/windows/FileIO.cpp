@@ -237,17 +237,21 @@ int RemoveFile(const std::string& path) {
   constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);  // FileDispositionInfoEx
   if (::SetFileInformationByHandle(h.get(), kDispositionInfoEx, &posix, sizeof posix)) return 0;
   // Elsewhere an open file keeps its name until it is closed, and the name cannot be taken again:
-  // it moves aside to a name no one uses first, then goes when the last handle closes.
+  // it moves aside first, to the temporary folder or else beside itself (a rename stays on its
+  // volume), and goes when the last handle closes.
   const size_t slash = wide.find_last_of(L"/\\");
-  const std::wstring aside = wide.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"~kestrel" +
-                             win::UniqueSuffix() + L".deleted";
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + aside.size() * sizeof(wchar_t));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(aside.size() * sizeof(wchar_t));
-  std::memcpy(rename->FileName, aside.c_str(), aside.size() * sizeof(wchar_t));
-  ::SetFileInformationByHandle(h.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+  const std::wstring besides = wide.substr(0, slash == std::wstring::npos ? 0 : slash + 1);
+  for (const std::wstring& folder : {win::TemporaryFolder(), besides}) {
+    const std::wstring aside = folder + L"~kestrel" + win::UniqueSuffix() + L".deleted";
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + aside.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(aside.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, aside.c_str(), aside.size() * sizeof(wchar_t));
+    if (::SetFileInformationByHandle(h.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+      break;
+  }
   FILE_DISPOSITION_INFO dispose{TRUE};
   if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &dispose, sizeof dispose))
     return win::LastErrno();
