@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 // bcrypt.h after windows.h, whose types it uses.
 #include <bcrypt.h>
 

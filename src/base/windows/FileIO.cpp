@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 
 namespace kestrel {
 

@@ -1,6 +1,6 @@
 #include "base/JournalFile.h"
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 // aclapi.h after windows.h, whose types it uses.
 #include <aclapi.h>
 

@@ -1,6 +1,6 @@
 #include "base/Machine.h"
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 
 namespace kestrel {
 

@@ -1,6 +1,6 @@
 #include "base/SharedLibrary.h"
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 
 namespace kestrel {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 
 namespace kestrel {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/windows/Windows.h"
+#include "base/windows/WinApi.h"
 
 namespace kestrel {
 
