@@ -4,7 +4,9 @@
 # only: GCC 12 gives false -Wrestrict warnings on std::string code once the sanitizers instrument it.
 # Between the two, a narrow ThreadSanitizer pass builds only the tests of the copy over several
 # sessions (test_copy_threads) and runs them (a few minutes, most of it the build).
-# KESTREL_NO_SANITIZE=1 skips both sanitizer passes (quicker local runs).
+# Then the core cross-built for Windows and its tests under Wine (scripts/windows-check.sh).
+# KESTREL_NO_SANITIZE=1 skips both sanitizer passes, KESTREL_NO_WINDOWS=1 the Windows pass (quicker
+# local runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -34,6 +36,10 @@ if [ "${KESTREL_NO_SANITIZE:-0}" != 1 ]; then
     -DCMAKE_SHARED_LINKER_FLAGS=$tsan >/dev/null
   cmake --build build/tsan -j "$jobs" --target test_copy_threads
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/oci/test_copy_threads
+fi
+if [ "${KESTREL_NO_WINDOWS:-0}" != 1 ]; then
+  echo "== The core for Windows, its tests under Wine"
+  scripts/windows-check.sh
 fi
 echo "== Tests"
 run_suite build/release -DKESTREL_SANITIZE=OFF -DKESTREL_WERROR=ON

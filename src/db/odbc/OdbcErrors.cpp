@@ -1,8 +1,8 @@
 #include "db/odbc/OdbcErrors.h"
 
-#include <sqlext.h>
-
 #include <vector>
+
+#include "db/odbc/OdbcApi.h"
 
 namespace kestrel::odbc {
 

@@ -1,11 +1,10 @@
 #pragma once
 // Turns ODBC diagnostic records into DatabaseError.
 
-#include <sql.h>
-
 #include <string>
 
 #include "db/Errors.h"
+#include "db/odbc/OdbcApi.h"
 
 namespace kestrel::odbc {
 

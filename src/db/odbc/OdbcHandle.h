@@ -2,10 +2,9 @@
 // Owner of one ODBC handle (environment, connection or statement). Not copyable; freeing a
 // connection handle disconnects it first.
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <utility>
+
+#include "db/odbc/OdbcApi.h"
 
 namespace kestrel::odbc {
 

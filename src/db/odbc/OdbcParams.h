@@ -1,14 +1,12 @@
 #pragma once
 // Parameter values laid out column by column for SQLBindParameter, for one row or an array of rows.
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "db/Driver.h"
+#include "db/odbc/OdbcApi.h"
 
 namespace kestrel::odbc {
 

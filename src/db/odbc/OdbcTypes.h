@@ -9,12 +9,10 @@
 // A real (SQL_REAL) arrives as an exact decimal holding its shortest round-trip text ("0.1", not
 // the double 0.100000001490116...), so it reaches a NUMBER column as written.
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <string>
 
 #include "db/Driver.h"
+#include "db/odbc/OdbcApi.h"
 
 namespace kestrel::odbc {
 
