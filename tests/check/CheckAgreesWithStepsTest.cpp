@@ -54,6 +54,7 @@ std::vector<sample::AddedTable> EdgeTables() {
   };
   const std::string zhuk = "\xD0\x96\xD1\x83\xD0\xBA", zhukSmall = "\xD0\xB6\xD1\x83\xD0\xBA";
   return {
+      // A row of each finding of a value; acExtra has no Oracle column, acUnset no source column.
       {{"tA",
         {Column("anId", "int", "number", "9", "0"), Column("acCode", "varchar(10)", "varchar2", "10"),
          Column("acName", "varchar(20)", "varchar2", "5"),
@@ -65,7 +66,8 @@ std::vector<sample::AddedTable> EdgeTables() {
          {"ixA", "acCode", false, true},
          {"ixAName", "acName,anQty", false, false}},
         {}},
-       {a(1, "a1", "ok", "1.5", day, day, 5, "x"), a(2, "a2", "toolong", "1", day, day, 5, "x"),  // too long
+       {a(1, "a1", "ok", "1.5", day, day, 5, "x"),                  // as it is
+        a(2, "a2", "toolong", "1", day, day, 5, "x"),               // too long
         a(3, "a3", "ok", "1234.5", day, day, 5, "x"),               // too many digits
         a(4, "a4", "ok", "1.555", day, day, 5, "x"),                // rounded
         a(5, "a5", "ok", "1", "1582-10-10 00:00:00", day, 5, "x"),  // invalid date
