@@ -41,10 +41,8 @@ uint64_t StartOf(const std::string& name) {
 // full size (memos of 1 to 3 MB); smaller samples shrink them in proportion.
 constexpr int64_t kBigMoveItems = 114000;
 
-struct Blob {
-  std::string bytes;
-};
-using Value = std::variant<std::monostate, int64_t, std::string, Blob>;
+using Blob = SampleBytes;
+using Value = SampleValue;
 
 // Words in the scripts a TESSARON site's texts come in.
 constexpr const char* kWords[] = {
@@ -112,6 +110,66 @@ std::pair<int, int> Sizes(const std::string& type) {
   const size_t comma = type.find(',', open);
   return {first, comma == std::string::npos ? 0 : std::stoi(type.substr(comma + 1))};
 }
+
+void Check(sqlite3* db, int rc) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+}
+void Exec(sqlite3* db, const std::string& sql) {
+  Check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+}
+
+// Creates a table in the database, with the columns the source has as it declares them, and
+// inserts rows into it.
+class TableWriter {
+ public:
+  TableWriter(sqlite3* db, const SampleTable& t) : db_(db), name_(t.name) {
+    std::string columns, marks, ddl;
+    for (const SampleColumn& c : t.columns) {
+      if (c.sourceType.empty()) continue;
+      columns += (columns.empty() ? "" : ",") + c.name;
+      marks += marks.empty() ? "?" : ",?";
+      ddl += (ddl.empty() ? "" : ", ") + c.name + " " + c.sourceType;
+      ++width_;
+    }
+    Exec(db, "CREATE TABLE " + t.name + " (" + ddl + ")");
+    sqlite3_stmt* raw = nullptr;
+    Check(db, sqlite3_prepare_v2(
+                  db, ("INSERT INTO " + t.name + " (" + columns + ") VALUES (" + marks + ")").c_str(), -1,
+                  &raw, nullptr));
+    insert_.reset(raw);
+  }
+
+  // `values`: one for each column the source has, in order.
+  void Insert(const std::vector<Value>& values) {
+    if (values.size() != width_)
+      throw std::runtime_error(
+          fmt::format("a row of {} values for the {} columns of {}", values.size(), width_, name_));
+    for (size_t i = 0; i < values.size(); ++i) Bind(static_cast<int>(i) + 1, values[i]);
+    Check(db_, sqlite3_step(insert_.get()));
+    sqlite3_reset(insert_.get());
+  }
+
+ private:
+  void Bind(int i, const Value& v) {
+    sqlite3_stmt* q = insert_.get();
+    if (const auto* n = std::get_if<int64_t>(&v)) {
+      sqlite3_bind_int64(q, i, *n);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      sqlite3_bind_double(q, i, *d);
+    } else if (const auto* s = std::get_if<std::string>(&v)) {
+      sqlite3_bind_text(q, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else if (const auto* b = std::get_if<Blob>(&v)) {
+      sqlite3_bind_blob(q, i, b->bytes.data(), static_cast<int>(b->bytes.size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(q, i);
+    }
+  }
+
+  sqlite3* db_;
+  std::string name_;
+  size_t width_ = 0;
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert_{nullptr, sqlite3_finalize};
+};
 
 class Writer {
  public:
@@ -229,61 +287,31 @@ class Writer {
 
   void Write(sqlite3* db) {
     Exec(db, "BEGIN");
+    std::vector<Value> row;
     for (const SampleTable& t : tables_) {
-      std::string columns, marks, ddl;
-      for (const SampleColumn& c : t.columns) {
-        columns += (columns.empty() ? "" : ",") + c.name;
-        marks += marks.empty() ? "?" : ",?";
-        ddl += (ddl.empty() ? "" : ", ") + c.name + " " + c.sourceType;
-      }
-      Exec(db, "CREATE TABLE " + t.name + " (" + ddl + ")");
-      sqlite3_stmt* raw = nullptr;
-      Check(db, sqlite3_prepare_v2(
-                    db, ("INSERT INTO " + t.name + " (" + columns + ") VALUES (" + marks + ")").c_str(), -1,
-                    &raw, nullptr));
-      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(raw, sqlite3_finalize);
+      TableWriter table(db, t);
       Rng rng{StartOf(t.name)};
       const int64_t generated = t.name == "tRX_User" || t.name == "tRX_SQLiStep" ? 0 : t.rows;
       for (int64_t i = 0; i < generated; ++i) {
-        for (size_t c = 0; c < t.columns.size(); ++c)
-          Bind(raw, static_cast<int>(c) + 1, Generated(t, t.columns[c], i, rng));
-        Step(db, raw);
+        row.clear();
+        for (const SampleColumn& c : t.columns)
+          if (!c.sourceType.empty()) row.push_back(Generated(t, c, i, rng));
+        table.Insert(row);
       }
       for (const auto& planted : Planted(t.name)) {
-        for (size_t c = 0; c < t.columns.size(); ++c) {
-          auto found = planted.find(t.columns[c].name);
-          Bind(raw, static_cast<int>(c) + 1, found != planted.end() ? found->second : Value());
+        row.clear();
+        for (const SampleColumn& c : t.columns) {
+          if (c.sourceType.empty()) continue;
+          auto found = planted.find(c.name);
+          row.push_back(found != planted.end() ? found->second : Value());
         }
-        Step(db, raw);
+        table.Insert(row);
       }
     }
     Exec(db, "COMMIT");
   }
 
  private:
-  static void Check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-      throw std::runtime_error(sqlite3_errmsg(db));
-  }
-  static void Exec(sqlite3* db, const std::string& sql) {
-    Check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
-  }
-  static void Step(sqlite3* db, sqlite3_stmt* q) {
-    Check(db, sqlite3_step(q));
-    sqlite3_reset(q);
-  }
-  static void Bind(sqlite3_stmt* q, int i, const Value& v) {
-    if (const auto* n = std::get_if<int64_t>(&v)) {
-      sqlite3_bind_int64(q, i, *n);
-    } else if (const auto* s = std::get_if<std::string>(&v)) {
-      sqlite3_bind_text(q, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-    } else if (const auto* b = std::get_if<Blob>(&v)) {
-      sqlite3_bind_blob(q, i, b->bytes.data(), static_cast<int>(b->bytes.size()), SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(q, i);
-    }
-  }
-
   std::vector<SampleTable> tables_;
   std::map<std::string, int64_t> rows_;
 };
@@ -309,6 +337,24 @@ void WriteSampleDatabase(const std::string& path, int64_t rows) {
   }
   sqlite3_close(db);
   std::filesystem::rename(partial, path);
+}
+
+void AddToSampleDatabase(const std::string& path, const std::vector<AddedTable>& tables) {
+  sqlite3* db = nullptr;
+  try {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      throw std::runtime_error(db ? sqlite3_errmsg(db) : "out of memory");
+    Exec(db, "BEGIN");
+    for (const AddedTable& added : tables) {
+      TableWriter table(db, added.table);
+      for (const std::vector<Value>& row : added.rows) table.Insert(row);
+    }
+    Exec(db, "COMMIT");
+  } catch (const std::exception& e) {
+    sqlite3_close(db);  // a transaction left open is rolled back
+    throw std::runtime_error("Cannot add to the sample database \"" + path + "\": " + e.what());
+  }
+  sqlite3_close(db);
 }
 
 }  // namespace kestrel::sample

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
+#include <vector>
+
+#include "sample/SampleSchema.h"
 
 namespace kestrel::sample {
 
@@ -19,5 +23,24 @@ inline constexpr const char* kPlantedProblems[] = {
 // Writes the database with about `rows` rows to `path` (replacing it whole); throws
 // std::runtime_error naming the file and SQLite's reason.
 void WriteSampleDatabase(const std::string& path, int64_t rows);
+
+// A value as the sample database stores it: NULL, a whole number, a floating-point number, a text
+// (dates as "yyyy-mm-dd hh:mm:ss[.fraction]", decimals as their digits) or bytes.
+struct SampleBytes {
+  std::string bytes;
+};
+using SampleValue = std::variant<std::monostate, int64_t, double, std::string, SampleBytes>;
+
+// A table beside the sample's own with its rows as they stand: in each row a value for each
+// column the source has, in order.
+struct AddedTable {
+  SampleTable table;
+  std::vector<std::vector<SampleValue>> rows;
+};
+
+// Creates the tables in the sample database at `path` and writes their rows; throws
+// std::runtime_error naming the file and SQLite's reason (a table the database has already, a row
+// of the wrong width).
+void AddToSampleDatabase(const std::string& path, const std::vector<AddedTable>& tables);
 
 }  // namespace kestrel::sample

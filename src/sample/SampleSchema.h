@@ -8,6 +8,8 @@
 
 namespace kestrel::sample {
 
+// A column the source has but the catalogue has not (or the other way round) has no oraType (no
+// sourceType).
 struct SampleColumn {
   std::string name;
   std::string sourceType;  // as SQLite (the sample's SQL Server) declares it

@@ -45,7 +45,9 @@ void WriteTableCatalogue(const std::string& folder, const std::vector<SampleTabl
     names.push_back({t.name});
     int z = 1;
     for (const SampleColumn& c : t.columns)
-      structures.push_back({t.name, z++, c.name, c.oraType, c.oraSize, c.oraDec, "", c.required ? "T" : ""});
+      if (!c.oraType.empty())
+        structures.push_back(
+            {t.name, z++, c.name, c.oraType, c.oraSize, c.oraDec, "", c.required ? "T" : ""});
     z = 1;
     for (const SampleIndex& i : t.indexes)
       indexes.push_back({t.name, z++, i.fields, i.name, i.primary ? "T" : "", i.unique ? "T" : ""});
@@ -210,6 +212,19 @@ SampleSite PrepareSampleSite(const SampleRequest& request, const std::string& or
     throw SampleError(std::string("Cannot make the sample site: ") + e.what());
   }
   return site;
+}
+
+void AddToSampleSite(const SampleSite& site, const std::vector<AddedTable>& tables) {
+  try {
+    // No longer the sample of its size: made anew when next asked for.
+    fs::remove(site.folder + kSampleStampFile);
+    AddToSampleDatabase(site.folder + kSampleSourceFile, tables);
+    std::vector<SampleTable> all = SampleTables(site.rows);
+    for (const AddedTable& added : tables) all.push_back(added.table);
+    WriteTableCatalogue(site.folder, all);
+  } catch (const std::exception& e) {
+    throw SampleError(std::string("Cannot add tables to the sample site: ") + e.what());
+  }
 }
 
 std::string SampleBanner(const SampleSite& site) {

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "sample/SampleDatabase.h"
 
 namespace kestrel::sample {
 
@@ -49,6 +52,11 @@ struct SampleSite {
 // library's path for [Oracle] ClientLibrary. A new site starts with a new Oracle database. Throws
 // SampleError naming the file and the reason.
 SampleSite PrepareSampleSite(const SampleRequest& request, const std::string& oracleLibrary);
+
+// Adds `tables` with their rows to the site's source and its catalogue beside the sample's own, for
+// rows the sample does not plant. The site is no longer the sample of its size: the next
+// PrepareSampleSite makes it anew. Throws SampleError naming the file and the reason.
+void AddToSampleSite(const SampleSite& site, const std::vector<AddedTable>& tables);
 
 // The line the console and the window's title give the sample: that this is the sample site and
 // that its Oracle is the stand-in, not a server.

@@ -93,5 +93,41 @@ TEST(SampleSiteTest, TheDefaultShapeAndThePlantedRows) {
   EXPECT_EQ(structures.columns.size(), 8u);
 }
 
+// Tables beside the sample's own, for rows it does not plant: in the source and the catalogue, with
+// a column on one side only where it says so. A row that does not fit leaves the source as it was;
+// the site is no longer the sample and is made anew when next asked for.
+TEST(SampleSiteTest, AddedTablesJoinTheSourceAndTheCatalogue) {
+  TempDir dir;
+  const SampleSite site = PrepareSampleSite({dir.Path() + "site", 100}, "");
+  const std::string db = site.folder + kSampleSourceFile;
+  const SampleTable edge{"tEdge",
+                         {{"anId", "int", "number", "9", "0", true},
+                          {"acSourceOnly", "varchar(5)", "", "", "", false},
+                          {"acCatalogueOnly", "", "varchar2", "5", "", false}},
+                         {{"pkEdge", "anId", true, true}},
+                         {},
+                         0};
+  const std::string before = ReadWholeFile(db);
+  try {
+    AddToSampleSite(site, {{edge, {{int64_t{1}, "a"}, {int64_t{2}}}}});
+    ADD_FAILURE() << "a row of one value for two columns was taken";
+  } catch (const SampleError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("a row of 1 values for the 2 columns of tEdge"));
+  }
+  EXPECT_TRUE(ReadWholeFile(db) == before);
+
+  AddToSampleSite(site, {{edge, {{int64_t{1}, "a"}, {int64_t{2}, SampleValue{}}}}});
+  EXPECT_EQ(Count(db, "tEdge where acSourceOnly = 'a'"), 1);
+  EXPECT_EQ(Count(db, "tEdge"), 2);
+  EXPECT_EQ(ReadSnapshotFile(site.folder + "MigrateTables.vtd").rows.back(), (Row{"tEdge"}));
+  std::vector<Row> structures;
+  for (const Row& r : ReadSnapshotFile(site.folder + "MigrateTableStructures.vtd").rows)
+    if (r.at(0).AsString() == "tEdge") structures.push_back(Row{r.at(1).AsString(), r.at(2).AsString()});
+  EXPECT_EQ(structures, (std::vector<Row>{{"1", "anId"}, {"2", "acCatalogueOnly"}}));
+
+  EXPECT_TRUE(PrepareSampleSite({dir.Path() + "site", 100}, "").made);
+  EXPECT_EQ(Count(db, "tEdge"), -1);
+}
+
 }  // namespace
 }  // namespace kestrel::sample

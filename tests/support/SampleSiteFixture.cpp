@@ -30,6 +30,15 @@ const sample::SampleSite& FreshSmallSample(const std::string& oracleLibrary) {
   return site;
 }
 
+sample::SampleSite SampleSiteWith(const sample::SampleRequest& request,
+                                  const std::vector<sample::AddedTable>& tables,
+                                  const std::string& oracleLibrary) {
+  fs::remove(fs::path(request.folder) / sample::kSampleStampFile);  // an earlier site there is not reused
+  sample::SampleSite site = sample::PrepareSampleSite(request, oracleLibrary);
+  sample::AddToSampleSite(site, tables);
+  return site;
+}
+
 void ClearRuns(const sample::SampleSite& site) {
   for (const auto& e : fs::directory_iterator(site.folder)) {
     const std::string name = e.path().filename().string();

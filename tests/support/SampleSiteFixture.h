@@ -5,6 +5,7 @@
 // for the source, the stand-in client library through the OCI driver for Oracle.
 
 #include <string>
+#include <vector>
 
 #include "sample/SampleSite.h"
 
@@ -15,6 +16,13 @@ inline constexpr int64_t kSmallSampleRows = 4000;
 // The small site, made at the first call. Each call gives the site a new, empty Oracle database
 // (the stand-in's file removed) and no progress file or records of earlier runs.
 const sample::SampleSite& FreshSmallSample(const std::string& oracleLibrary);
+
+// A site of its own, made anew in `request.folder`, with `tables` beside the sample's own in its
+// source and its catalogue: for rows at an edge the sample does not plant. Throws
+// sample::SampleError.
+sample::SampleSite SampleSiteWith(const sample::SampleRequest& request,
+                                  const std::vector<sample::AddedTable>& tables,
+                                  const std::string& oracleLibrary);
 
 // Gives `site` a new, empty Oracle database (the stand-in's file removed) and removes its progress
 // file and the records of earlier runs (error logs, reports, check reports).
