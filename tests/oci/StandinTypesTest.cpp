@@ -165,6 +165,16 @@ TEST_F(OciTest, StandinDividesAsOraclesNumbers) {
       {"select 8 / -2 * 3 from dual", "-12"},
       {"select 7 / case when 1 = 1 then 2 end from dual", "3.5"},
       {"select 7 /* a half */ / 2 from dual", "3.5"},
+      {"select count(*) from dual where null / 0 is null", "1"},
+      {"select 2 - 7 / 2 from dual", "-1.5"},
+      {"select 'x' || 7 / 2 from dual", "x3.5"},
+      {"select 1e-3 / 2 + 1 from dual", "1.0005"},
+      {"select count(*) / 4 from tDiv", "0.5"},
+      {"select 9007199254740993 / 3 from dual", "3002399751580331"},
+      {"select 7 / 2 / (6 / 3) from dual", "1.75"},
+      {"select abs(-7) / 2 * 2 / 7 from dual", "1"},
+      {"select case when 1 = 1 then 7 end / 2 from dual", "3.5"},
+      {"select \"TDIV\".anA / tDiv.\"ANB\" from tDiv where anB = 2", "3.5"},
       {"select 'a/b' || '/' from dual", "a/b/"},
       {"select anA / anB from tDiv where anB = 2", "3.5"},
       {"select count(*) from tDiv where anA / 4 = 1.75", "1"},
@@ -184,6 +194,11 @@ TEST_F(OciTest, StandinDividesAsOraclesNumbers) {
     EXPECT_TRUE(error ? got.starts_with(c.outcome) : got == c.outcome)
         << c.query << "\n  gave: " << got << "\n  want: " << c.outcome;
   }
+  auto bound =
+      conn->Prepare("select :1 / :2 * 2 from dual")->Query({Variant(int64_t{7}), Variant(int64_t{4})});
+  Row quotient;
+  ASSERT_TRUE(bound->Next(quotient));
+  EXPECT_EQ(quotient.at(0).AsString(), "3.5");
   // Oracle carries 1/3 to 40 digits; the stand-in as far as a double does.
   auto third = conn->Prepare("select 1/3 from dual")->Query();
   Row row;

@@ -1,10 +1,11 @@
 // Division as Oracle's NUMBER does it: SQLite divides two integers as integers (7/2 is 3) and
-// gives NULL for a zero divisor, where Oracle gives 3.5 and ORA-01476. Every divisor of a
-// statement is passed through STANDIN_DIVISOR, which makes it a double, so the quotient is exact
-// where a double carries it and a whole quotient still reads as a whole number.
+// gives NULL for a zero divisor, where Oracle gives 3.5 and ORA-01476. Every division of a
+// statement becomes STANDIN_QUOTIENT(dividend, divisor): a whole quotient of two integers stays an
+// integer, any other is a double, as exact as a double carries it.
 
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include "StandinObjects.h"
 
@@ -12,19 +13,24 @@ namespace standin {
 
 namespace {
 
-void Divisor(sqlite3_context* c, int, sqlite3_value** v) {
-  switch (sqlite3_value_numeric_type(v[0])) {
-    case SQLITE_NULL:
-      return sqlite3_result_null(c);
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: {
-      const double d = sqlite3_value_double(v[0]);
-      if (d == 0) return sqlite3_result_error(c, "ORA-01476: divisor is equal to zero", -1);
-      return sqlite3_result_double(c, d);
-    }
-    default:
-      return sqlite3_result_error(c, "ORA-01722: invalid number", -1);
+bool Numeric(sqlite3_value* v) {
+  const int type = sqlite3_value_numeric_type(v);
+  return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+void Quotient(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL || sqlite3_value_type(v[1]) == SQLITE_NULL)
+    return sqlite3_result_null(c);
+  if (!Numeric(v[0]) || !Numeric(v[1])) return sqlite3_result_error(c, "ORA-01722: invalid number", -1);
+  const double divisor = sqlite3_value_double(v[1]);
+  if (divisor == 0) return sqlite3_result_error(c, "ORA-01476: divisor is equal to zero", -1);
+  if (sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER &&
+      sqlite3_value_numeric_type(v[1]) == SQLITE_INTEGER) {
+    const sqlite3_int64 a = sqlite3_value_int64(v[0]), b = sqlite3_value_int64(v[1]);
+    const bool whole = b == -1 ? a != std::numeric_limits<sqlite3_int64>::min() : a % b == 0;
+    if (whole) return sqlite3_result_int64(c, a / b);
   }
+  sqlite3_result_double(c, sqlite3_value_double(v[0]) / divisor);
 }
 
 bool IsNameChar(char c) {
@@ -149,6 +155,122 @@ size_t OperandEnd(const std::string& s, size_t i) {
   return end;
 }
 
+// ---- Backwards, over the statement rewritten so far: where the dividend starts. ----
+
+size_t SkipBlanksBack(const std::string& s, size_t i) {
+  while (i > 0) {
+    if (std::isspace(static_cast<unsigned char>(s[i - 1]))) {
+      --i;
+    } else if (i >= 2 && s.compare(i - 2, 2, "*/") == 0 && s.rfind("/*", i - 2) != std::string::npos) {
+      i = s.rfind("/*", i - 2);
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// The start of the quoted text that ends just before `i`; a doubled quote stays inside.
+size_t QuoteStartBack(const std::string& s, size_t i) {
+  const char quote = s[i - 1];
+  for (size_t j = i - 1; j > 0; --j) {
+    if (s[j - 1] != quote) continue;
+    if (j >= 2 && s[j - 2] == quote) {
+      --j;
+      continue;
+    }
+    return j - 1;
+  }
+  return 0;
+}
+
+// Steps back over one character, or over the whole quoted text that ends there.
+size_t StepBack(const std::string& s, size_t i) {
+  return s[i - 1] == '\'' || s[i - 1] == '"' ? QuoteStartBack(s, i) : i - 1;
+}
+
+// The start of the bracket that opens the one just before `i`.
+size_t BracketStartBack(const std::string& s, size_t i) {
+  int depth = 0;
+  while (i > 0) {
+    if (s[i - 1] == ')') ++depth;
+    if (s[i - 1] == '(' && --depth == 0) return i - 1;
+    i = StepBack(s, i);
+  }
+  return 0;
+}
+
+// The start of a name with its qualifiers, or of a number, ending just before `i`.
+size_t NameStartBack(const std::string& s, size_t i) {
+  size_t j = i;
+  while (j > 0) {
+    if (IsNameChar(s[j - 1]) || s[j - 1] == '.') {
+      --j;
+    } else if (s[j - 1] == '"' && j < i && s[j] == '.') {
+      j = QuoteStartBack(s, j);
+    } else if ((s[j - 1] == '-' || s[j - 1] == '+') && j >= 3 && (s[j - 2] == 'e' || s[j - 2] == 'E') &&
+               (std::isdigit(static_cast<unsigned char>(s[j - 3])) || s[j - 3] == '.')) {
+      // A number's exponent, when what stands before it is a number.
+      size_t k = j - 2;
+      while (k > 0 && (std::isdigit(static_cast<unsigned char>(s[k - 1])) || s[k - 1] == '.')) --k;
+      if (k > 0 && IsNameChar(s[k - 1])) break;
+      j = k;
+    } else {
+      break;
+    }
+  }
+  if (j > 0 && (s[j - 1] == '?' || s[j - 1] == ':')) --j;
+  return j;
+}
+
+// The start of the CASE whose END ends just before `i`.
+size_t CaseStartBack(const std::string& s, size_t i) {
+  int depth = 0;
+  while (i > 0) {
+    if (IsNameChar(s[i - 1])) {
+      size_t b = i;
+      while (b > 0 && IsNameChar(s[b - 1])) --b;
+      if (IsWord(s, b, i, "END")) ++depth;
+      if (IsWord(s, b, i, "CASE") && --depth == 0) return b;
+      i = b;
+    } else {
+      i = StepBack(s, i);
+    }
+  }
+  return 0;
+}
+
+// The start of the term that ends just before `i`, or `i` when none does.
+size_t TermStartBack(const std::string& s, size_t i) {
+  if (i == 0) return i;
+  const char c = s[i - 1];
+  if (c == ')') {
+    const size_t open = BracketStartBack(s, i);
+    const size_t before = SkipBlanksBack(s, open);
+    return before > 0 && (IsNameChar(s[before - 1]) || s[before - 1] == '"') ? NameStartBack(s, before)
+                                                                             : open;
+  }
+  if (c == '\'') return QuoteStartBack(s, i);
+  if (c == '"' || IsNameChar(c)) {
+    const size_t start = c == '"' ? NameStartBack(s, QuoteStartBack(s, i)) : NameStartBack(s, i);
+    return IsWord(s, start, i, "END") ? CaseStartBack(s, i) : start;
+  }
+  return i;
+}
+
+// The start of the dividend of a "/" that follows `s`: its terms joined by "*" and "/", which bind
+// alike and from the left; a sign before it stays outside, as it changes no quotient's size.
+size_t DividendStart(const std::string& s) {
+  size_t i = SkipBlanksBack(s, s.size());
+  for (;;) {
+    const size_t start = TermStartBack(s, i);
+    if (start == i) return std::string::npos;
+    const size_t before = SkipBlanksBack(s, start);
+    if (before == 0 || (s[before - 1] != '*' && s[before - 1] != '/')) return start;
+    i = SkipBlanksBack(s, before - 1);
+  }
+}
+
 }  // namespace
 
 std::string RewriteDivisions(const std::string& sql) {
@@ -164,8 +286,11 @@ std::string RewriteDivisions(const std::string& sql) {
     } else if (sql[i] == '/') {
       const size_t start = SkipBlanks(sql, i + 1);
       const size_t end = OperandEnd(sql, start);
-      if (end > start) {
-        out += "/ STANDIN_DIVISOR(" + RewriteDivisions(sql.substr(start, end - start)) + ")";
+      const size_t dividend = DividendStart(out);
+      if (end > start && dividend != std::string::npos) {
+        out.resize(SkipBlanksBack(out, out.size()));
+        out.insert(dividend, "STANDIN_QUOTIENT(");
+        out += ", " + RewriteDivisions(sql.substr(start, end - start)) + ")";
         i = end;
         continue;
       }
@@ -181,7 +306,7 @@ std::string RewriteExpressions(const std::string& sql) {
 }
 
 void OpenDivision(sqlite3* db) {
-  sqlite3_create_function(db, "STANDIN_DIVISOR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Divisor,
+  sqlite3_create_function(db, "STANDIN_QUOTIENT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Quotient,
                           nullptr, nullptr);
 }
 

@@ -298,8 +298,8 @@ void OpenSequences(sqlite3* db);
 sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled);
 // `name.NEXTVAL` and `name.CURRVAL` outside quotes as the stand-in's functions.
 std::string RewriteSequenceCalls(const std::string& sql);
-// Division as Oracle's NUMBER divides (StandinDivision.cpp): every divisor outside quotes and
-// comments passed through STANDIN_DIVISOR, which OpenDivision makes known to a database just opened.
+// Division as Oracle's NUMBER divides (StandinDivision.cpp): every "/" outside quotes and comments
+// as STANDIN_QUOTIENT(dividend, divisor), which OpenDivision makes known to a database just opened.
 std::string RewriteDivisions(const std::string& sql);
 void OpenDivision(sqlite3* db);
 // What a statement's expressions need before SQLite runs them as Oracle would: its sequence calls
