@@ -37,8 +37,10 @@ void CreateTablesStep(Context& ctx) {
   auto runTable = [&] {
     if (ctx.resume.TableCopied(table)) return;
     const bool resumed = ctx.resume.Resumed();
-    if (resumed && TableAsCreated(ctx, table, clauses)) {
-      ctx.FLog.LogLine("Table " + table + ": found in Oracle as this step makes it, kept; its rows are copied again");
+    const TableInOracle found = resumed ? FindTable(ctx, table, clauses) : TableInOracle::Absent;
+    if (found == TableInOracle::AsCreated) {
+      ctx.FLog.LogLine("Table " + table +
+                       ": found in Oracle as this step makes it, kept; its rows are copied again");
       ctx.resume.RecordCreated(table);
       return;
     }
@@ -49,9 +51,12 @@ void CreateTablesStep(Context& ctx) {
     // Its indexes and keys, and the foreign keys of other tables on it, went with the old table:
     // those steps run again, finding in Oracle what is still there.
     for (const char* step : {"Create Indexes", "Create RIs"}) ctx.resume.Redo(step);
-    ctx.FLog.LogLine("Table " + table +
-                     ": created again; its indexes and keys, and the foreign keys that reference it, are made "
-                     "again by Create Indexes and Create RIs");
+    // A table the stopped run never made is simply created, as a run never stopped creates it.
+    if (found == TableInOracle::Absent) return;
+    ctx.FLog.LogLine(
+        "Table " + table +
+        ": created again; its indexes and keys, and the foreign keys that reference it, are made "
+        "again by Create Indexes and Create RIs");
   };
 
   while (!vt.Eof()) {

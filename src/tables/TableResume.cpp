@@ -78,9 +78,10 @@ bool CopiedEarlier(Context& ctx, const std::string& table) {
                      : std::to_string(now) + " rows in Oracle, " + std::to_string(recorded->oracleRows) +
                            " recorded by the run of " + ctx.resume.Stamp();
   else
-    reason = source < 0 ? why
-                        : std::to_string(source) + " rows in SQL Server, " + std::to_string(recorded->rowsRead) +
-                              " read by the run of " + ctx.resume.Stamp();
+    reason = source < 0
+                 ? why
+                 : std::to_string(source) + " rows in SQL Server, " + std::to_string(recorded->rowsRead) +
+                       " read by the run of " + ctx.resume.Stamp();
   ctx.FLog.LogLine("Table " + table + ": copied again, " + reason);
   return false;
 }
@@ -92,7 +93,8 @@ void DisableReferencingKeys(Context& ctx, const std::vector<std::string>& again)
     try {
       keys = ReferencingForeignKeys(ctx.orasORA, table, "ENABLED");
     } catch (const std::exception& e) {
-      const std::string line = "Table " + table + ": the foreign keys that reference it cannot be read: " + e.what();
+      const std::string line =
+          "Table " + table + ": the foreign keys that reference it cannot be read: " + e.what();
       ctx.FLog.LogLine(line);
       ctx.FLog.CountFailure(line);
       continue;
@@ -123,23 +125,24 @@ void EnableForeignKeys(Context& ctx, const std::vector<std::string>& tables) {
   }
 }
 
-bool TableAsCreated(Context& ctx, const std::string& table, const std::vector<std::string>& clauses) {
+TableInOracle FindTable(Context& ctx, const std::string& table, const std::vector<std::string>& clauses) {
   std::vector<std::pair<std::string, std::string>> columns;
   try {
     columns = TableColumns(ctx.orasORA, table);
   } catch (const std::exception&) {
-    return false;  // the table is made again, as when it is not there
+    return TableInOracle::Other;  // the drop block drops it, if it is there
   }
-  if (columns.size() != clauses.size()) return false;
+  if (columns.empty()) return TableInOracle::Absent;
+  if (columns.size() != clauses.size()) return TableInOracle::Other;
   for (size_t i = 0; i < clauses.size(); ++i) {
     const std::string clause = UpperAscii(Trim(clauses[i]));
     const size_t space = clause.find(' ');
     const std::string name = clause.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : Trim(clause.substr(space));
-    const std::string type = rest.substr(0, rest.find_first_of(" (")) ;
-    if (columns[i].first != name || columns[i].second != type) return false;
+    const std::string type = rest.substr(0, rest.find_first_of(" ("));
+    if (columns[i].first != name || columns[i].second != type) return TableInOracle::Other;
   }
-  return true;
+  return TableInOracle::AsCreated;
 }
 
 void RecountCopied(Context& ctx, const std::string& table) {

@@ -26,9 +26,13 @@ void DisableReferencingKeys(Context& ctx, const std::vector<std::string>& again)
 // rows validated), each logged; one that fails is logged as a failure.
 void EnableForeignKeys(Context& ctx, const std::vector<std::string>& tables);
 
-// Create Tables in a resumed run: true when Oracle holds `table` with the columns (names and
-// types, in order) of `clauses`; the table is then kept and only its rows copied again.
-bool TableAsCreated(Context& ctx, const std::string& table, const std::vector<std::string>& clauses);
+// What Create Tables in a resumed run finds in Oracle of a table it is to make.
+enum class TableInOracle {
+  Absent,     // not there: made as in a run that was never stopped
+  AsCreated,  // with the columns (names and types, in order) the step would give it: kept
+  Other,      // with other columns, or Oracle could not be asked: dropped and made again
+};
+TableInOracle FindTable(Context& ctx, const std::string& table, const std::vector<std::string>& clauses);
 
 // Records a table that was copied whole (TableAccount::Whole).
 void RecordCopy(Context& ctx, const TableAccount& account);

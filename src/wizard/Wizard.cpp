@@ -195,7 +195,7 @@ bool Wizard::FormClose() {
       if (const int signal = ctx_.stop.Signal(); signal != 0 && Unfinished())
         closingText_ += ResumeHint(signal, FIniFileName) + "\n";
       else if ((runStopped_ || processStopped_) && Unfinished())
-        closingText_ += FinishCommandText(FIniFileName) + "\n";
+        closingText_ += ErrorStopHint(FIniFileName) + "\n";
       if (console_) console_->Print(RunSummaryText(FactsOf(ctx_.FLog), ctx_.account, *errorLog, report.html));
     } catch (const std::exception& e) {
       recordNotWritten_ = true;
@@ -248,7 +248,8 @@ std::string Wizard::ProcessFailuresText() const {
                              : processFailures_ == 1 ? std::string("1 error")
                                                      : std::to_string(processFailures_) + " errors";
   std::string text = "Process: " + errors + " in the run log (the error log is written at close)";
-  if (processStopped_ && Unfinished()) text += ". " + FinishCommandText(FIniFileName);
+  if (processStopped_ && Unfinished())
+    text += ". " + (ctx_.stop.Signal() != 0 ? FinishCommandText(FIniFileName) : ErrorStopHint(FIniFileName));
   return text;
 }
 
@@ -367,7 +368,7 @@ bool Wizard::Run(const std::function<void()>& work, bool unattended) {
     if (!NobodyWatches()) throw;
     ReportError(e.what());
     // Whoever finds the night stopped learns how to finish it, where a resume can.
-    if (Unfinished()) TellNextStep(FinishCommandText(FIniFileName, " after mending the cause"));
+    if (Unfinished()) TellNextStep(ErrorStopHint(FIniFileName));
     ctx_.ui.CloseWindow();
   }
   return false;
@@ -402,6 +403,10 @@ void Wizard::StopBySignal() {
 
 std::string FinishCommandText(const std::string& settingsPath, std::string_view when) {
   return "To finish this run" + std::string(when) + ": MgrKestrel /A /RESUME /INI=" + settingsPath;
+}
+
+std::string ErrorStopHint(const std::string& settingsPath) {
+  return FinishCommandText(settingsPath, " after mending the cause");
 }
 
 std::string ResumeHint(int signal, const std::string& settingsPath) {
@@ -503,8 +508,9 @@ std::optional<int> Wizard::FinishHere(int signal, const Taken& taken) {
     ending.push_back(ResumeHint(signal, taken.iniPath));
     std::fprintf(stderr, "%s\n", ending.back().c_str());
   }
-  ending.insert(ending.end(), {kSeparatorLine, std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()),
-                               kSeparatorLine});
+  ending.insert(
+      ending.end(),
+      {kSeparatorLine, std::string("Kestrel Finish at: ") + Timestamp(ctx_.FLog.Now()), kSeparatorLine});
   journal_.Seal(ending);
   const TextSource text = [this](const TextSink& sink) { journal_.ReadText(sink); };
   std::string errors;

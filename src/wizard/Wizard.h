@@ -48,6 +48,9 @@ int StopExitStatus(int signal);
 std::string FinishCommandText(const std::string& settingsPath, std::string_view when = {});
 // "Stopped by <signal>. To finish this run: MgrKestrel /A /RESUME /INI=<settings file>".
 std::string ResumeHint(int signal, const std::string& settingsPath);
+// "To finish this run after mending the cause: MgrKestrel /A /RESUME /INI=<settings file>": the
+// next step after an error stopped an unfinished run, in the window as on the console.
+std::string ErrorStopHint(const std::string& settingsPath);
 
 // The window's caption.
 inline constexpr const char* kWindowCaption =
@@ -134,7 +137,7 @@ class Wizard {
   // The failures the last Process added to the run log (the error that stopped it included), and
   // the line the window shows of them: "Process: 1 error in the run log (the error log is written
   // at close)"; "no errors", "<n> errors". After an error that stopped it, with the run unfinished,
-  // ". To finish this run: MgrKestrel /A /RESUME /INI=<settings file>" follows.
+  // ". " and ErrorStopHint follow.
   int ProcessFailures() const { return processFailures_; }
   std::string ProcessFailuresText() const;
 

@@ -223,8 +223,7 @@ TEST_F(CheckCommandTest, DataThatDoesNotFitItsTablespaceExitsOne) {
         "'TESSARON_DATA' ELSE 'USERS' END AS DEFAULT_TABLESPACE, 'TEMP' AS TEMPORARY_TABLESPACE FROM "
         "STANDIN_ACCOUNTS",
         "INSERT INTO DBA_DATA_FILES VALUES ('TESSARON_DATA', 5, 1048576, 'AVAILABLE')",
-        // A real number of bytes: SQLite divides integers as integers, Oracle does not.
-        "INSERT INTO DBA_FREE_SPACE VALUES ('TESSARON_DATA', 5, 65536.0)"})
+        "INSERT INTO DBA_FREE_SPACE VALUES ('TESSARON_DATA', 5, 65536)"})
     ASSERT_EQ(std::string(OciStandin_Sql(sql)), "") << sql;
   OciStandin_ResetRoundTrips();
   const std::string before = ReadWholeFile(site.OracleDatabase());

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -261,6 +262,22 @@ class ResumeTest : public ::testing::TestWithParam<int> {
     return out;
   }
 
+  // The names of the tables Oracle holds (upper case), the stand-in's own among them. Opened for
+  // writing: a journal a kill left behind is rolled back first, as the next run would.
+  std::set<std::string> Tables() const {
+    std::set<std::string> names;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(site.OracleDatabase().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT upper(name) FROM sqlite_master WHERE type = 'table'", -1, &q,
+                           nullptr) == SQLITE_OK)
+      while (sqlite3_step(q) == SQLITE_ROW)
+        names.insert(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return names;
+  }
+
   // The error-log file of the last run that closed.
   std::string RunLog() const {
     const std::string path = Path("MgrKestrelError_" + std::string(kTestFileTimestamp) + ".log");
@@ -331,11 +348,16 @@ TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
     ASSERT_TRUE(killed.killed) << killed.err;
     // The progress file is whole, whatever instant the kill came.
     ASSERT_NO_THROW(RunProgress::FromJson(Progress()));
+    const std::set<std::string> madeBefore = Tables();
     const Ended resumed = Run({{"/A", "/RESUME"}});
     ASSERT_FALSE(resumed.killed);
     EXPECT_EQ(resumed.status, whole.status) << resumed.err << RunLog();
     EXPECT_EQ(Differences(Database(), expected), "") << RunLog();
     const std::string log = RunLog();
+    // Only a table the killed run had made is "created again"; one it never made is just created.
+    static const std::regex again(R"(Table (\w+): created again;)");
+    for (std::sregex_iterator m(log.begin(), log.end(), again), end; m != end; ++m)
+      EXPECT_TRUE(madeBefore.contains(UpperAscii((*m)[1].str()))) << (*m)[0];
     for (size_t at = log.find(": found in Oracle, recorded as done"); at != std::string::npos;
          at = log.find(": found in Oracle, recorded as done", at + 1))
       foundInOracle.insert(log.substr(log.rfind('\n', at) + 1, at - log.rfind('\n', at) - 1));

@@ -142,5 +142,77 @@ INSTANTIATE_TEST_SUITE_P(
                     DefaultCase{"TIMESTAMP(3)", "SYSTIMESTAMP", FieldType::DateTime, 0, kNow},
                     DefaultCase{"TIMESTAMP", "SYSTIMESTAMP", FieldType::DateTime, 0, kNow}));
 
+// Division is Oracle's NUMBER division wherever a statement divides: never an integer's, and a
+// zero divisor is refused.
+TEST_F(OciTest, StandinDividesAsOraclesNumbers) {
+  auto conn = driver->Connect(Scott());
+  conn->Execute("create table tDiv (anA NUMBER(9), anB NUMBER(9))");
+  conn->Execute("insert into tDiv values (7, 2)");
+  conn->Execute("insert into tDiv values (524288, 0)");
+  conn->Execute("create view vDiv as select anA / anB as aHalf from tDiv where anB <> 0");
+  struct Case {
+    const char* query;
+    const char* outcome;  // the first value as text, or the start of Oracle's error
+  };
+  const Case cases[] = {
+      {"select 7/2 from dual", "3.5"},
+      {"select -7/2 from dual", "-3.5"},
+      {"select 6/3 from dual", "2"},
+      {"select 7/0 from dual", "ORA-01476: divisor is equal to zero"},
+      {"select anA/(anB - 2) from tDiv where anB = 2", "ORA-01476: divisor is equal to zero"},
+      {"select 2 * 7 / 4 - 1 from dual", "2.5"},
+      {"select 7 / (1 + 1) / 2 from dual", "1.75"},
+      {"select 8 / -2 * 3 from dual", "-12"},
+      {"select 7 / case when 1 = 1 then 2 end from dual", "3.5"},
+      {"select 7 /* a half */ / 2 from dual", "3.5"},
+      {"select count(*) from dual where null / 0 is null", "1"},
+      {"select 2 - 7 / 2 from dual", "-1.5"},
+      {"select 'x' || 7 / 2 from dual", "x3.5"},
+      {"select 1e-3 / 2 + 1 from dual", "1.0005"},
+      {"select count(*) / 4 from tDiv", "0.5"},
+      {"select 9007199254740993 / 3 from dual", "3002399751580331"},
+      {"select 7 / 2 / (6 / 3) from dual", "1.75"},
+      {"select abs(-7) / 2 * 2 / 7 from dual", "1"},
+      {"select case when 1 = 1 then 7 end / 2 from dual", "3.5"},
+      {"select \"TDIV\".anA / tDiv.\"ANB\" from tDiv where anB = 2", "3.5"},
+      {"select 'a/b' || '/' from dual", "a/b/"},
+      {"select anA / anB from tDiv where anB = 2", "3.5"},
+      {"select count(*) from tDiv where anA / 4 = 1.75", "1"},
+      {"select sum(anA) / 1024 / 1024 from tDiv where anB = 0", "0.5"},
+      {"select aHalf from vDiv", "3.5"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    try {
+      auto rs = conn->Prepare(c.query)->Query();
+      Row row;
+      got = rs->Next(row) ? row.at(0).AsString() : "(no row)";
+    } catch (const DatabaseError& e) {
+      got = e.what();
+    }
+    const bool error = std::string_view(c.outcome).starts_with("ORA-");
+    EXPECT_TRUE(error ? got.starts_with(c.outcome) : got == c.outcome)
+        << c.query << "\n  gave: " << got << "\n  want: " << c.outcome;
+  }
+  auto bound =
+      conn->Prepare("select :1 / :2 * 2 from dual")->Query({Variant(int64_t{7}), Variant(int64_t{4})});
+  Row quotient;
+  ASSERT_TRUE(bound->Next(quotient));
+  EXPECT_EQ(quotient.at(0).AsString(), "3.5");
+  // Oracle carries 1/3 to 40 digits; the stand-in as far as a double does.
+  auto third = conn->Prepare("select 1/3 from dual")->Query();
+  Row row;
+  ASSERT_TRUE(third->Next(row));
+  EXPECT_THAT(row.at(0).AsString(), testing::MatchesRegex(R"(0?\.3{15,17})"));
+  // A quotient written to a column is held to the column's scale.
+  conn->Execute("create table tQuotient (aValue NUMBER(6,2))");
+  conn->Execute("insert into tQuotient select 2 / anB from tDiv where anB = 2");
+  conn->Execute("insert into tQuotient values (2 / 3)");
+  auto rs = conn->Prepare("select aValue from tQuotient")->Query();
+  std::vector<std::string> stored;
+  while (rs->Next(row)) stored.push_back(row.at(0).AsString());
+  EXPECT_THAT(stored, testing::UnorderedElementsAre("0.67", "1"));
+}
+
 }  // namespace
 }  // namespace kestrel::test

@@ -87,13 +87,28 @@ TEST_F(StandinUnits, NextvalGivesOneNumberPerRow) {
   ASSERT_TRUE(pair->Next(row));
   EXPECT_EQ(row.at(0).AsString() + " " + row.at(1).AsString() + " " + row.at(2).AsString(), "5 5 5");
   EXPECT_EQ(First(*conn, "select sPair.nextval from dual"), "6");
+  // CURRVAL in a row that draws gives the new number, wherever it stands in the row; in a row that
+  // does not draw, the session's last.
+  conn->Execute("delete from tPair");
+  conn->Execute("insert into tPair values (sPair.currval, sPair.nextval, sOther.currval)");
+  conn->Execute("insert into tPair select sPair.currval, sOther.currval, sPair.nextval from tPair");
+  conn->Execute("insert into tPair values (sPair.currval, sPair.currval, sOther.currval)");
+  rows.clear();
+  rs = conn->Prepare("select anA, anB, anC from tPair order by anA, anC")->Query();
+  for (Row row; rs->Next(row);)
+    rows.push_back(row.at(0).AsString() + " " + row.at(1).AsString() + " " + row.at(2).AsString());
+  EXPECT_THAT(rows, testing::ElementsAre("7 7 101", "8 101 8", "8 8 101"));
+  // A session's first row may read CURRVAL before its NEXTVAL.
+  auto other = driver->Connect(Scott());
+  EXPECT_EQ(First(*other, "select sOther.currval || ' ' || sOther.nextval from dual"), "102 102");
 }
 
 TEST_F(StandinUnits, TemporaryTablesHoldEachSessionsRowsAsLongAsTheyShould) {
   auto one = driver->Connect(Scott());
   auto two = driver->Connect(Scott());
-  one->Execute("create global temporary table ttRX_Work (anNo number(5,0), acName varchar2(4)) "
-               "on commit preserve rows");
+  one->Execute(
+      "create global temporary table ttRX_Work (anNo number(5,0), acName varchar2(4)) "
+      "on commit preserve rows");
   one->Execute("create global temporary table ttRX_Once (anNo number(5,0))");  // ON COMMIT DELETE ROWS
   EXPECT_THAT(Outcome(*one, "create global temporary table ttRX_Work (a number)"), HasSubstr("ORA-00955"));
   one->SetAutoCommit(false);
@@ -131,8 +146,9 @@ TEST_F(StandinUnits, BlocksRunTheirStatementsInOrderAndStopAtTheFirstFailure) {
   conn->Execute("create table tK (anNo number(9,0), acIdent varchar2(10))");
   conn->Execute("insert into tK values (null, null)");
   // The key fill-up before the keys, as the Migrate page sends it.
-  conn->Execute("begin\nupdate tK set anNo=0 where anNo is null;\nupdate tK set acIdent=' ' where acIdent is "
-                "null;\nend;");
+  conn->Execute(
+      "begin\nupdate tK set anNo=0 where anNo is null;\nupdate tK set acIdent=' ' where acIdent is "
+      "null;\nend;");
   EXPECT_EQ(First(*conn, "select count(*) from tK where anNo = 0 and acIdent = ' '"), "1");
   EXPECT_EQ(Outcome(*conn, "alter table tK add constraint pkK primary key(anNo, acIdent)"), "");
   RunSteps(*conn,
@@ -155,7 +171,8 @@ TEST_F(StandinUnits, UnitsAreValidWhenWhatTheyNameExists) {
   conn->Execute("create table tDash (anNo number(9,0))");
   RunSteps(
       *conn,
-      {{"create or replace procedure pZE_FillDashTables is\nbegin\n  insert into tDash values (1);\nend;", ""},
+      {{"create or replace procedure pZE_FillDashTables is\nbegin\n  insert into tDash values (1);\nend;",
+        ""},
        {"create or replace procedure pBroken is\nbegin\n  pMissing;\nend;", "ORA-24344"},
        {"create or replace procedure pLater is\nbegin\n  pZE_FillDashTables;\n  pNext(1);\nend pLater;",
         "ORA-24344"},
@@ -170,24 +187,29 @@ TEST_F(StandinUnits, UnitsAreValidWhenWhatTheyNameExists) {
        {"create or replace procedure pLocals(p_from in number, p_list varchar2) is\n"
         "  type tList is table of number;\n  l_items tList := tList();\n  l_total number;\nbegin\n"
         "  l_items.extend;\n  for r in (select anNo from tDash where anNo > p_from) loop\n"
-        "    l_total := nvl(l_total, 0) + r.anNo;\n  end loop;\n  update tDash set anNo = 0 where anNo is null;\n"
+        "    l_total := nvl(l_total, 0) + r.anNo;\n  end loop;\n  update tDash set anNo = 0 where anNo is "
+        "null;\n"
         "end;",
         ""},
        {"create or replace trigger trDashU before insert or update of anNo on tDash for each row\n"
         "begin\n  :new.anNo := nvl(:new.anNo, 0);\nend;",
         ""},
        {"create or replace type tNums as table of number;", ""},
-       {"create or replace trigger trDash before insert on tDash for each row\nbegin :new.anNo := 2; end;", ""},
-       {"create or replace trigger trNone before insert on tNone for each row\nbegin null; end;", "ORA-00942"},
+       {"create or replace trigger trDash before insert on tDash for each row\nbegin :new.anNo := 2; end;",
+        ""},
+       {"create or replace trigger trNone before insert on tNone for each row\nbegin null; end;",
+        "ORA-00942"},
        {"create or replace view vDash as select anNo from tDash", ""},
        {"create or replace view vNone as select a from tNone", "ORA-00942"},
        {"create or replace force view vLater as select anNo from tLater", "ORA-24344"},
        {"select count(*) from user_objects where status = 'INVALID'", "4"},
        {"select count(*) from user_objects where object_type = 'TRIGGER' and status = 'VALID'", "2"},
-       {"select object_type from all_objects where object_name = 'UPDATE_CASCADE' and object_type like '%BODY'",
+       {"select object_type from all_objects where object_name = 'UPDATE_CASCADE' and object_type like "
+        "'%BODY'",
         "PACKAGE BODY"},
        {"select owner from all_objects where object_name = 'TNUMS'", "SCOTT"},
-       {"select text from user_errors where name = 'PBROKEN'", "PLS-00201: identifier 'PMISSING' must be declared"},
+       {"select text from user_errors where name = 'PBROKEN'",
+        "PLS-00201: identifier 'PMISSING' must be declared"},
        {"begin update_cascade.on_table('tA'); end;", ""},
        {"begin pZE_FillDashTables; end;", ""},
        {"begin pBroken; end;", "ORA-06550"},

@@ -223,7 +223,8 @@ TEST_F(WizardTest, EachProcessTellsTheErrorsItAddedToTheRunLog) {
 }
 
 // A Process that an error stops while the progress file holds an unfinished run: the line at the
-// page's foot and the text the window shows as it closes name the command that finishes the run.
+// page's foot and the text the window shows as it closes name the command that finishes the run,
+// in the words the console uses for an error stop.
 TEST_F(WizardTest, AProcessStoppedByAnErrorNamesTheCommandThatFinishesTheRun) {
   WriteFileAtomically(Ini(), kEveryBoxCleared);
   w.FormCreate({}, Exe());
@@ -235,7 +236,8 @@ TEST_F(WizardTest, AProcessStoppedByAnErrorNamesTheCommandThatFinishesTheRun) {
   } catch (const std::exception& e) {
     w.ErrorShown(e.what());
   }
-  const std::string finish = "To finish this run: MgrKestrel /A /RESUME /INI=" + Ini();
+  const std::string finish =
+      "To finish this run after mending the cause: MgrKestrel /A /RESUME /INI=" + Ini();
   EXPECT_EQ(w.ProcessFailuresText(),
             "Process: 1 error in the run log (the error log is written at close). " + finish);
   EXPECT_TRUE(std::filesystem::exists(t.PathOf("MgrKestrel.progress")));

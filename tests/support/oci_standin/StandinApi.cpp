@@ -66,6 +66,7 @@ sqlite3* Db() {
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
     OpenSequences(g.db);
+    OpenDivision(g.db);
     OpenUnits(g.db);
     StartServerFromEnvironment(g.db);
     OpenDictionary(g.db);

@@ -814,7 +814,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }
   }
-  std::string translated = RewriteSequenceCalls(Translate(sql));
+  std::string translated = RewriteExpressions(Translate(sql));
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
   std::string typedTable;
   std::vector<ColumnRule> columnRules;

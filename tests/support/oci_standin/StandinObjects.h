@@ -298,6 +298,13 @@ void OpenSequences(sqlite3* db);
 sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* error, bool& handled);
 // `name.NEXTVAL` and `name.CURRVAL` outside quotes as the stand-in's functions.
 std::string RewriteSequenceCalls(const std::string& sql);
+// Division as Oracle's NUMBER divides (StandinDivision.cpp): every "/" outside quotes and comments
+// as STANDIN_QUOTIENT(dividend, divisor), which OpenDivision makes known to a database just opened.
+std::string RewriteDivisions(const std::string& sql);
+void OpenDivision(sqlite3* db);
+// What a statement's expressions need before SQLite runs them as Oracle would: its sequence calls
+// and its divisions rewritten.
+std::string RewriteExpressions(const std::string& sql);
 // Before a statement's rows are stepped (a query, or each row of an array's execute): the NEXTVAL
 // calls that follow draw for a new row.
 void BeginStatementRows();
@@ -314,7 +321,8 @@ bool IsSequence(const std::string& name);
 // ALL_OBJECTS, USER_ERRORS), ALTER ... COMPILE, DROP; a BEGIN ... END block of SQL statements,
 // calls and EXECUTE IMMEDIATE of a literal run in order. `handled` as above.
 void OpenUnits(sqlite3* db);
-sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled);
+sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error,
+                         bool& handled);
 // Compiles every valid unit again: those naming an object that is gone become INVALID.
 void InvalidateUnits();
 // The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which

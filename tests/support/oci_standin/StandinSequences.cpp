@@ -58,8 +58,8 @@ void SequenceFunction(sqlite3_context* c, int n, sqlite3_value** v, bool next) {
   // A sequence is outside every transaction: a rollback gives no number back.
   SvcCtx* const writer = Global().writer;
   Global().writer = nullptr;
-  sqlite3_prepare_v2(Db(), "UPDATE STANDIN_SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE NAME = ?1", -1,
-                     &q, nullptr);
+  sqlite3_prepare_v2(Db(), "UPDATE STANDIN_SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE NAME = ?1",
+                     -1, &q, nullptr);
   sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_step(q);
   sqlite3_finalize(q);
@@ -96,7 +96,8 @@ sword CreateTemporaryTable(SvcCtx* svc, const std::string& sql, Error* error) {
   const std::string name = Unquoted(m[1]);
   // Oracle's default is ON COMMIT DELETE ROWS.
   const bool deleteAtCommit = !m[4].matched || Upper(m[4]) == "DELETE";
-  if (ObjectNameUsed(name)) return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  if (ObjectNameUsed(name))
+    return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
   // The rows of every session live in one table, each marked with its session; the table's name
   // is a view showing the running session's rows only.
   const std::string real = RealTable(name);
@@ -137,9 +138,10 @@ sword CreateTemporaryTable(SvcCtx* svc, const std::string& sql, Error* error) {
 
 sword DropTemporaryTable(const std::string& name, Error* error) {
   const std::string real = RealTable(name);
-  return RunSql(fmt::format("DROP VIEW \"{0}\"; DROP TABLE {1}; DELETE FROM STANDIN_TEMPORARY WHERE NAME = '{0}';",
-                         name, real),
-             error);
+  return RunSql(
+      fmt::format("DROP VIEW \"{0}\"; DROP TABLE {1}; DELETE FROM STANDIN_TEMPORARY WHERE NAME = '{0}';",
+                  name, real),
+      error);
 }
 
 }  // namespace
@@ -152,9 +154,11 @@ std::string Unquoted(const std::string& name) {
 }
 
 bool ObjectNameUsed(const std::string& name) {
-  return HasRow("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')", name) ||
+  return HasRow("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')",
+                name) ||
          HasRow("SELECT 1 FROM STANDIN_SEQUENCES WHERE NAME = ?1", name) ||
-         HasRow("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE NOT IN ('PACKAGE BODY', 'TYPE BODY')", name) ||
+         HasRow("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE NOT IN ('PACKAGE BODY', 'TYPE BODY')",
+                name) ||
          HasRow("SELECT 1 FROM STANDIN_DICTIONARY WHERE NAME = ?1 AND KIND = 'INDEX'", name);
 }
 
@@ -181,16 +185,19 @@ void OpenSequences(sqlite3* db) {
   std::vector<std::string> temporary;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT NAME FROM STANDIN_TEMPORARY", -1, &q, nullptr);
-  while (sqlite3_step(q) == SQLITE_ROW) temporary.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  while (sqlite3_step(q) == SQLITE_ROW)
+    temporary.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
   sqlite3_finalize(q);
   for (const std::string& name : temporary)
     sqlite3_exec(db, ("DELETE FROM " + RealTable(name)).c_str(), nullptr, nullptr, nullptr);
   sqlite3_create_function(
       db, "STANDIN_NEXTVAL", -1, SQLITE_UTF8, nullptr,
-      [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, true); }, nullptr, nullptr);
+      [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, true); }, nullptr,
+      nullptr);
   sqlite3_create_function(
       db, "STANDIN_CURRVAL", 1, SQLITE_UTF8, nullptr,
-      [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, false); }, nullptr, nullptr);
+      [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, false); }, nullptr,
+      nullptr);
   sqlite3_create_function(
       db, "STANDIN_SESSION_ID", 0, SQLITE_UTF8, nullptr,
       [](sqlite3_context* c, int, sqlite3_value**) {
@@ -203,7 +210,21 @@ std::string RewriteSequenceCalls(const std::string& sql) {
   // Every execute passes here: most statements name no sequence at all.
   const std::string upper = Upper(sql);
   if (upper.find("NEXTVAL") == std::string::npos && upper.find("CURRVAL") == std::string::npos) return sql;
-  static const std::regex call(R"(\b([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*(NEXTVAL|CURRVAL)\b)", std::regex::icase);
+  static const std::regex call(R"(\b([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*(NEXTVAL|CURRVAL)\b)",
+                               std::regex::icase);
+  // A row that draws from a sequence sees the new number in its CURRVAL too, even one read before
+  // its NEXTVAL: such a CURRVAL is one more NEXTVAL call of the row.
+  std::set<std::string> drawn;
+  {
+    std::string outside = sql;
+    for (size_t i = 0; i < outside.size(); ++i) {
+      if (outside[i] != '\'' && outside[i] != '"') continue;
+      const char quote = outside[i];
+      for (++i; i < outside.size() && outside[i] != quote; ++i) outside[i] = ' ';
+    }
+    for (std::sregex_iterator m(outside.begin(), outside.end(), call), end; m != end; ++m)
+      if (Upper((*m)[2]) == "NEXTVAL") drawn.insert(Upper((*m)[1]));
+  }
   std::string out;
   char quote = 0;
   size_t from = 0;
@@ -213,7 +234,7 @@ std::string RewriteSequenceCalls(const std::string& sql) {
     size_t done = 0;
     for (std::sregex_iterator m(part.begin(), part.end(), call), end; m != end; ++m) {
       out += part.substr(done, static_cast<size_t>(m->position()) - done);
-      const bool next = Upper((*m)[2]) == "NEXTVAL";
+      const bool next = Upper((*m)[2]) == "NEXTVAL" || drawn.contains(Upper((*m)[1]));
       out += next ? fmt::format("STANDIN_NEXTVAL('{}', {})", (*m)[1].str(), ++nextCalls)
                   : fmt::format("STANDIN_CURRVAL('{}')", (*m)[1].str());
       done = static_cast<size_t>(m->position() + m->length());
@@ -255,23 +276,26 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
   if (std::regex_search(upper, m, createSequence)) {
     Commit(svc, error);
     const std::string name = Unquoted(m[1]);
-    if (ObjectNameUsed(name)) return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+    if (ObjectNameUsed(name))
+      return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
     const std::string options = m[2];
     const long long increment = Option(options, R"(INCREMENT\s+BY\s+(-?\d+))", 1);
     if (increment == 0) return Report(error, OCI_ERROR, 4002, "INCREMENT must be a non-zero integer");
     const long long low = Option(options, R"(\bMINVALUE\s+(-?\d+))", increment > 0 ? 1 : -999999999999999999);
-    const long long high = Option(options, R"(\bMAXVALUE\s+(-?\d+))", increment > 0 ? 999999999999999999 : -1);
+    const long long high =
+        Option(options, R"(\bMAXVALUE\s+(-?\d+))", increment > 0 ? 999999999999999999 : -1);
     // Without START WITH an ascending sequence starts at its MINVALUE, a descending one at its MAXVALUE.
     const long long start = Option(options, R"(START\s+WITH\s+(-?\d+))", increment > 0 ? low : high);
-    return RunSql(fmt::format("INSERT INTO STANDIN_SEQUENCES VALUES ('{}', {}, {}, {}, {})", name, start, increment,
-                           low, high),
-               error);
+    return RunSql(fmt::format("INSERT INTO STANDIN_SEQUENCES VALUES ('{}', {}, {}, {}, {})", name, start,
+                              increment, low, high),
+                  error);
   }
   if (std::regex_search(upper, m, dropSequence)) {
     Commit(svc, error);
     const std::string name = Unquoted(m[1]);
     if (!IsSequence(name)) return Report(error, OCI_ERROR, 2289, "sequence does not exist");
-    if (sword s = RunSql("DELETE FROM STANDIN_SEQUENCES WHERE NAME = '" + name + "'", error); s != OCI_SUCCESS)
+    if (sword s = RunSql("DELETE FROM STANDIN_SEQUENCES WHERE NAME = '" + name + "'", error);
+        s != OCI_SUCCESS)
       return s;
     InvalidateUnits();
     return OCI_SUCCESS;
@@ -293,9 +317,11 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
 void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds) {
   std::vector<std::string> names;
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), "SELECT NAME FROM STANDIN_TEMPORARY WHERE DELETE_AT_COMMIT = 1 OR ?1", -1, &q, nullptr);
+  sqlite3_prepare_v2(Db(), "SELECT NAME FROM STANDIN_TEMPORARY WHERE DELETE_AT_COMMIT = 1 OR ?1", -1, &q,
+                     nullptr);
   sqlite3_bind_int(q, 1, sessionEnds ? 1 : 0);
-  while (sqlite3_step(q) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  while (sqlite3_step(q) == SQLITE_ROW)
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
   sqlite3_finalize(q);
   if (sessionEnds) Draws().erase(svc);
   if (names.empty()) return;
@@ -304,8 +330,8 @@ void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds) {
   Global().writer = nullptr;
   for (const std::string& name : names)
     RunSql(fmt::format("DELETE FROM {} WHERE STANDIN_SESSION = {}", RealTable(name),
-                    static_cast<long long>(reinterpret_cast<intptr_t>(svc))),
-        nullptr);
+                       static_cast<long long>(reinterpret_cast<intptr_t>(svc))),
+           nullptr);
   Global().writer = writer;
 }
 

@@ -241,7 +241,7 @@ sword Keep(SvcCtx* svc, const Unit& unit, bool replace, const std::string& sql, 
     const bool force = std::regex_search(Upper(sql), std::regex(R"(^CREATE\s+(OR\s+REPLACE\s+)?FORCE\s)"));
     sqlite3_exec(Db(), ("DROP VIEW IF EXISTS \"" + unit.name + "\"").c_str(), nullptr, nullptr, nullptr);
     char* message = nullptr;
-    const std::string create = "CREATE VIEW \"" + unit.name + "\" " + RewriteSequenceCalls(m[2]);
+    const std::string create = "CREATE VIEW \"" + unit.name + "\" " + RewriteExpressions(m[2]);
     if (sqlite3_exec(Db(), create.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       sqlite3_free(message);
       return Report(error, OCI_ERROR, 900, "invalid SQL statement");
