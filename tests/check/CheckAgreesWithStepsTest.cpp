@@ -268,30 +268,11 @@ TEST(CheckAgreesWithStepsOnAFixedLengthKey, APaddedChildKeyFindsNoParent) {
   t.ctx.SetDrivers({oracle.get(), &t.sqlServer, &t.catalogue});
   t.ctx.form.eORADatabaseName.SetText("SALES");
   t.WriteTablesSnapshot({"tP", "tC"});
-  t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
-                                                  {"ZapSt", FieldType::SmallInt},
-                                                  "FieldName",
-                                                  "ORADataType",
-                                                  "ORASize",
-                                                  "ORADec",
-                                                  "ORADefaultValue",
-                                                  "Required"},
-                                                 {{"tC", 1, "anId", "number", "9", "0", "", ""},
-                                                  {"tC", 2, "acParent", "varchar2", "10", "", "", ""},
-                                                  {"tP", 1, "acCode", "varchar2", "10", "", "", ""}}});
-  t.WriteSnapshot(
-      "MigrateTableIndexes.vtd",
-      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-       {{"tC", 1, "anId", "pkC", "T", "T"}, {"tP", 1, "acCode", "pkP", "T", "T"}}});
-  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
-                                           "FieldName",
-                                           {"RefID", FieldType::Integer},
-                                           {"RefNo", FieldType::Integer},
-                                           "RefTable",
-                                           "RefField",
-                                           "RefCascadeUpdate",
-                                           "RefCascadeDelete"},
-                                          {{"tC", "acParent", 1, 1, "tP", "acCode", "", "T"}}});
+  t.WriteStructuresSnapshot({{"tC", 1, "anId", "number", "9", "0", "", ""},
+                             {"tC", 2, "acParent", "varchar2", "10", "", "", ""},
+                             {"tP", 1, "acCode", "varchar2", "10", "", "", ""}});
+  t.WriteIndexesSnapshot({{"tC", 1, "anId", "pkC", "T", "T"}, {"tP", 1, "acCode", "pkP", "T", "T"}});
+  t.WriteRIsSnapshot({{"tC", "acParent", 1, 1, "tP", "acCode", "", "T"}});
   t.WriteFile("MigrateSupportObjects0Emu.sql", "");
   t.sqlServer.CreateTable("tP", {{{"acCode", FieldType::String, 10}}, {{"P1"}, {"P2"}}});
   t.sqlServer.CreateTable("tC", {{{"anId", FieldType::Integer}, {"acParent", FieldType::FixedChar, 4}},

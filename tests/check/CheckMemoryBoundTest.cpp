@@ -11,33 +11,14 @@ namespace {
 TEST(CheckMemoryBound, KeysBeyondTheLimitSpillAndFindTheSame) {
   TestContext t;
   t.WriteTablesSnapshot({"tP", "tC"});
-  t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
-                                                  {"ZapSt", FieldType::SmallInt},
-                                                  "FieldName",
-                                                  "ORADataType",
-                                                  "ORASize",
-                                                  "ORADec",
-                                                  "ORADefaultValue",
-                                                  "Required"},
-                                                 {{"tC", 1, "anId", "number", "9", "0", "", ""},
-                                                  {"tC", 2, "acCode", "varchar2", "20", "", "", ""},
-                                                  {"tC", 3, "anParent", "number", "9", "0", "", ""},
-                                                  {"tP", 1, "anId", "number", "9", "0", "", ""}}});
-  t.WriteSnapshot(
-      "MigrateTableIndexes.vtd",
-      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-       {{"tC", 1, "anId", "pkC", "T", "T"},
-        {"tC", 2, "acCode", "ixCode", "", "T"},
-        {"tP", 1, "anId", "pkP", "T", "T"}}});
-  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
-                                           "FieldName",
-                                           {"RefID", FieldType::Integer},
-                                           {"RefNo", FieldType::Integer},
-                                           "RefTable",
-                                           "RefField",
-                                           "RefCascadeUpdate",
-                                           "RefCascadeDelete"},
-                                          {{"tC", "anParent", 1, 1, "tP", "anId", "", ""}}});
+  t.WriteStructuresSnapshot({{"tC", 1, "anId", "number", "9", "0", "", ""},
+                             {"tC", 2, "acCode", "varchar2", "20", "", "", ""},
+                             {"tC", 3, "anParent", "number", "9", "0", "", ""},
+                             {"tP", 1, "anId", "number", "9", "0", "", ""}});
+  t.WriteIndexesSnapshot({{"tC", 1, "anId", "pkC", "T", "T"},
+                          {"tC", 2, "acCode", "ixCode", "", "T"},
+                          {"tP", 1, "anId", "pkP", "T", "T"}});
+  t.WriteRIsSnapshot({{"tC", "anParent", 1, 1, "tP", "anId", "", ""}});
   // 30000 children; every 997th code repeats in another letter case, every 1009th parent is missing.
   FakeTable children{
       {{"anId", FieldType::Integer}, {"acCode", FieldType::String, 20}, {"anParent", FieldType::Integer}},

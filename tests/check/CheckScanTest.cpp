@@ -12,31 +12,12 @@ namespace {
 TEST(CheckScan, AKeyOverAnUnsetColumnFailsAsTheFillUpLeavesIt) {
   TestContext t;
   t.WriteTablesSnapshot({"tA", "tB"});
-  t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
-                                                  {"ZapSt", FieldType::SmallInt},
-                                                  "FieldName",
-                                                  "ORADataType",
-                                                  "ORASize",
-                                                  "ORADec",
-                                                  "ORADefaultValue",
-                                                  "Required"},
-                                                 {{"tA", 1, "anId", "number", "9", "0", "", ""},
-                                                  {"tA", 2, "anUnset", "number", "9", "0", "", ""},
-                                                  {"tB", 1, "anId", "number", "9", "0", "", ""},
-                                                  {"tB", 2, "adUnset", "date", "", "", "", ""}}});
-  t.WriteSnapshot(
-      "MigrateTableIndexes.vtd",
-      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-       {{"tA", 1, "anUnset", "pkA", "T", "T"}, {"tB", 1, "adUnset", "pkB", "T", "T"}}});
-  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
-                                           "FieldName",
-                                           {"RefID", FieldType::Integer},
-                                           {"RefNo", FieldType::Integer},
-                                           "RefTable",
-                                           "RefField",
-                                           "RefCascadeUpdate",
-                                           "RefCascadeDelete"},
-                                          {}});
+  t.WriteStructuresSnapshot({{"tA", 1, "anId", "number", "9", "0", "", ""},
+                             {"tA", 2, "anUnset", "number", "9", "0", "", ""},
+                             {"tB", 1, "anId", "number", "9", "0", "", ""},
+                             {"tB", 2, "adUnset", "date", "", "", "", ""}});
+  t.WriteIndexesSnapshot({{"tA", 1, "anUnset", "pkA", "T", "T"}, {"tB", 1, "adUnset", "pkB", "T", "T"}});
+  t.WriteRIsSnapshot({});
   t.sqlServer.CreateTable("tA", {{{"anId", FieldType::Integer}}, {{1}, {2}}});
   t.sqlServer.CreateTable("tB", {{{"anId", FieldType::Integer}}, {{1}}});
   t.OpenSqlServer();
@@ -66,29 +47,10 @@ namespace {
 TEST(CheckScan, ExampleRowsAreNamedByTheirKeyCutTo100Characters) {
   TestContext t;
   t.WriteTablesSnapshot({"tA"});
-  t.WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
-                                                  {"ZapSt", FieldType::SmallInt},
-                                                  "FieldName",
-                                                  "ORADataType",
-                                                  "ORASize",
-                                                  "ORADec",
-                                                  "ORADefaultValue",
-                                                  "Required"},
-                                                 {{"tA", 1, "acKey", "varchar2", "200", "", "", ""},
-                                                  {"tA", 2, "anNo", "number", "5", "0", "", ""}}});
-  t.WriteSnapshot(
-      "MigrateTableIndexes.vtd",
-      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-       {{"tA", 1, "acKey,anNo", "pkA", "T", "T"}}});
-  t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
-                                           "FieldName",
-                                           {"RefID", FieldType::Integer},
-                                           {"RefNo", FieldType::Integer},
-                                           "RefTable",
-                                           "RefField",
-                                           "RefCascadeUpdate",
-                                           "RefCascadeDelete"},
-                                          {}});
+  t.WriteStructuresSnapshot(
+      {{"tA", 1, "acKey", "varchar2", "200", "", "", ""}, {"tA", 2, "anNo", "number", "5", "0", "", ""}});
+  t.WriteIndexesSnapshot({{"tA", 1, "acKey,anNo", "pkA", "T", "T"}});
+  t.WriteRIsSnapshot({});
   std::string key;
   for (int i = 0; i < 150; ++i) key += "\xC4\x8D";  // 150 times č, two bytes each
   t.sqlServer.CreateTable(

@@ -62,41 +62,21 @@ class UnattendedRunTest : public ::testing::Test {
 
   void WriteCatalogue() {
     t.WriteSnapshot("MigrateTables.vtd", {{"TableName"}, {{"tParent"}, {"tChild"}, {"tRX_SQLiStep"}}});
-    t.WriteSnapshot("MigrateTableStructures.vtd",
-                    {{"TableName",
-                      {"ZapSt", FieldType::SmallInt},
-                      "FieldName",
-                      "ORADataType",
-                      "ORASize",
-                      "ORADec",
-                      "ORADefaultValue",
-                      "Required"},
-                     {{"tParent", 1, "acCode", "varchar2", "10", "", "", "T"},
-                      {"tParent", 2, "acName", "varchar2", "30", "", "", ""},
-                      {"tChild", 1, "anNo", "number", "10", "0", "", "T"},
-                      {"tChild", 2, "acParent", "varchar2", "10", "", "", ""},
-                      {"tRX_SQLiStep", 1, "acKey", "varchar2", "7", "", "", "T"},
-                      {"tRX_SQLiStep", 2, "anNo", "number", "5", "0", "", "T"},
-                      {"tRX_SQLiStep", 3, "acView", "char", "1", "", "", ""},
-                      {"tRX_SQLiStep", 4, "acSetOf", "char", "1", "", "", ""},
-                      {"tRX_SQLiStep", 5, "acDescr", "varchar2", "255", "", "", ""},
-                      {"tRX_SQLiStep", 6, "acSQLExp", "clob", "", "", "", ""},
-                      {"tRX_SQLiStep", 7, "acSQLExport2", "clob", "", "", "", ""}}});
-    t.WriteSnapshot(
-        "MigrateTableIndexes.vtd",
-        {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-         {{"tParent", 1, "acCode", "pkParent", "T", "T"},
-          {"tChild", 1, "anNo", "pkChild", "T", "T"},
-          {"tChild", 2, "acParent", "ixChildParent", "", ""}}});
-    t.WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
-                                             "FieldName",
-                                             {"RefID", FieldType::Integer},
-                                             {"RefNo", FieldType::Integer},
-                                             "RefTable",
-                                             "RefField",
-                                             "RefCascadeUpdate",
-                                             "RefCascadeDelete"},
-                                            {{"tChild", "acParent", 1, 1, "tParent", "acCode", "T", "T"}}});
+    t.WriteStructuresSnapshot({{"tParent", 1, "acCode", "varchar2", "10", "", "", "T"},
+                               {"tParent", 2, "acName", "varchar2", "30", "", "", ""},
+                               {"tChild", 1, "anNo", "number", "10", "0", "", "T"},
+                               {"tChild", 2, "acParent", "varchar2", "10", "", "", ""},
+                               {"tRX_SQLiStep", 1, "acKey", "varchar2", "7", "", "", "T"},
+                               {"tRX_SQLiStep", 2, "anNo", "number", "5", "0", "", "T"},
+                               {"tRX_SQLiStep", 3, "acView", "char", "1", "", "", ""},
+                               {"tRX_SQLiStep", 4, "acSetOf", "char", "1", "", "", ""},
+                               {"tRX_SQLiStep", 5, "acDescr", "varchar2", "255", "", "", ""},
+                               {"tRX_SQLiStep", 6, "acSQLExp", "clob", "", "", "", ""},
+                               {"tRX_SQLiStep", 7, "acSQLExport2", "clob", "", "", "", ""}});
+    t.WriteIndexesSnapshot({{"tParent", 1, "acCode", "pkParent", "T", "T"},
+                            {"tChild", 1, "anNo", "pkChild", "T", "T"},
+                            {"tChild", 2, "acParent", "ixChildParent", "", ""}});
+    t.WriteRIsSnapshot({{"tChild", "acParent", 1, 1, "tParent", "acCode", "T", "T"}});
     t.WriteSnapshot(
         "MigrateSQLs.vtd",
         {{{"Naziv", FieldType::String, 128}, "Tip", {"ORAExp", FieldType::Memo}},

@@ -130,20 +130,12 @@ TEST(LiveCopyTest, EveryTypeReachesItsOracleColumn) {
   t.ctx.orasORA.Open();
   t.ctx.orasORA.SetSchema(schema.Name());
 
-  FakeTable structures{{"TableName",
-                        {"ZapSt", FieldType::SmallInt},
-                        "FieldName",
-                        "ORADataType",
-                        "ORASize",
-                        "ORADec",
-                        "ORADefaultValue",
-                        "Required"},
-                       {}};
+  std::vector<Row> structures;
   int position = 0;
   for (const LiveType& type : LiveTypes())
-    structures.rows.push_back(
+    structures.push_back(
         {kLiveTable, ++position, type.column, type.oraType, type.oraSize, type.oraDec, "", ""});
-  t.WriteSnapshot("MigrateTableStructures.vtd", structures);
+  t.WriteStructuresSnapshot(structures);
   t.WriteSnapshot("MigrateTables.vtd", {{"TableName"}, {{kLiveTable}}});
   CreateTablesStep(t.ctx);
   CopyRowsStep(t.ctx);

@@ -70,10 +70,7 @@ TEST_F(CopyOverSessionsTest, EveryRowReachesItsTableAndEveryTableIsAccountedWith
   MakeTable("tF", 300);
   backend.Setup("create table tRX_SysNo (anNo NUMBER(9))");
   t.WriteTablesSnapshot({"tA", "tB", "tC", "tD", "tE", "tF", "tRX_SysNo"});
-  t.WriteSnapshot(
-      "MigrateTableIndexes.vtd",
-      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-       {{"tF", 1, "anId", "PK_tF", "T", "T"}}});
+  t.WriteIndexesSnapshot({{"tF", 1, "anId", "PK_tF", "T", "T"}});
 
   // Each table's console line takes its rows from its account, adding up to the totals line.
   std::multiset<std::string> consoleLines;
@@ -131,10 +128,7 @@ TEST_F(CopyOverSessionsTest, ALargeTableCopiedInPartsHoldsEveryRowOnce) {
   backend.Setup("create table tBig (anA NUMBER(9), anB NUMBER(9), anId NUMBER(9))");
   MakeTable("tSmall", 20);
   t.WriteTablesSnapshot({"tSmall", "tBig"});
-  t.WriteSnapshot(
-      "MigrateTableIndexes.vtd",
-      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-       {{"tBig", 1, "anA,anB", "PK_tBig", "T", "T"}}});
+  t.WriteIndexesSnapshot({{"tBig", 1, "anA,anB", "PK_tBig", "T", "T"}});
   backend.Setup("insert into tBig values (9, 9, 9999)");  // old contents, deleted once
 
   CopyRowsStep(t.ctx);
@@ -157,10 +151,8 @@ TEST_F(CopyOverSessionsTest, TablesInPartsAreVerifiedAndAValueRewrittenInOnePart
   MakeTable("tWide", 400);
   MakeTable("tSmall", 20);
   t.WriteTablesSnapshot({"tSmall", "tBig", "tWide"});
-  t.WriteSnapshot(
-      "MigrateTableIndexes.vtd",
-      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-       {{"tBig", 1, "anId", "PK_tBig", "T", "T"}, {"tWide", 1, "anId", "PK_tWide", "T", "T"}}});
+  t.WriteIndexesSnapshot(
+      {{"tBig", 1, "anId", "PK_tBig", "T", "T"}, {"tWide", 1, "anId", "PK_tWide", "T", "T"}});
   OciStandin_RewriteOnInsert("tBig", "acName", "ANID = 333", "'changed'");  // in the last part
   std::atomic<int> parts{0};
   t.sqlServer.OnStatement("from tBig where", [&parts](const std::string& sql) {

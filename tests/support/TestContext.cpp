@@ -58,6 +58,37 @@ void TestContext::WriteTablesSnapshot(const std::vector<std::string>& tables) {
   WriteSnapshot("MigrateTables.vtd", snapshot);
 }
 
+void TestContext::WriteStructuresSnapshot(std::vector<Row> rows) {
+  WriteSnapshot("MigrateTableStructures.vtd", {{"TableName",
+                                                {"ZapSt", FieldType::SmallInt},
+                                                "FieldName",
+                                                "ORADataType",
+                                                "ORASize",
+                                                "ORADec",
+                                                "ORADefaultValue",
+                                                "Required"},
+                                               std::move(rows)});
+}
+
+void TestContext::WriteIndexesSnapshot(std::vector<Row> rows) {
+  WriteSnapshot(
+      "MigrateTableIndexes.vtd",
+      {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
+       std::move(rows)});
+}
+
+void TestContext::WriteRIsSnapshot(std::vector<Row> rows) {
+  WriteSnapshot("MigrateTableRIs.vtd", {{"TableName",
+                                         "FieldName",
+                                         {"RefID", FieldType::Integer},
+                                         {"RefNo", FieldType::Integer},
+                                         "RefTable",
+                                         "RefField",
+                                         "RefCascadeUpdate",
+                                         "RefCascadeDelete"},
+                                        std::move(rows)});
+}
+
 void TestContext::WriteFile(const std::string& name, const std::string& bytes) {
   WriteFileAtomically(PathOf(name), bytes);
 }

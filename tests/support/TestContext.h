@@ -68,6 +68,11 @@ class TestContext {
   void WriteSnapshot(const std::string& name, const FakeTable& table);
   // Writes the table snapshot "MigrateTables.vtd" of Copy Rows naming these tables.
   void WriteTablesSnapshot(const std::vector<std::string>& tables);
+  // Write the catalogue's column, index and foreign-key snapshots ("MigrateTableStructures.vtd",
+  // "MigrateTableIndexes.vtd", "MigrateTableRIs.vtd") with their usual columns and these rows.
+  void WriteStructuresSnapshot(std::vector<Row> rows);
+  void WriteIndexesSnapshot(std::vector<Row> rows);
+  void WriteRIsSnapshot(std::vector<Row> rows);
   // Writes a file ExeDir + name with exactly these bytes.
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name) const;

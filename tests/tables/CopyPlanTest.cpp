@@ -23,13 +23,10 @@ class CopyPlanTest : public testing::Test {
 
   // The index snapshot with one primary key per entry of `keys` (table, "col,col").
   void WriteKeys(const std::vector<std::pair<std::string, std::string>>& keys) {
-    FakeTable snapshot{
-        {"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-        {}};
-    for (const auto& [table, fields] : keys)
-      snapshot.rows.push_back({table, 1, fields, "PK_" + table, "T", "T"});
-    snapshot.rows.push_back({"tOther", 1, "anX", "IX_tOther", "F", "F"});
-    t.WriteSnapshot("MigrateTableIndexes.vtd", snapshot);
+    std::vector<Row> rows;
+    for (const auto& [table, fields] : keys) rows.push_back({table, 1, fields, "PK_" + table, "T", "T"});
+    rows.push_back({"tOther", 1, "anX", "IX_tOther", "F", "F"});
+    t.WriteIndexesSnapshot(rows);
   }
 
   std::vector<PlannedTable> Plan(const std::vector<std::string>& tables, int sessions, int minPartRows = 10) {

@@ -192,11 +192,10 @@ TEST_P(RefusedRowNameTest, RefusedRowIsNamedByItsKeyAfterOraclesMessage) {
       "create table tA (acNote varchar(200), anYear integer, acCode varchar(10), acName varchar(10))");
   t.oracle.FailWhenParam(Variant("bad"), kTooLarge, 12899);
   t.WriteTablesSnapshot({"tA"});
-  FakeTable indexes{
-      {"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-      {{"tOther", 1, "acX", "PK_tOther", "T", "T"}, {"TA", 2, "acCode", "IX_tA", "F", "F"}}};
-  if (GetParam().keyed) indexes.rows.push_back({"TA", 1, "anYear,acCode", "PK_tA", "T", "T"});
-  t.WriteSnapshot("MigrateTableIndexes.vtd", indexes);
+  std::vector<Row> indexes{{"tOther", 1, "acX", "PK_tOther", "T", "T"},
+                           {"TA", 2, "acCode", "IX_tA", "F", "F"}};
+  if (GetParam().keyed) indexes.push_back({"TA", 1, "anYear,acCode", "PK_tA", "T", "T"});
+  t.WriteIndexesSnapshot(indexes);
   CopyRowsStep(t.ctx);
 
   const std::vector<std::string>& lines = t.LogLines();

@@ -11,11 +11,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-FakeTable Indexes(std::vector<Row> rows) {
-  return {{"TableName", {"ZapSt", FieldType::SmallInt}, "FieldsName", "IndexName", "ixPrimary", "ixUnique"},
-          std::move(rows)};
-}
-
 class CreateIndexesTest : public ::testing::Test {
  protected:
   void SetUp() override { t.OpenOracle(); }
@@ -23,9 +18,9 @@ class CreateIndexesTest : public ::testing::Test {
 };
 
 TEST_F(CreateIndexesTest, PrimaryKeyAfterItsFillUpBlockAndIndexesWithNlssort) {
-  t.WriteSnapshot("MigrateTableIndexes.vtd", Indexes({{"tB", 1, "anX", "iB", "", "t"},
-                                                      {"tA", 2, "acCode,anNo", "iA", "t", "T"},
-                                                      {"tA", 1, " acCode,anNo ", "pA", "T", ""}}));
+  t.WriteIndexesSnapshot({{"tB", 1, "anX", "iB", "", "t"},
+                          {"tA", 2, "acCode,anNo", "iA", "t", "T"},
+                          {"tA", 1, " acCode,anNo ", "pA", "T", ""}});
   t.oracle.FailWhen("update tA set acCode", "ORA-00942: table or view does not exist", 942);
   CreateIndexesStep(t.ctx);
 
@@ -51,7 +46,7 @@ TEST_F(CreateIndexesTest, PrimaryKeyAfterItsFillUpBlockAndIndexesWithNlssort) {
 TEST_F(CreateIndexesTest, ProgressOnEveryFifthRow) {
   std::vector<Row> rows;
   for (int i = 1; i <= 12; ++i) rows.push_back({"tA", i, "anA", "i" + std::to_string(i), "", ""});
-  t.WriteSnapshot("MigrateTableIndexes.vtd", Indexes(rows));
+  t.WriteIndexesSnapshot(rows);
   CreateIndexesStep(t.ctx);
 
   std::vector<int> positions;
@@ -62,7 +57,7 @@ TEST_F(CreateIndexesTest, ProgressOnEveryFifthRow) {
 }
 
 TEST_F(CreateIndexesTest, EmptySnapshotRunsNothingButFinishes) {
-  t.WriteSnapshot("MigrateTableIndexes.vtd", Indexes({}));
+  t.WriteIndexesSnapshot({});
   CreateIndexesStep(t.ctx);
   EXPECT_TRUE(t.oracle.Statements().empty());
   EXPECT_TRUE(t.ctx.form.cbMigrateTablesCreateIndexesDone.Checked());

@@ -11,18 +11,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-FakeTable RIs(std::vector<Row> rows) {
-  return {{"TableName",
-           "FieldName",
-           {"RefID", FieldType::Integer},
-           {"RefNo", FieldType::Integer},
-           "RefTable",
-           "RefField",
-           "RefCascadeUpdate",
-           "RefCascadeDelete"},
-          std::move(rows)};
-}
-
 const std::string kLongChild = "tAVeryLongChildTableNameOf30Ch";  // the constraint name gets 33 characters
 
 class CreateRIsTest : public ::testing::Test {
@@ -35,13 +23,13 @@ class CreateRIsTest : public ::testing::Test {
 };
 
 TEST_F(CreateRIsTest, ForeignKeysThenOneCascadeCallPerParent) {
-  t.WriteSnapshot("MigrateTableRIs.vtd", RIs({{"tChild", "anC", 1, 3, "tParent", "anPC", "T", "T"},
-                                              {"tChild", "acA", 1, 1, "tParent", "acPA", "", ""},
-                                              {"tChild", "acB", 1, 2, "tParent", "acPB", "", "T"},
-                                              {"tChild", "acA", 2, 1, "tOther", "acA", "T", ""},
-                                              {"tAnother", "acA", 1, 1, "tParent", "acA", "T", "t"},
-                                              {kLongChild, "acA", 1, 1, "tOther", "acA", "T", "T"},
-                                              {"tDelOnly", "acA", 1, 1, "tParent", "acA", "t", "T"}}));
+  t.WriteRIsSnapshot({{"tChild", "anC", 1, 3, "tParent", "anPC", "T", "T"},
+                      {"tChild", "acA", 1, 1, "tParent", "acPA", "", ""},
+                      {"tChild", "acB", 1, 2, "tParent", "acPB", "", "T"},
+                      {"tChild", "acA", 2, 1, "tOther", "acA", "T", ""},
+                      {"tAnother", "acA", 1, 1, "tParent", "acA", "T", "t"},
+                      {kLongChild, "acA", 1, 1, "tOther", "acA", "T", "T"},
+                      {"tDelOnly", "acA", 1, 1, "tParent", "acA", "t", "T"}});
   CreateRIsStep(t.ctx);
 
   EXPECT_THAT(
@@ -72,7 +60,7 @@ TEST_F(CreateRIsTest, ForeignKeysThenOneCascadeCallPerParent) {
 }
 
 TEST_F(CreateRIsTest, FailedKeyIsStillNamedAndASecondRunNamesItOnce) {
-  t.WriteSnapshot("MigrateTableRIs.vtd", RIs({{"tChild", "acA", 1, 1, "tParent", "acA", "T", ""}}));
+  t.WriteRIsSnapshot({{"tChild", "acA", 1, 1, "tParent", "acA", "T", ""}});
   t.oracle.FailWhen("ADD CONSTRAINT RTCHILD_1", "ORA-02298: cannot validate - parent keys not found", 2298);
   CreateRIsStep(t.ctx);
   t.oracle.ClearCalls();
@@ -84,7 +72,7 @@ TEST_F(CreateRIsTest, FailedKeyIsStillNamedAndASecondRunNamesItOnce) {
 }
 
 TEST_F(CreateRIsTest, NoCascadingKeyCallsNothing) {
-  t.WriteSnapshot("MigrateTableRIs.vtd", RIs({{"tChild", "acA", 1, 1, "tParent", "acA", "", "T"}}));
+  t.WriteRIsSnapshot({{"tChild", "acA", 1, 1, "tParent", "acA", "", "T"}});
   CreateRIsStep(t.ctx);
   EXPECT_FALSE(t.oracle.Received("update_cascade"));
   EXPECT_EQ(t.ctx.sb.PanelObject, "Cascade");
@@ -100,7 +88,7 @@ TEST_F(CreateRIsTest, ProgressFollowsRecordNumbersThatAreMultiplesOfFive) {
     for (int no = 1; no <= size; ++no)
       rows.push_back({"tC", "anA" + std::to_string(no), id, no, "tP", "anA", "", ""});
   }
-  t.WriteSnapshot("MigrateTableRIs.vtd", RIs(rows));
+  t.WriteRIsSnapshot(rows);
   CreateRIsStep(t.ctx);
 
   std::vector<int> positions;
@@ -111,7 +99,7 @@ TEST_F(CreateRIsTest, ProgressFollowsRecordNumbersThatAreMultiplesOfFive) {
 
 TEST_F(CreateRIsTest, MissingSupportScriptEndsTheStepWithTheBarShown) {
   std::remove(t.PathOf("MigrateSupportObjects0Emu.sql").c_str());
-  t.WriteSnapshot("MigrateTableRIs.vtd", RIs({}));
+  t.WriteRIsSnapshot({});
   try {
     CreateRIsStep(t.ctx);
     FAIL() << "no error";

@@ -14,18 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-FakeTable Structures(std::vector<Row> rows) {
-  return {{"TableName",
-           {"ZapSt", FieldType::SmallInt},
-           "FieldName",
-           "ORADataType",
-           "ORASize",
-           "ORADec",
-           "ORADefaultValue",
-           "Required"},
-          std::move(rows)};
-}
-
 class CreateTablesTest : public ::testing::Test {
  protected:
   void SetUp() override { t.OpenOracle(); }
@@ -35,10 +23,9 @@ class CreateTablesTest : public ::testing::Test {
 
 TEST_F(CreateTablesTest, EveryTableDroppedAndCreatedUpperCasedTheLastToo) {
   // Rows out of order: the step visits them by table and column number.
-  t.WriteSnapshot("MigrateTableStructures.vtd",
-                  Structures({{"tB", 1, "acFlag", "char", "1", "", "'n'", "T"},
-                              {"tA", 2, "anQty", "number", "19", "6", "", ""},
-                              {"tA", 1, " acName ", " varchar2", "30", "", " ' ' ", ""}}));
+  t.WriteStructuresSnapshot({{"tB", 1, "acFlag", "char", "1", "", "'n'", "T"},
+                             {"tA", 2, "anQty", "number", "19", "6", "", ""},
+                             {"tA", 1, " acName ", " varchar2", "30", "", " ' ' ", ""}});
   CreateTablesStep(t.ctx);
 
   EXPECT_THAT(t.oracle.Statements(),
@@ -56,8 +43,7 @@ TEST_F(CreateTablesTest, EveryTableDroppedAndCreatedUpperCasedTheLastToo) {
 
 TEST_F(CreateTablesTest, ExistingTableIsReplacedEmpty) {
   t.oracle.Sql("create table TA (old integer); insert into TA values (1)");
-  t.WriteSnapshot("MigrateTableStructures.vtd",
-                  Structures({{"tA", 1, "acName", "varchar2", "3", "", "", ""}}));
+  t.WriteStructuresSnapshot({{"tA", 1, "acName", "varchar2", "3", "", "", ""}});
   CreateTablesStep(t.ctx);
   EXPECT_EQ(t.oracle.Count("TA"), 0);
   EXPECT_THAT(t.oracle.Rows("select name from pragma_table_info('TA')"), ElementsAre(Row{"ACNAME"}));
@@ -72,7 +58,7 @@ TEST_F(CreateTablesTest, ProgressOnEachTableChangeAndFailedTableDoesNotStopTheNe
   add("tA", 3, "number");
   add("tB", 5, "nvarchar2");  // outside the type table: no type
   add("tC", 2, "number");
-  t.WriteSnapshot("MigrateTableStructures.vtd", Structures(rows));
+  t.WriteStructuresSnapshot(rows);
   t.oracle.FailWhen("CREATE TABLE TB", "ORA-00902: invalid datatype", 902);
   CreateTablesStep(t.ctx);
 
@@ -98,7 +84,7 @@ TEST_F(CreateTablesTest, ProgressOnEachTableChangeAndFailedTableDoesNotStopTheNe
 }
 
 TEST_F(CreateTablesTest, EmptySnapshotRunsNothingButFinishes) {
-  t.WriteSnapshot("MigrateTableStructures.vtd", Structures({}));
+  t.WriteStructuresSnapshot({});
   CreateTablesStep(t.ctx);
   EXPECT_TRUE(t.oracle.Statements().empty());
   EXPECT_TRUE(t.ctx.form.cbMigrateTablesCreateTablesDone.Checked());
