@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "TestFolder.h"
 #include "base/FileIO.h"
 #include "base/JournalFile.h"
 
@@ -16,34 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder of its own, removed with everything in it.
-class Folder {
- public:
-  Folder() {
-    static int n = 0;
-    path_ = fs::temp_directory_path() /
-            ("kestrel-base-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             std::to_string(++n));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.insert(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
-
 TEST(FileIOTest, AtomicReplaceTakesThePlaceOfAnExistingFile) {
-  Folder dir;
+  test::TestFolder dir;
   WriteFileAtomically(dir / "a.ini", "old text, longer than the new one");
   WriteFileAtomically(dir / "a.ini", "new");
   EXPECT_EQ(ReadWholeFile(dir / "a.ini"), "new");
@@ -53,7 +28,7 @@ TEST(FileIOTest, AtomicReplaceTakesThePlaceOfAnExistingFile) {
 }
 
 TEST(FileIOTest, AFailedReplaceLeavesTheTargetAndTheFolderAsTheyWere) {
-  Folder dir;
+  test::TestFolder dir;
   // The name is taken by a folder, which no file may replace: the write fails at the last step.
   fs::create_directory(dir / "report.html");
   WriteFileAtomically(dir / "report.html" + "/inside", "kept");
@@ -75,7 +50,7 @@ TEST(FileIOTest, AFailedReplaceLeavesTheTargetAndTheFolderAsTheyWere) {
 }
 
 TEST(FileIOTest, NewFilesTakeTheFirstFreeNameAndNeverReplaceOne) {
-  Folder dir;
+  test::TestFolder dir;
   const auto nameFor = [&](int n) { return dir / ("run_" + std::to_string(n) + ".html"); };
   const auto text = [](std::string_view s) {
     return [s](const TextSink& sink) { sink(s.substr(0, 2)), sink(s.substr(2)); };
@@ -108,7 +83,7 @@ TEST(FileIOTest, NewFilesTakeTheFirstFreeNameAndNeverReplaceOne) {
 }
 
 TEST(FileIOTest, OwnerOnlyFilesKeepTheirModeThroughAReplace) {
-  Folder dir;
+  test::TestFolder dir;
   WriteFileAtomically(dir / "probe", "x", 0640);
   if (LookUpPath(dir / "probe").mode != 0640)
     GTEST_SKIP() << "this platform keeps no permission bits (an access list guards the file)";
@@ -122,7 +97,7 @@ TEST(FileIOTest, OwnerOnlyFilesKeepTheirModeThroughAReplace) {
 }
 
 TEST(FileIOTest, ReadsNameTheFileAndTheReason) {
-  Folder dir;
+  test::TestFolder dir;
   fs::create_directory(dir / "folder");
   struct Case {
     std::string path;
@@ -149,7 +124,7 @@ std::string ReadBack(const JournalFile& file) {
 }
 
 TEST(JournalFileTest, KeepsTakingLinesAfterLosingItsName) {
-  Folder dir;
+  test::TestFolder dir;
   const std::string path = dir / "MgrKestrelError_20260101120000.partial.log";
   JournalFile journal;
   ASSERT_EQ(journal.Create(path), 0);
@@ -171,7 +146,7 @@ TEST(JournalFileTest, KeepsTakingLinesAfterLosingItsName) {
 }
 
 TEST(JournalFileTest, CreateEmptiesAnOldFileAndReportsAMissingFolder) {
-  Folder dir;
+  test::TestFolder dir;
   WriteFileAtomically(dir / "j.log", "an older run");
   JournalFile journal;
   ASSERT_EQ(journal.Create(dir / "j.log"), 0);

@@ -3,17 +3,15 @@
 // creating it again would fail).
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <set>
 #include <string>
-#include <vector>
 
+#include "TestFolder.h"
 #include "base/FileIO.h"
 #include "base/JournalFile.h"
 
 namespace kestrel {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string ReadBack(const JournalFile& file) {
   std::string text;
@@ -22,12 +20,8 @@ std::string ReadBack(const JournalFile& file) {
 }
 
 TEST(JournalNameTest, TheNameOfARemovedOpenJournalIsFreeAtOnce) {
-  const fs::path dir =
-      fs::temp_directory_path() /
-      ("kestrel-journal-name-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string path = (dir / "MgrKestrelError_20260101120000.partial.log").string();
+  test::TestFolder dir;
+  const std::string path = dir / "MgrKestrelError_20260101120000.partial.log";
 
   JournalFile first;
   ASSERT_EQ(first.Create(path), 0);
@@ -44,10 +38,7 @@ TEST(JournalNameTest, TheNameOfARemovedOpenJournalIsFreeAtOnce) {
   // Closed, the first leaves nothing behind under any name.
   first.Close();
   next.Close();
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"MgrKestrelError_20260101120000.partial.log"});
-  fs::remove_all(dir);
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"MgrKestrelError_20260101120000.partial.log"});
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(TextEncodingTest, CharsetReplacesWhatItCannotHoldAndCountsIt) {
   int lost = -1;
   EXPECT_EQ(Utf8ToCharset("Gr\xC3\xBC\xC3\x9F\x65 \xD0\x96\xD1\x83\xD0\xBA!", "CP1252", lost),
             "Gr\xFC\xDF"
-            "e ??" "?!");
+            "e ??"
+            "?!");
   EXPECT_EQ(lost, 3);
   EXPECT_EQ(Utf8ToCharset("\xD0\x96\xD1\x83\xD0\xBA", "CP1251", lost), "\xC6\xF3\xEA");
   EXPECT_EQ(lost, 0);
