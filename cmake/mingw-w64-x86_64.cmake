@@ -18,6 +18,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C and C++ runtimes and winpthread linked in, so a program runs without DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# CTest (and gtest_discover_tests) run the programs through Wine.
+# CTest (and gtest_discover_tests) run the programs through Wine, with the address space laid out
+# without randomisation where the machine lets us: otherwise now and then a program dies before
+# its first line ("failed to map the shared user data", c0000018), as something Linux placed at
+# random sits where Wine must map Windows' fixed pages.
 find_program(KESTREL_WINE NAMES wine wine64 REQUIRED)
+find_program(KESTREL_SETARCH setarch)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTREL_WINE})
+if(KESTREL_SETARCH)
+  execute_process(COMMAND ${KESTREL_SETARCH} x86_64 -R true RESULT_VARIABLE kestrel_setarch_result
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(kestrel_setarch_result EQUAL 0)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTREL_SETARCH} x86_64 -R ${KESTREL_WINE})
+  endif()
+endif()
