@@ -24,5 +24,9 @@ wine wineboot --init >/dev/null 2>&1 || true
 cmake --build "$dir" -j "$(nproc)"
 # Tests that cannot hold under Wine, as a ctest -E pattern of their names, each with its reason.
 exclude=''
+# Where the machine refuses to turn address randomisation off (see the toolchain file), a program
+# under Wine now and then dies before its first line: there a failed test gets one more try.
+repeat=''
+setarch x86_64 -R true >/dev/null 2>&1 || repeat='--repeat until-pass:2'
 cd "$dir"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 ${exclude:+-E "$exclude"}
+ctest --output-on-failure -j "$(nproc)" --timeout 300 ${repeat} ${exclude:+-E "$exclude"}
