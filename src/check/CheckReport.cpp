@@ -99,6 +99,10 @@ dl.run dt { font-weight: 600; } dl.run dd { margin: 0; }
 }  // namespace
 
 CheckFiles CheckPathsFor(const std::string& errorLogPath) {
+  return ReportPathsFor(errorLogPath, std::string(kCheckPrefix));
+}
+
+CheckFiles ReportPathsFor(const std::string& errorLogPath, const std::string& prefix) {
   const size_t slash = LastPathSeparator(errorLogPath);
   const std::string dir = slash == std::string::npos ? "" : errorLogPath.substr(0, slash + 1);
   const std::string name = errorLogPath.substr(dir.size());
@@ -106,17 +110,17 @@ CheckFiles CheckPathsFor(const std::string& errorLogPath) {
     throw std::invalid_argument("Not an error-log file: " + errorLogPath);
   const std::string stamp =
       name.substr(kLogPrefix.size(), name.size() - kLogPrefix.size() - kLogSuffix.size());
-  const std::string base = dir + std::string(kCheckPrefix) + stamp;
+  const std::string base = dir + prefix + stamp;
   return {base + ".html", base + ".csv"};
 }
 
-std::string CheckReportHtml(const CheckResult& r, const CheckRunFacts& run) {
+std::string ReportHead(const std::string& pageTitle, const std::string& title, const CheckRunFacts& run) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"/>"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>"
-      "<title>MgrKestrel pre-flight check</title><style>";
+      "<title>MgrKestrel " + HtmlText(pageTitle) + "</title><style>";
   out += kStyle;
-  out += "</style></head><body>\n<h1>Pre-flight check</h1>\n";
+  out += "</style></head><body>\n<h1>" + HtmlText(title) + "</h1>\n";
   // When, against what and how long: a report read the next morning stands on its own.
   std::string facts;
   const auto fact = [&facts](const char* label, const std::string& text) {
@@ -128,7 +132,16 @@ std::string CheckReportHtml(const CheckResult& r, const CheckRunFacts& run) {
   fact("SQL Server", run.sqlServer);
   fact("Oracle", run.oracle);
   if (!facts.empty()) out += "<dl class=\"run\">" + facts + "</dl>\n";
-  out += fmt::format("<div class=\"verdict {}\">{}</div>\n", r.Clean() ? "ok" : "fail", HtmlText(Verdict(r)));
+  return out;
+}
+
+std::string VerdictHtml(bool ok, const std::string& text) {
+  return fmt::format("<div class=\"verdict {}\">{}</div>\n", ok ? "ok" : "fail", HtmlText(text));
+}
+
+std::string CheckReportHtml(const CheckResult& r, const CheckRunFacts& run) {
+  std::string out = ReportHead("pre-flight check", "Pre-flight check", run);
+  out += VerdictHtml(r.Clean(), Verdict(r));
   out += "<p>" +
          HtmlText(fmt::format("{}, {} scanned, {} would change.",
                               Plural(static_cast<int64_t>(r.tables.size()), "table", "tables"),

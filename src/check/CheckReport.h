@@ -16,6 +16,8 @@ struct CheckFiles {
 // ".../MgrKestrelCheck_<stamp>.html" and ".csv" for the error-log file
 // ".../MgrKestrelError_<stamp>.log". Throws std::invalid_argument for a path of another form.
 CheckFiles CheckPathsFor(const std::string& errorLogPath);
+// The same with another name before the stamp ("MgrKestrelProbe_").
+CheckFiles ReportPathsFor(const std::string& errorLogPath, const std::string& prefix);
 
 // When the check ran and against what: the servers by name, never a password.
 struct CheckRunFacts {
@@ -25,6 +27,12 @@ struct CheckRunFacts {
   std::string sqlServer;  // "<server>, database <database>"
   std::string oracle;     // "<host>:<port>:<SID>, schema <owner>"; "" when Oracle was not asked
 };
+
+// The head of a report page in the check's look: the document, its style and the heading `title`
+// (the page title "MgrKestrel " + `pageTitle`), then the run's facts; the body is left open.
+std::string ReportHead(const std::string& pageTitle, const std::string& title, const CheckRunFacts& run);
+// The verdict box: green when `ok`, red otherwise.
+std::string VerdictHtml(bool ok, const std::string& text);
 
 // The run's facts and the verdict first, then every table with findings, worst first: each
 // finding with its count, Oracle's error and its example rows. Inline style only; every inserted

@@ -25,6 +25,8 @@ constexpr Switch kSwitches[] = {
      [](CommandLine& cl, std::string_view) { cl.autoRun = true; }},
     {"/VTD", "[/VTD]", "write the snapshot files from the SQL Server catalogue first", [](CommandLine& cl, std::string_view) { cl.makeSnapshots = true; }},
     {"/CHECK", "[/CHECK]", "check, without writing to Oracle, what the migration would refuse or change", [](CommandLine& cl, std::string_view) { cl.check = true; }},
+    {"/PROBE", "[/PROBE]", "try the night's statements and array writes in a scratch Oracle account, then drop it",
+     [](CommandLine& cl, std::string_view) { cl.probe = true; }},
     {"/RESUME", "[/RESUME]", "take up the last unfinished run and do only what is left", [](CommandLine& cl, std::string_view) { cl.resume = true; }},
     {"/SAMPLE", "[/SAMPLE[=<folder>[,rows=<n>]]]",
      "make or reuse the sample site (kestrel-sample/ by default) and run on it; its Oracle is the stand-in",

@@ -14,6 +14,7 @@ struct CommandLine {
   bool resume = false;         // "/RESUME": do only what the progress file does not record as done
   std::string iniFileName;     // "/INI=<path>": the settings file; empty when not given
   bool check = false;          // "/CHECK": the pre-flight check, run without a window
+  bool probe = false;          // "/PROBE": the night's write path tried in a scratch account, no window
   bool sample = false;         // "/SAMPLE[=<folder>[,rows=<n>]]": run on the sample site
   std::string sampleValue;     // what follows "/SAMPLE=", untrimmed
 };
@@ -30,7 +31,7 @@ class UsageError : public std::runtime_error {
 // earlier one. Throws UsageError for any other argument ("-A", "/X", "/INI" without "=").
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]": one
+// "MgrKestrel [/A] [/VTD] [/CHECK] [/PROBE] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]": one
 // line, built from the switch table.
 std::string UsageLine();
 // The usage line, then one line per switch saying what it does (--help).

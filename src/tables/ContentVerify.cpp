@@ -103,6 +103,12 @@ uint64_t ContentCheck::AddGeneratedRow(int64_t number) {
   return hash;
 }
 
+void ContentCheck::ReadSourceAs(const CopyRange& range) {
+  sourceWhere_ = range.where;
+  sourceParams_ = range.params;
+  sourceFirstRows_ = range.firstRows;
+}
+
 void ContentCheck::Refused(uint64_t rowHash) {
   expected_.Remove(rowHash);
   ++refused_[rowHash];
@@ -141,7 +147,12 @@ void ContentCheck::ReadSource(CopySession& s, Sink&& sink) const {
   std::unique_ptr<MSQuery> q = s.sql.CreateQuery();
   q->TrimVarChar = true;
   q->TrimKeepsOneBlank = true;
-  q->SetSQL(CopySourceQuery(table_));
+  if (sourceWhere_.empty()) {
+    q->SetSQL(CopySourceQuery(table_));
+  } else {
+    q->SetSQL(CopySourceQuery(table_) + " where " + sourceWhere_);
+    q->SetParams(sourceParams_);
+  }
   q->Open();
   std::vector<int> indices;
   for (const Column& c : columns_) {
@@ -151,7 +162,7 @@ void ContentCheck::ReadSource(CopySession& s, Sink&& sink) const {
     indices.push_back(f->Index());
   }
   std::vector<const Variant*> raw(columns_.size());
-  while (!q->Eof()) {
+  for (int64_t read = 0; !q->Eof() && (sourceFirstRows_ == 0 || read < sourceFirstRows_); ++read) {
     for (size_t i = 0; i < indices.size(); ++i) raw[i] = &q->CurrentValue(indices[i]);
     Canonicalize(raw, values);
     deliver(HashCanonicalValues(values));
@@ -194,6 +205,7 @@ class ContentCheck::Differences {
   Differences(CopyOutlet& out, const ContentCheck& check) : out_(out), check_(check) {}
   void Name(const std::string& message) {
     if (++count_ > kNamedDifferences) return;
+    if (check_.OnDifference) check_.OnDifference(message);
     out_.Log([&](RunLog& log, bool& scriptOK) {
       scriptOK = false;
       log.ErrorEntry(check_.oracleQuery_, message);

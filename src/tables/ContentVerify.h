@@ -17,6 +17,7 @@
 //   check.Verify(session, outlet, keys, account);   // or check.Verify(ctx, account)
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,7 @@ class Context;
 class CopyOutlet;
 class DataSet;
 class RowKeys;
+struct CopyRange;
 struct CopySession;
 struct TableAccount;
 
@@ -63,6 +65,13 @@ class ContentCheck {
   // The same on the step's own session: ctx's connections, run log and index snapshot.
   void Verify(Context& ctx, TableAccount& account);
 
+  // The source rows the copy read were those of `range` alone (a sample): a second read of the
+  // source, to name differing rows, reads the same.
+  void ReadSourceAs(const CopyRange& range);
+  // Hears every difference that is named in the run log (at most ten): "Table T, key (...): column
+  // C is <Oracle's value> in Oracle, <the source's> in SQL Server", or a row missing on one side.
+  std::function<void(const std::string& message)> OnDifference;
+
   // Rows of both sides held in memory at once while differing rows are looked for; beyond it they
   // are compared bucket by bucket of their keys' hashes, in further reads of both sides.
   void SetRowsHeldAtOnce(int64_t rows) { rowsHeldAtOnce_ = rows; }
@@ -94,6 +103,9 @@ class ContentCheck {
   std::vector<Column> columns_;
   bool generated_ = false;
   std::string oracleQuery_;
+  std::string sourceWhere_;  // ReadSourceAs
+  std::vector<Variant> sourceParams_;
+  int64_t sourceFirstRows_ = 0;
   ContentDigest expected_;
   int64_t rowsHeldAtOnce_ = 200000;
   std::unordered_map<uint64_t, int64_t> refused_;  // row hash -> rows refused with it

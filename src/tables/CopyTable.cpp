@@ -1,5 +1,6 @@
 #include "tables/CopyTable.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -75,12 +76,13 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
                 TableAccount& account, const RowKeys& keys, std::optional<ContentCheck>* content) {
   MSQuery& src = s.source;
   OraQuery& dst = s.target;
-  if (range != nullptr) {
+  if (range != nullptr && !range->where.empty()) {
     src.SetSQL(CopySourceQuery(table) + " where " + range->where);
     src.SetParams(range->params);
   } else {
     src.SetSQL(CopySourceQuery(table));
   }
+  const int64_t limit = range != nullptr ? range->firstRows : 0;
   dst.SetSQL(CopyTargetQuery(table));
   src.Open();
   dst.Open();
@@ -94,7 +96,7 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
   account.rowKey = keys.For(table, SourceColumns(s));
   ContentCheck* check = content != nullptr ? &content->emplace(table, src, dst) : nullptr;
   Variant scratch;
-  while (!src.Eof()) {
+  while (!src.Eof() && (limit == 0 || account.rowsRead < limit)) {
     if (check != nullptr) dst.RowTag = check->AddSourceRow(src);
     const std::string* column = nullptr;
     try {
@@ -119,7 +121,7 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
     src.Next();
   }
   // Held against the rows read only when the result ended without an error.
-  account.sourceRows = count;
+  account.sourceRows = limit > 0 ? std::min<int64_t>(count, limit) : count;
 }
 
 // The source is not read; the row counter stays 0 for this table.

@@ -2,6 +2,7 @@
 // One table's copy, as one session does it: the same code serves the step's own session and every
 // worker of a copy over several sessions.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -48,10 +49,11 @@ class CopyOutlet {
   virtual void Pump() = 0;
 };
 
-// A part of a table: the source query restricted to a range of its key.
+// A part of a table: the source query restricted to a range of its key, or to its first rows.
 struct CopyRange {
-  std::string where;            // condition with the source's parameter markers
+  std::string where;            // condition with the source's parameter markers; "" for none
   std::vector<Variant> params;  // their values, in order
+  int64_t firstRows = 0;        // only the first rows the query gives; 0 for every row
 };
 
 // Where a table part ended: normally, by an error of its own, or by a stop of the whole run.

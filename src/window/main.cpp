@@ -25,6 +25,7 @@
 #include "window/Headless.h"
 #include "window/TfMain.h"
 #include "wizard/CheckCommand.h"
+#include "wizard/ProbeCommand.h"
 
 namespace {
 
@@ -74,10 +75,12 @@ void RouteStopSignals(kestrel::SignalWatch& watch, kestrel::TfMain& fMain,
   });
 }
 
-// "/CHECK": no window, no display needed. A stop signal ends the check at its next row; when it
-// does not get there in time, the process ends without its files. The watch ends with the check.
-int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::SignalWatch>& stopWatch,
-             const std::string& sampleExePath) {
+// "/CHECK" and "/PROBE": no window, no display needed. A stop signal ends the command at its next
+// row; when it does not get there in time, the process ends without its files. The watch ends with
+// the command.
+template <class Command>
+int RunCommand(const std::vector<std::string>& args, std::unique_ptr<kestrel::SignalWatch>& stopWatch,
+               const std::string& sampleExePath) {
   const std::string exePath = sampleExePath.empty() ? kestrel::ExecutablePath() : sampleExePath;
   try {
     kestrel::LoadPasswordDerivation(args, exePath);
@@ -90,24 +93,24 @@ int RunCheck(const std::vector<std::string>& args, std::unique_ptr<kestrel::Sign
     return 2;
   }
   kestrel::SilentUi ui;
-  kestrel::CheckCommand check(ui, kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
-  check.Prepare(args, exePath);
-  Drivers drivers = MakeDrivers(check.ctx().config);
-  check.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
-  stopWatch->Route([&check](int signal) {
-    check.ctx().stop.Request(signal);
+  Command command(ui, kestrel::DirectoryOf(exePath), kestrel::LocalHostName());
+  command.Prepare(args, exePath);
+  Drivers drivers = MakeDrivers(command.ctx().config);
+  command.ctx().SetDrivers({drivers.oracle.get(), drivers.sqlServer.get(), drivers.catalogue.get()});
+  stopWatch->Route([&command](int signal) {
+    command.ctx().stop.Request(signal);
     const auto until = std::chrono::steady_clock::now() + 2 * kStopGrace;
-    while (!check.Finished() && std::chrono::steady_clock::now() < until)
+    while (!command.Finished() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!check.Finished()) {
+    if (!command.Finished()) {
       std::fflush(nullptr);
       std::_Exit(kestrel::StopExitStatus(signal));
     }
   });
-  const int status = check.Run(std::cout, std::cerr);
-  // Before the check goes: a signal being handled now is waited for.
+  const int status = command.Run(std::cout, std::cerr);
+  // Before the command goes: a signal being handled now is waited for.
   stopWatch.reset();
-  check.ctx().SetDrivers({});
+  command.ctx().SetDrivers({});
   return status;
 }
 
@@ -157,7 +160,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (commandLine.check) return RunCheck(args, stopWatch, sampleExePath);
+  if (commandLine.check) return RunCommand<kestrel::CheckCommand>(args, stopWatch, sampleExePath);
+  if (commandLine.probe) return RunCommand<kestrel::ProbeCommand>(args, stopWatch, sampleExePath);
   kestrel::ChooseOffscreenWithoutDisplay(commandLine);
   if (!kestrel::DisplayNamed()) {
     std::cerr << "MgrKestrel: no display to show the window on: set DISPLAY, or run unattended with /A"

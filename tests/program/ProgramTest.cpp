@@ -374,12 +374,14 @@ void PrintTo(const SwitchCase& c, std::ostream* os) {
 }
 
 const std::string kUsage =
-    "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
+    "MgrKestrel [/A] [/VTD] [/CHECK] [/PROBE] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]\n";
 const std::string kHelp =
     kUsage +
     "  /A                      run every checked step unattended, then close\n"
     "  /VTD                    write the snapshot files from the SQL Server catalogue first\n"
     "  /CHECK                  check, without writing to Oracle, what the migration would refuse or change\n"
+    "  /PROBE                  try the night's statements and array writes in a scratch Oracle account, then "
+    "drop it\n"
     "  /RESUME                 take up the last unfinished run and do only what is left\n"
     "  /SAMPLE[=<folder>[,rows=<n>]] make or reuse the sample site (kestrel-sample/ by default) and run on "
     "it; its Oracle is the stand-in\n"

@@ -50,7 +50,7 @@ TEST(CommandLineRefusalTest, HelpInItsThreeFormsAndTheUsageLine) {
   EXPECT_FALSE(ParseCommandLine({"/A"}).help);
   EXPECT_EQ(
       UsageLine(),
-      "MgrKestrel [/A] [/VTD] [/CHECK] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]");
+      "MgrKestrel [/A] [/VTD] [/CHECK] [/PROBE] [/RESUME] [/SAMPLE[=<folder>[,rows=<n>]]] [/INI=<settings file>]");
 }
 
 TEST(ResumeSwitchTest, IsTakenInAnyLetterCaseAndOnlyWhole) {

@@ -1,6 +1,7 @@
 #include "base/ContentHash.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,13 @@ std::string ContentHash(std::string_view data) {
     out += kHex[digest[i] >> 4];
     out += kHex[digest[i] & 15];
   }
+  return out;
+}
+
+std::string RandomBytes(size_t count) {
+  std::string out(count, '\0');
+  if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+    throw std::runtime_error("Cannot draw random bytes");
   return out;
 }
 

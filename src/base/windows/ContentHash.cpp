@@ -34,4 +34,12 @@ std::string ContentHash(std::string_view data) {
   return out;
 }
 
+std::string RandomBytes(size_t count) {
+  std::string out(count, '\0');
+  if (count > 0 && !BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()),
+                                                     static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    throw std::runtime_error("Cannot draw random bytes");
+  return out;
+}
+
 }  // namespace kestrel

@@ -1,0 +1,15 @@
+#pragma once
+// A script run as the steps run it (orasScript, its error entries in the run log), whose refusals
+// the probe also keeps, to say what Oracle answered.
+
+#include <string>
+
+namespace kestrel {
+
+class Context;
+
+// Runs `text` through ctx.RunScript and returns Oracle's first refusal ("ORA-...: ..."), or ""
+// when every statement ran. Throws what RunScript throws (a stop among them).
+std::string RunScriptAnswer(Context& ctx, const std::string& text);
+
+}  // namespace kestrel
