@@ -42,7 +42,8 @@ std::string Answered(const TableAccount& a) {
   if (a.Mismatch() && a.oracleRows)
     text += fmt::format("; Oracle counts {}, {} were sent", *a.oracleRows, a.RowsWritten());
   if (a.content == TableAccount::Content::Verified) text += "; read back, every value as in SQL Server";
-  if (a.content == TableAccount::Content::Differs) text += "; read back, " + Rows(a.rowsDiffering) + " differ";
+  if (a.content == TableAccount::Content::Differs)
+    text += "; read back, " + Rows(a.rowsDiffering) + (a.rowsDiffering == 1 ? " differs" : " differ");
   if (a.content == TableAccount::Content::NotVerified && !a.verifyError.empty())
     text += "; not read back: " + a.verifyError;
   return text;

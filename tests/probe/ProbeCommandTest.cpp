@@ -33,8 +33,11 @@ constexpr int64_t kProbeRows = 100;
 
 class ProbeCommandTest : public testing::Test {
  protected:
-  ProbeCommandTest()
-      : site(sample::PrepareSampleSite({dir.Path() + "site", kProbeRows}, KESTREL_OCI_STANDIN_PATH)) {
+  // The sample site, with `added` tables beside its own.
+  explicit ProbeCommandTest(const std::vector<sample::AddedTable>& added = {})
+      : site(added.empty()
+                 ? sample::PrepareSampleSite({dir.Path() + "site", kProbeRows}, KESTREL_OCI_STANDIN_PATH)
+                 : test::SampleSiteWith({dir.Path() + "site", kProbeRows}, added, KESTREL_OCI_STANDIN_PATH)) {
     OciStandin_Reset();
     test::UseSampleOracle(site);
   }
@@ -128,7 +131,7 @@ TEST_F(ProbeCommandTest, AValueOracleRewritesIsNamedAndExitsOne) {
   EXPECT_EQ(Run(), 1) << err.str();
   const std::string difference = "Table tHE_SetSubj, key ('S000002'): column ACADDRESS is 'Rewritten' in Oracle, '";
   EXPECT_THAT(out.str(), HasSubstr("Probe: 81 probes, 1 does not hold"));
-  EXPECT_THAT(out.str(), HasSubstr("  Copy Rows tHE_SetSubj: 20 rows stored; read back, 1 row differ"));
+  EXPECT_THAT(out.str(), HasSubstr("  Copy Rows tHE_SetSubj: 20 rows stored; read back, 1 row differs\n"));
   EXPECT_THAT(out.str(), HasSubstr("    " + difference));
   EXPECT_THAT(Read("MgrKestrelProbe_" + stamp + ".csv"), HasSubstr(difference));
   EXPECT_THAT(Read("MgrKestrelProbe_" + stamp + ".html"), HasSubstr("1 of 81 probes does not hold"));
@@ -182,6 +185,46 @@ TEST_F(ProbeCommandTest, AnAccountThatMayNotCreateUsersExitsTwoNamingThePrivileg
                                    "the privilege CREATE USER (SESSION_PRIVS)"));
   EXPECT_FALSE(Exists("MgrKestrelProbe_" + stamp + ".html"));
   EXPECT_FALSE(Exists(Record()));
+  EXPECT_EQ(ScratchUsers(), "");
+}
+
+// Two tables larger than the sample the probe writes, their rows stored in descending key order: one
+// with a primary key, sampled in its key's order, and one without, sampled as the source gives it.
+std::vector<sample::AddedTable> LargeTables() {
+  std::vector<sample::AddedTable> tables;
+  for (const char* name : {"tZZ_Keyed", "tZZ_Loose"}) {
+    sample::AddedTable t;
+    t.table.name = name;
+    t.table.columns = {{"anId", "int", "number", "10", "0", true}, {"acText", "varchar(20)", "varchar2", "20", "", false}};
+    if (std::string(name) == "tZZ_Keyed") t.table.indexes = {{"pkZZ_Keyed", "anId", true, true}};
+    for (int64_t id = 1500; id >= 1; --id) t.rows.push_back({id, "text " + std::to_string(id)});
+    t.table.rows = static_cast<int64_t>(t.rows.size());
+    tables.push_back(std::move(t));
+  }
+  return tables;
+}
+
+class ProbeLargeTableTest : public ProbeCommandTest {
+ protected:
+  ProbeLargeTableTest() : ProbeCommandTest(LargeTables()) {}
+};
+
+// Of a large table the probe writes the first thousand rows: in its primary key's order where it
+// has one, else as the source gives them. A difference is looked for among those rows alone.
+TEST_F(ProbeLargeTableTest, ALargeTableIsSampledAndOnlyItsSampleIsCompared) {
+  test::RemovePlantedProblems(site);
+  OciStandin_RewriteOnInsert("tZZ_Keyed", "acText", "ANID = 200", "'changed'");
+  OciStandin_RewriteOnInsert("tZZ_Loose", "acText", "ANID = 1400", "'changed'");
+  EXPECT_EQ(Run(), 1) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("Probe: 85 probes, 2 do not hold"));
+  EXPECT_THAT(out.str(), HasSubstr("  Copy Rows tZZ_Keyed: 1000 rows stored; read back, 1 row differs\n"
+                                   "    Table tZZ_Keyed, key (200): column ACTEXT is 'changed' in Oracle, 'text 200' "
+                                   "in SQL Server\n"));
+  // Without a key the differing rows are counted only: one among the thousand read, not 501.
+  EXPECT_THAT(out.str(), HasSubstr("  Copy Rows tZZ_Loose: 1000 rows stored; read back, 1 row differs\n"));
+  const std::string csv = Read("MgrKestrelProbe_" + stamp + ".csv");
+  EXPECT_THAT(csv, HasSubstr("Copy Rows,tZZ_Keyed,no,\"the first 1000 of 1500 rows in key order read as"));
+  EXPECT_THAT(csv, HasSubstr("Copy Rows,tZZ_Loose,no,\"the first 1000 of 1500 rows read as"));
   EXPECT_EQ(ScratchUsers(), "");
 }
 

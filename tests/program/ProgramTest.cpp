@@ -495,5 +495,31 @@ TEST_F(ProgramTest, TheSampleSiteIsMadeCheckedAndMigrated) {
   EXPECT_THAT(bad.err, HasSubstr("rows=\"many\""));
 }
 
+// /SAMPLE /PROBE as a newcomer runs it, on a site of its own (its Oracle holds no table yet): stopped
+// by SIGTERM in the middle, it drops its scratch user, or leaves it for the next probe, which drops
+// it and says so; then it runs to its end, naming the sample's planted refusals.
+TEST_F(ProgramTest, TheSampleSiteIsProbedAndAStoppedProbeLeavesNoUser) {
+  const std::string site = Path("probe-site");
+  const std::string record = site + "/MgrKestrel.ini.probe";
+  const pid_t pid = Start({"/SAMPLE=" + site + ",rows=1000", "/PROBE"}, {});
+  // The record appears just before the scratch user is made.
+  for (int i = 0; i < 3000 && !fs::exists(record); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(fs::exists(record));
+  std::this_thread::sleep_for(500ms);
+  Signal(pid, SIGTERM);
+  const Outcome stopped = Finish(pid, 60s);
+  EXPECT_EQ(stopped.status, 143) << stopped.err;
+
+  const Outcome probe = Run({"/SAMPLE=" + site + ",rows=1000", "/PROBE"}, {}, 90s);
+  EXPECT_EQ(probe.status, 1) << probe.err;
+  const bool droppedByItself = stopped.out.find(" dropped\n") != std::string::npos;
+  EXPECT_EQ(probe.out.find("the scratch user of a probe that was stopped") == std::string::npos, droppedByItself)
+      << stopped.out << probe.out;
+  EXPECT_THAT(probe.out, Not(HasSubstr("Left in place")));
+  EXPECT_THAT(probe.out, HasSubstr("3 rows refused: ORA-12899: value too large for column"));
+  EXPECT_THAT(probe.out, HasSubstr("Probe report: " + site + "/MgrKestrelProbe_"));
+  EXPECT_FALSE(fs::exists(record));
+}
+
 }  // namespace
 }  // namespace kestrel
