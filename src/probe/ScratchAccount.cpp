@@ -86,8 +86,8 @@ std::string ScratchRecordPath(const std::string& settingsPath) {
 }
 
 const std::vector<std::string>& PrivilegesForTheProbe() {
-  static const std::vector<std::string> privileges = {"CREATE USER", "DROP USER", "CREATE ANY TABLE",
-                                                      "INSERT ANY TABLE", "SELECT ANY TABLE"};
+  static const std::vector<std::string> privileges = {"CREATE USER",      "ALTER USER",       "DROP USER",
+                                                      "CREATE ANY TABLE", "INSERT ANY TABLE", "SELECT ANY TABLE"};
   return privileges;
 }
 

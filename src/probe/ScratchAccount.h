@@ -1,7 +1,9 @@
 #pragma once
 // The probe's own Oracle account: a user made for one probe and dropped with everything in it at
 // its end. Its name is recorded beside the settings file before it is created, so a probe that was
-// killed leaves a record the next probe finds and drops it by.
+// killed leaves a record the next probe finds and drops it by. The record holds one name: two
+// probes on the same settings file at once are not foreseen (the second would drop the first's
+// user); probes on other settings files leave each other's users alone.
 
 #include <stdexcept>
 #include <string>
@@ -24,8 +26,8 @@ std::string ScratchUserName(const std::string& fileStamp);
 // The record beside the settings file: its path with ".probe" appended.
 std::string ScratchRecordPath(const std::string& settingsPath);
 
-// The privileges the log-on needs for the probe: to create and drop the scratch user, and to
-// create, fill and read tables in its schema.
+// The privileges the log-on needs for the probe: to create the scratch user, give it its quota and
+// drop it, and to create, fill and read tables in its schema.
 const std::vector<std::string>& PrivilegesForTheProbe();
 // Throws ProbeCannotRun naming the Oracle account and every privilege of PrivilegesForTheProbe
 // that SESSION_PRIVS lacks, or saying that SESSION_PRIVS could not be read.
