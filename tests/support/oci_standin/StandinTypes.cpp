@@ -41,6 +41,18 @@ struct Failure {
 // The value as its NUMBER or FLOAT column holds it (Oracle Database SQL Language Reference, "Data
 // Types", NUMBER Data Type and FLOAT Data Type).
 void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
+  // The common case without arithmetic: a whole number needs no rounding to a scale of 0 or more,
+  // and every int64 fits 19 digits.
+  if (sqlite3_value_type(v) == SQLITE_INTEGER && (r.hasScale ? r.scale >= 0 : r.precision == 0)) {
+    const int64_t whole = sqlite3_value_int64(v);
+    if (r.precision > 0 && r.precision - r.scale <= 18) {
+      int64_t limit = 1;
+      for (int i = 0; i < r.precision - r.scale; ++i) limit *= 10;
+      if (whole >= limit || whole <= -limit)
+        throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
+    }
+    return sqlite3_result_int64(ctx, whole);
+  }
   std::optional<Rational> n = SqliteNumber(v);
   if (!n)
     throw Failure{sqlite3_value_type(v) == SQLITE_FLOAT ? "ORA-01426: numeric overflow" : "ORA-01722: invalid number"};
