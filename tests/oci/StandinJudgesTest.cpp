@@ -260,6 +260,8 @@ TEST(StandinColumnType, ReadsSizesPrecisionsAndSemantics) {
   const auto stamp = standin::ReadColumnType("TIMESTAMP(3) DEFAULT SYSTIMESTAMP", LengthSemantics::Byte);
   EXPECT_EQ(std::get<standin::ColumnType>(stamp).fraction, 3);
   EXPECT_EQ(std::get<standin::ColumnType>(stamp).end, std::string_view("TIMESTAMP(3)").size());
+  const auto plain = standin::ReadColumnType("NUMBER DEFAULT 0", LengthSemantics::Byte);
+  EXPECT_EQ(std::get<standin::ColumnType>(plain).end, std::string_view("NUMBER").size());
 }
 
 TEST(StandinColumnType, RefusesWithOraclesErrors) {
@@ -289,6 +291,10 @@ struct BehaviourRow {
   const char* answer;  // "ORA-nnnnn", the first row joined by "|", or "ok"
   const char* documentation;
 };
+
+void PrintTo(const BehaviourRow& r, std::ostream* os) {
+  *os << r.name;
+}
 
 const BehaviourRow kJudgeRows[] = {
 #include "behaviours/numbers.inc"

@@ -25,12 +25,15 @@ struct Reader {
       w += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
     return w;
   }
+  // Takes `c` (after blanks) when it is next; otherwise moves nowhere.
   bool Take(char c) {
+    const size_t at = i;
     Blanks();
     if (i < s.size() && s[i] == c) {
       ++i;
       return true;
     }
+    i = at;
     return false;
   }
   // Takes the word `w` when it is next.

@@ -1,6 +1,7 @@
 // What Oracle's parser refuses in a CREATE TABLE before any row exists: names that are no valid
-// identifier, a column without a type, sizes and scales outside a type's range. The stand-in's
-// SQLite would take all of these, so they are refused here first, with Oracle's errors.
+// identifier, a column without a type, sizes and scales outside a type's range (read by the
+// stand-in's own type reader, StandinColumnType.h). The stand-in's SQLite would take all of these,
+// so they are refused here first, with Oracle's errors.
 
 #include <fmt/format.h>
 

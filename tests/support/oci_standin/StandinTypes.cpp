@@ -107,7 +107,7 @@ void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
   if (year == 0) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
   if (month < 1 || month > 12) throw Failure{"ORA-01843: not a valid month"};
   if (day < 1 || day > 31) throw Failure{"ORA-01847: day of month must be between 1 and last day of month"};
-  if (!ValidDay(year, month, day)) throw Failure{"ORA-01839: date not valid for month specified"};  // Oracle's calendar
+  if (!ValidDay(year, month, day)) throw Failure{"ORA-01839: date not valid for month specified"};
   if (hour > 23) throw Failure{"ORA-01850: hour must be between 0 and 23"};
   if (minute > 59) throw Failure{"ORA-01851: minutes must be between 0 and 59"};
   if (second > 59) throw Failure{"ORA-01852: seconds must be between 0 and 59"};
