@@ -96,6 +96,8 @@ TEST(StandinNumber, RoundsHalfAwayFromZeroAsTheProgramDoes) {
     RoundDigits(d, d.point + c.scale);
     EXPECT_EQ(DigitsText(d), c.oracle) << "the program on " << c.text << " to " << c.scale;
   }
+  EXPECT_EQ(standin::NumberText(standin::Rational(-1, 8)), "-0.125");
+  EXPECT_EQ(standin::NumberText(standin::Rational(1, 3)).size(), 202u);  // rounded below NUMBER's last digit
   // FLOAT(5) keeps 2 decimal digits (SQL Language Reference, FLOAT Data Type).
   EXPECT_EQ(standin::NumberText(standin::RoundToDigits(*standin::ParseNumber("123.45"), 2)), "120");
   EXPECT_EQ(standin::NumberText(standin::RoundToDigits(*standin::ParseNumber("-7.89"), 2)), "-7.9");

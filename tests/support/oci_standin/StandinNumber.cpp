@@ -136,20 +136,23 @@ NumberRange HoldAsNumber(Rational& v) {
   return NumberRange::Inside;
 }
 
-std::string NumberText(const Rational& v) {
-  if (sgn(v) == 0) return "0";
-  // The fewest decimals that make the value whole.
-  unsigned long decimals = 0;
-  mpz_class scaled = Rational(abs(v)).get_num();
-  const mpz_class& den = v.get_den();
-  while (scaled % den != 0 && decimals < 4 * kExponentLimit) {
-    scaled *= 10;
-    ++decimals;
-  }
-  std::string digits = mpz_class(scaled / den).get_str();
+std::string NumberText(const Rational& given) {
+  if (sgn(given) == 0) return "0";
+  // A denominator 2^a x 5^b needs max(a, b) decimals; any other is rounded first, below the
+  // smallest digit a NUMBER holds.
+  mpz_class rest = given.get_den();
+  const unsigned long twos = mpz_remove(rest.get_mpz_t(), rest.get_mpz_t(), mpz_class(2).get_mpz_t());
+  const unsigned long fives = mpz_remove(rest.get_mpz_t(), rest.get_mpz_t(), mpz_class(5).get_mpz_t());
+  const Rational v = rest == 1 ? given : RoundToScale(given, 200);
+  const unsigned long decimals = rest == 1 ? std::max(twos, fives) : 200;
+  const Rational scaled = abs(v) * PowerOfTen(static_cast<long>(decimals));
+  std::string digits = mpz_class(scaled.get_num() / scaled.get_den()).get_str();
   if (decimals > 0) {
     if (digits.size() <= decimals) digits.insert(0, decimals - digits.size() + 1, '0');
     digits.insert(digits.size() - decimals, ".");
+    // A rounded value may end in zeros.
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
   }
   return sgn(v) < 0 ? "-" + digits : digits;
 }
