@@ -199,11 +199,12 @@ TEST_F(OciTest, StandinDividesAsOraclesNumbers) {
   Row quotient;
   ASSERT_TRUE(bound->Next(quotient));
   EXPECT_EQ(quotient.at(0).AsString(), "3.5");
-  // Oracle carries 1/3 to 40 digits; the stand-in as far as a double does.
-  auto third = conn->Prepare("select 1/3 from dual")->Query();
+  // Oracle carries 1/3 to 40 digits, 10/3 to 39 (20 base-100 digits).
+  auto third = conn->Prepare("select 1/3, 10/3 from dual")->Query();
   Row row;
   ASSERT_TRUE(third->Next(row));
-  EXPECT_THAT(row.at(0).AsString(), testing::MatchesRegex(R"(0?\.3{15,17})"));
+  EXPECT_EQ(row.at(0).AsString(), "0." + std::string(40, '3'));
+  EXPECT_EQ(row.at(1).AsString(), "3." + std::string(38, '3'));
   // A quotient written to a column is held to the column's scale.
   conn->Execute("create table tQuotient (aValue NUMBER(6,2))");
   conn->Execute("insert into tQuotient select 2 / anB from tDiv where anB = 2");

@@ -14,7 +14,7 @@
 #include <set>
 
 #include "StandinObjects.h"
-#include "check/BinaryCi.h"
+#include "base/CaseFold.h"
 
 namespace standin {
 
@@ -31,7 +31,7 @@ void NlsSort(sqlite3_context* ctx, int, sqlite3_value** args) {
   // NLSSORT's second argument, 'NLS_SORT=BINARY_CI' for the case-insensitive indexes.
   const char* sortParameter = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
   const std::string folded = sortParameter && Upper(sortParameter).find("BINARY_CI") != std::string::npos
-                                 ? kestrel::FoldBinaryCi(value)
+                                 ? kestrel::FoldCaseText(value)
                                  : value;
   sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }

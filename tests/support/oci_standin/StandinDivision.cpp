@@ -1,36 +1,36 @@
 // Division as Oracle's NUMBER does it: SQLite divides two integers as integers (7/2 is 3) and
 // gives NULL for a zero divisor, where Oracle gives 3.5 and ORA-01476. Every division of a
-// statement becomes STANDIN_QUOTIENT(dividend, divisor): a whole quotient of two integers stays an
-// integer, any other is a double, as exact as a double carries it.
+// statement becomes STANDIN_QUOTIENT(dividend, divisor): the exact quotient held as a NUMBER holds
+// it (Oracle Database SQL Language Reference, "Data Types", NUMBER Data Type: 20 base-100 digits,
+// ORA-01426 from 1e126 on).
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
-#include <limits>
 
+#include "StandinNumber.h"
 #include "StandinObjects.h"
 
 namespace standin {
 
 namespace {
 
-bool Numeric(sqlite3_value* v) {
-  const int type = sqlite3_value_numeric_type(v);
-  return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
-}
-
 void Quotient(sqlite3_context* c, int, sqlite3_value** v) {
   if (sqlite3_value_type(v[0]) == SQLITE_NULL || sqlite3_value_type(v[1]) == SQLITE_NULL)
     return sqlite3_result_null(c);
-  if (!Numeric(v[0]) || !Numeric(v[1])) return sqlite3_result_error(c, "ORA-01722: invalid number", -1);
-  const double divisor = sqlite3_value_double(v[1]);
-  if (divisor == 0) return sqlite3_result_error(c, "ORA-01476: divisor is equal to zero", -1);
-  if (sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER &&
-      sqlite3_value_numeric_type(v[1]) == SQLITE_INTEGER) {
-    const sqlite3_int64 a = sqlite3_value_int64(v[0]), b = sqlite3_value_int64(v[1]);
-    const bool whole = b == -1 ? a != std::numeric_limits<sqlite3_int64>::min() : a % b == 0;
-    if (whole) return sqlite3_result_int64(c, a / b);
-  }
-  sqlite3_result_double(c, sqlite3_value_double(v[0]) / divisor);
+  const std::optional<Rational> dividend = SqliteNumber(v[0]), divisor = SqliteNumber(v[1]);
+  if (!dividend || !divisor) return sqlite3_result_error(c, "ORA-01722: invalid number", -1);
+  if (sgn(*divisor) == 0) return sqlite3_result_error(c, "ORA-01476: divisor is equal to zero", -1);
+  Rational quotient = *dividend / *divisor;
+  if (HoldAsNumber(quotient) == NumberRange::Overflow)
+    return sqlite3_result_error(c, "ORA-01426: numeric overflow", -1);
+  if (const auto whole = WholeInt64(quotient)) return sqlite3_result_int64(c, *whole);
+  // A quotient that a double holds exactly stays a number for SQLite's comparisons and arithmetic;
+  // any other is exact text, as a NUMBER column keeps its decimals.
+  const std::string text = NumberText(quotient);
+  const double near = std::strtod(text.c_str(), nullptr);
+  if (NumberFromDouble(near) == quotient) return sqlite3_result_double(c, near);
+  sqlite3_result_text(c, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 bool IsNameChar(char c) {

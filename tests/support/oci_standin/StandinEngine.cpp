@@ -6,8 +6,8 @@
 #include <cstring>
 #include <regex>
 
+#include "StandinNumber.h"
 #include "StandinObjects.h"
-#include "db/oci/OciNumber.h"
 
 namespace standin {
 
@@ -255,18 +255,14 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
         break;
       }
       case SQLT_VNU: {
-        std::string text;
-        try {
-          text = VarnumToText(reinterpret_cast<const ub1*>(p));
-        } catch (const std::exception&) {
-          return Report(error, OCI_ERROR, 1722, "invalid number");
-        }
-        int64_t n;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (ec == std::errc() && end == text.data() + text.size())
-          sqlite3_bind_int64(q, i, n);
-        else
+        const std::optional<Rational> number = DecodeVarnum(reinterpret_cast<const unsigned char*>(p));
+        if (!number) return Report(error, OCI_ERROR, 1722, "invalid number");
+        if (const auto whole = WholeInt64(*number)) {
+          sqlite3_bind_int64(q, i, *whole);
+        } else {
+          const std::string text = NumberText(*number);
           sqlite3_bind_text(q, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
         break;
       }
       case SQLT_BIN:
@@ -924,10 +920,12 @@ sword Fetch(Stmt* stmt, Error* error) {
         break;
       }
       case SQLT_VNU: {
-        const auto number = TextToVarnum(AsText(v));
+        std::optional<Rational> number = ParseNumber(Trim(AsText(v)));
         if (!number) return Report(error, OCI_ERROR, 1722, "invalid number");
-        std::memcpy(d.value, number->data(), number->size());
-        if (d.length) *d.length = static_cast<ub2>(kVarnumSize);
+        if (HoldAsNumber(*number) == NumberRange::Overflow) return Report(error, OCI_ERROR, 1426, "numeric overflow");
+        const VarnumBytes bytes = EncodeVarnum(*number);
+        std::memcpy(d.value, bytes.data(), std::min<size_t>(bytes.size(), d.size));
+        if (d.length) *d.length = static_cast<ub2>(kVarnumBytes);
         break;
       }
       case SQLT_FLT:

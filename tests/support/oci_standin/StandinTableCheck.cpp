@@ -1,6 +1,7 @@
 // What Oracle's parser refuses in a CREATE TABLE before any row exists: names that are no valid
-// identifier, a column without a type, sizes and scales outside a type's range. The stand-in's
-// SQLite would take all of these, so they are refused here first, with Oracle's errors.
+// identifier, a column without a type, sizes and scales outside a type's range (read by the
+// stand-in's own type reader, StandinColumnType.h). The stand-in's SQLite would take all of these,
+// so they are refused here first, with Oracle's errors.
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "StandinColumnType.h"
 #include "StandinObjects.h"
 
 namespace standin {
@@ -79,69 +81,11 @@ std::optional<Refusal> NameRefusal(const std::string& name, bool quoted, bool ta
   return std::nullopt;
 }
 
-// The whole number of `text` (blanks around it allowed), or nothing.
-std::optional<long> WholeNumber(const std::string& text, bool signedAllowed) {
-  const std::string t = Trim(text);
-  size_t i = signedAllowed && !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  if (i == t.size() || t.size() - i > 9) return std::nullopt;
-  for (size_t k = i; k < t.size(); ++k)
-    if (!std::isdigit(static_cast<unsigned char>(t[k]))) return std::nullopt;
-  return std::stol(t);
-}
-
 // The refusal of one column definition, after its name.
-std::optional<Refusal> TypeRefusal(const std::string& item, size_t i) {
-  while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i]))) ++i;
-  size_t end = i;
-  while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_'))
-    ++end;
-  const std::string type = Upper(item.substr(i, end - i));
-  static const std::set<std::string> sized = {"VARCHAR2", "VARCHAR", "NVARCHAR2", "RAW"};
-  static const std::set<std::string> optionallySized = {"CHAR",    "NCHAR", "NUMBER",   "NUMERIC",
-                                                        "DECIMAL", "FLOAT", "TIMESTAMP"};
-  static const std::set<std::string> plain = {"DATE",    "CLOB", "NCLOB",    "BLOB",          "LONG",
-                                              "INTEGER", "INT",  "SMALLINT", "BINARY_DOUBLE", "BINARY_FLOAT"};
-  if (!sized.contains(type) && !optionallySized.contains(type) && !plain.contains(type))
-    return Refusal{902, "invalid datatype"};
-  i = end;
-  while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i]))) ++i;
-  const bool open = i < item.size() && item[i] == '(';
-  if (!open) {
-    if (sized.contains(type)) return Refusal{906, "missing left parenthesis"};
-    return std::nullopt;
-  }
-  if (plain.contains(type)) return std::nullopt;  // left to SQLite, which keeps it
-  const size_t close = item.find(')', i);
-  if (close == std::string::npos) return Refusal{907, "missing right parenthesis"};
-  std::string inside = Upper(item.substr(i + 1, close - i - 1));
-  if (type == "NUMBER" || type == "NUMERIC" || type == "DECIMAL") {
-    const size_t comma = inside.find(',');
-    const auto precision = WholeNumber(inside.substr(0, comma), false);
-    if (!precision) return Refusal{907, "missing right parenthesis"};
-    if (*precision < 1 || *precision > 38)
-      return Refusal{1727, "numeric precision specifier is out of range (1 to 38)"};
-    if (comma != std::string::npos) {
-      const auto scale = WholeNumber(inside.substr(comma + 1), true);
-      if (!scale) return Refusal{907, "missing right parenthesis"};
-      if (*scale < -84 || *scale > 127)
-        return Refusal{1728, "numeric scale specifier is out of range (-84 to 127)"};
-    }
-    return std::nullopt;
-  }
-  for (const char* unit : {" CHAR", " BYTE"})
-    if (inside.ends_with(unit)) inside.resize(inside.size() - 5);
-  const auto size = WholeNumber(inside, false);
-  if (!size) return Refusal{907, "missing right parenthesis"};
-  if (type == "FLOAT")
-    return *size < 1 || *size > 126
-               ? std::optional(Refusal{1724, "floating point precision is out of range (1 to 126)"})
-               : std::nullopt;
-  if (type == "TIMESTAMP")
-    return *size > 9 ? std::optional(Refusal{30088, "datetime/interval precision is out of range"})
-                     : std::nullopt;
-  if (*size == 0) return Refusal{1723, "zero-length columns are not allowed"};
-  const long limit = sized.contains(type) && type != "RAW" ? 4000 : 2000;
-  if (*size > limit) return Refusal{910, "specified length too long for its datatype"};
+std::optional<Refusal> ColumnTypeRefusal(const std::string& item, size_t i) {
+  // The semantics changes no refusal.
+  const auto type = ReadColumnType(std::string_view(item).substr(i), LengthSemantics::Byte);
+  if (const auto* refusal = std::get_if<TypeRefusal>(&type)) return Refusal{refusal->code, refusal->text};
   return std::nullopt;
 }
 
@@ -191,7 +135,7 @@ sword CheckCreateTable(const std::string& sql, Error* error) {
     size_t k = 0;
     const std::string column = TakeName(item, k, quoted);
     if (auto r = NameRefusal(column, quoted, false)) return Report(error, OCI_ERROR, r->code, r->text);
-    if (auto r = TypeRefusal(item, k)) return Report(error, OCI_ERROR, r->code, r->text);
+    if (auto r = ColumnTypeRefusal(item, k)) return Report(error, OCI_ERROR, r->code, r->text);
   }
   return OCI_SUCCESS;
 }

@@ -11,9 +11,10 @@
 #include <cstring>
 #include <regex>
 
+#include "StandinCalendar.h"
+#include "StandinColumnType.h"
+#include "StandinNumber.h"
 #include "StandinObjects.h"
-#include "db/CivilDays.h"
-#include "db/DecimalDigits.h"
 
 namespace standin {
 
@@ -35,42 +36,39 @@ struct Failure {
   std::string message;  // "ORA-nnnnn: ..."
 };
 
-// ---- Numbers: exact decimal digits, never a double. ----
+// ---- Numbers: exact rationals, never a double. ----
 
-// Oracle's number literal: optional sign, digits with an optional point, optional exponent.
-std::optional<kestrel::DecimalDigits> ParseDecimal(const std::string& raw) {
-  return kestrel::ParseDigits(Trim(raw));
-}
-
+// The value as its NUMBER or FLOAT column holds it (Oracle Database SQL Language Reference, "Data
+// Types", NUMBER Data Type and FLOAT Data Type).
 void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
-  std::optional<kestrel::DecimalDigits> d;
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      d = ParseDecimal(std::to_string(sqlite3_value_int64(v)));
-      break;
-    case SQLITE_FLOAT: {
-      char buffer[64];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(v));
-      if (ec == std::errc()) d = ParseDecimal(std::string(buffer, end));
-      if (!d) throw Failure{"ORA-01426: numeric overflow"};
-      break;
+  // The common case without arithmetic: a whole number needs no rounding to a scale of 0 or more,
+  // and every int64 fits 19 digits.
+  if (sqlite3_value_type(v) == SQLITE_INTEGER && (r.hasScale ? r.scale >= 0 : r.precision == 0)) {
+    const int64_t whole = sqlite3_value_int64(v);
+    if (r.precision > 0 && r.precision - r.scale <= 18) {
+      int64_t limit = 1;
+      for (int i = 0; i < r.precision - r.scale; ++i) limit *= 10;
+      if (whole >= limit || whole <= -limit)
+        throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
     }
-    default:
-      d = ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(v)));
-      if (!d) throw Failure{"ORA-01722: invalid number"};
+    return sqlite3_result_int64(ctx, whole);
   }
-  if (!kestrel::HoldToNumberRange(*d)) throw Failure{"ORA-01426: numeric overflow"};
-  // A NUMBER without precision holds up to 40 digits.
-  kestrel::RoundDigits(*d, r.hasScale ? d->point + r.scale : 40);
-  if (r.precision > 0 && !d->digits.empty() && d->point > r.precision - r.scale)
-    throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
-  const std::string text = kestrel::DigitsText(*d);
-  int64_t whole = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
-  if (ec == std::errc() && end == text.data() + text.size())
-    sqlite3_result_int64(ctx, whole);
-  else
-    sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  std::optional<Rational> n = SqliteNumber(v);
+  if (!n)
+    throw Failure{sqlite3_value_type(v) == SQLITE_FLOAT ? "ORA-01426: numeric overflow" : "ORA-01722: invalid number"};
+  if (HoldAsNumber(*n) == NumberRange::Overflow) throw Failure{"ORA-01426: numeric overflow"};
+  if (r.hasScale) {
+    *n = RoundToScale(*n, r.scale);
+    if (r.precision > 0 && abs(*n) >= PowerOfTen(r.precision - r.scale))
+      throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
+  } else if (r.precision > 0) {
+    // FLOAT(b): the decimal digits of its binary precision.
+    *n = RoundToDigits(*n, r.precision);
+    if (HoldAsNumber(*n) == NumberRange::Overflow) throw Failure{"ORA-01426: numeric overflow"};
+  }
+  if (const auto whole = WholeInt64(*n)) return sqlite3_result_int64(ctx, *whole);
+  const std::string text = NumberText(*n);
+  sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 // ---- Text: length in the column's semantics, Oracle's byte limits, CHAR padding. ----
@@ -91,16 +89,6 @@ void StoreText(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
 }
 
 // ---- Dates: a real calendar, DATE to the second, TIMESTAMP rounded to its fraction. ----
-
-// Oracle's calendar is Julian before 15 October 1582 and Gregorian from then on: 1500-02-29
-// exists, and 5 to 14 October 1582 do not.
-bool ValidDay(int y, int m, int d) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool julian = y < 1582 || (y == 1582 && m < 10) || (y == 1582 && m == 10 && d < 5);
-  const bool leap = julian ? y % 4 == 0 : (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (y == 1582 && m == 10 && d >= 5 && d <= 14) return false;
-  return d <= (m == 2 && leap ? 29 : days[m - 1]);
-}
 
 void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
   static const std::regex pattern(
@@ -131,8 +119,9 @@ void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
     nanos = (nanos + unit / 2) / unit * unit;
     if (nanos == 1000000000) {
       nanos = 0;
-      kestrel::AddOneSecond(year, month, day, hour, minute, second);
-      if (year > 9999) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+      CalendarTime t{year, month, day, hour, minute, second};
+      if (!AddSeconds(t, 1)) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+      year = t.year, month = t.month, day = t.day, hour = t.hour, minute = t.minute, second = t.second;
     }
   }
   std::string stored =
@@ -200,53 +189,75 @@ std::string SqliteDefaults(const std::string& rest) {
   return std::regex_replace(out, systimestamp, "DEFAULT (strftime('%Y-%m-%d %H:%M:%f','now','localtime'))");
 }
 
+// The length semantics of a size without BYTE or CHAR: the session's NLS_LENGTH_SEMANTICS.
+LengthSemantics DefaultSemantics() {
+  const auto semantics = Global().sessionSettings.find("NLS_LENGTH_SEMANTICS");
+  return semantics != Global().sessionSettings.end() && Upper(semantics->second) == "CHAR" ? LengthSemantics::Char
+                                                                                          : LengthSemantics::Byte;
+}
+
 // Rewrites one column definition for SQLite and makes its rule; other items stay as they are.
 std::string RewriteColumn(const std::string& item, const std::string& table, std::vector<ColumnRule>& rules) {
-  static const std::regex definition(
-      R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+([A-Za-z_][A-Za-z0-9_]*)(?:\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?(CHAR|BYTE)?\s*\))?)",
-      std::regex::icase);
+  static const std::regex name(R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+)", std::regex::icase);
   std::smatch m;
-  if (!std::regex_search(item, m, definition)) return item;
+  if (!std::regex_search(item, m, name)) return item;
   const std::string first = Upper(m[1]);
   if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" ||
       first == "FOREIGN")
     return item;
+  const size_t start = static_cast<size_t>(m.length(0));
+  const auto read = ReadColumnType(std::string_view(item).substr(start), DefaultSemantics());
+  const ColumnType* type = std::get_if<ColumnType>(&read);
+  if (!type) return item;
   ColumnRule r;
   r.table = table;
   r.column = m[1].str().front() == '"' ? m[1].str().substr(1, m[1].length() - 2) : first;
-  const std::string type = Upper(m[2]);
-  const bool hasFirst = m[3].matched;
-  const int firstArg = hasFirst ? std::stoi(m[3]) : 0;
-  std::string sqliteType =
-      m[2].str() + (hasFirst ? "(" + m[3].str() + (m[4].matched ? "," + m[4].str() : "") + ")" : "");
-  if (type == "NUMBER" || type == "NUMERIC" || type == "DECIMAL") {
-    r.kind = ColumnRule::Kind::Number;
-    r.precision = hasFirst ? firstArg : 0;
-    r.hasScale = hasFirst;
-    r.scale = m[4].matched ? std::stoi(m[4]) : 0;
-    // BLOB affinity: SQLite keeps integers and decimal text as they are stored.
-    sqliteType = type + kExactNumberSuffix + sqliteType.substr(m[2].length());
-  } else if (type == "VARCHAR2" || type == "VARCHAR" || type == "NVARCHAR2" || type == "CHAR" ||
-             type == "NCHAR") {
-    const bool fixed = type == "CHAR" || type == "NCHAR";
-    r.kind = fixed ? ColumnRule::Kind::FixedText : ColumnRule::Kind::Text;
-    r.length = hasFirst ? firstArg : fixed ? 1 : 4000;
-    const std::string unit = m[5].matched ? Upper(m[5]) : "";
-    const auto semantics = Global().sessionSettings.find("NLS_LENGTH_SEMANTICS");
-    r.charSemantics = unit == "CHAR" ||
-                      (unit.empty() && (type.front() == 'N' || (semantics != Global().sessionSettings.end() &&
-                                                                Upper(semantics->second) == "CHAR")));
-  } else if (type == "DATE") {
-    r.kind = ColumnRule::Kind::Date;
-  } else if (type == "TIMESTAMP") {
-    r.kind = ColumnRule::Kind::Stamp;
-    r.fraction = hasFirst ? std::min(firstArg, 9) : 6;
-  } else {
-    return item;
+  std::string sqliteType;
+  using K = ColumnType::Kind;
+  switch (type->kind) {
+    case K::Number: {
+      r.kind = ColumnRule::Kind::Number;
+      r.precision = type->precision;
+      r.hasScale = type->hasScale;
+      r.scale = type->scale;
+      const bool integerType = type->word == "INTEGER" || type->word == "INT" || type->word == "SMALLINT";
+      // BLOB affinity: SQLite keeps integers and decimal text as they are stored.
+      sqliteType = type->word + kExactNumberSuffix +
+                   (type->hasScale && !integerType ? fmt::format("({},{})", type->precision, type->scale) : "");
+      break;
+    }
+    case K::Float:
+      if (type->word != "FLOAT") return item;
+      // Oracle Database SQL Language Reference, FLOAT Data Type: binary precision times 0.30103.
+      r.kind = ColumnRule::Kind::Number;
+      r.precision = (type->precision * 30103 + 99999) / 100000;
+      sqliteType = fmt::format("FLOAT{}({})", kExactNumberSuffix, type->precision);
+      break;
+    case K::VarChar2:
+    case K::NVarChar2:
+    case K::Char:
+    case K::NChar: {
+      const bool fixed = type->kind == K::Char || type->kind == K::NChar;
+      r.kind = fixed ? ColumnRule::Kind::FixedText : ColumnRule::Kind::Text;
+      r.length = type->length;
+      r.charSemantics = type->charSemantics;
+      sqliteType = fmt::format("{}({})", type->word, type->length);
+      break;
+    }
+    case K::Date:
+      r.kind = ColumnRule::Kind::Date;
+      sqliteType = "DATE";
+      break;
+    case K::Timestamp:
+      r.kind = ColumnRule::Kind::Stamp;
+      r.fraction = type->fraction;
+      sqliteType = fmt::format("TIMESTAMP({})", type->fraction);
+      break;
+    default:
+      return item;
   }
   rules.push_back(r);
-  return item.substr(0, m.position(2)) + sqliteType +
-         SqliteDefaults(item.substr(m.position(0) + m.length(0)));
+  return item.substr(0, start) + sqliteType + SqliteDefaults(item.substr(start + type->end));
 }
 
 }  // namespace
