@@ -219,10 +219,13 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
   const int firstArg = hasFirst ? std::stoi(m[3]) : 0;
   std::string sqliteType =
       m[2].str() + (hasFirst ? "(" + m[3].str() + (m[4].matched ? "," + m[4].str() : "") + ")" : "");
-  if (type == "NUMBER" || type == "NUMERIC" || type == "DECIMAL") {
+  // FLOAT is a NUMBER whose precision counts binary digits (SQL Language Reference, "Data
+  // Types", FLOAT): kept exact, as a NUMBER without precision, never as a double.
+  const bool binaryPrecision = type == "FLOAT";
+  if (type == "NUMBER" || type == "NUMERIC" || type == "DECIMAL" || binaryPrecision) {
     r.kind = ColumnRule::Kind::Number;
-    r.precision = hasFirst ? firstArg : 0;
-    r.hasScale = hasFirst;
+    r.precision = hasFirst && !binaryPrecision ? firstArg : 0;
+    r.hasScale = hasFirst && !binaryPrecision;
     r.scale = m[4].matched ? std::stoi(m[4]) : 0;
     // BLOB affinity: SQLite keeps integers and decimal text as they are stored.
     sqliteType = type + kExactNumberSuffix + sqliteType.substr(m[2].length());
