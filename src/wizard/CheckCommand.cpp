@@ -82,7 +82,8 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
       ctx_.FLog.LogLine(space.note);
       out << space.note << "\n";
     }
-    if (!space.namesNote.empty()) {
+    // Oracle not reached is one line; the report says how names are judged then.
+    if (space.oracleReached && !space.namesNote.empty()) {
       ctx_.FLog.LogLine(space.namesNote);
       out << space.namesNote << "\n";
     }

@@ -244,7 +244,9 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   Prediction predicted = Predict(check);
   EXPECT_EQ(predicted.refused["tA"], (Ids{"2", "3", "5"}));
   for (const Finding& f : byName["tA"]->findings)
-    if (f.kind == FindingKind::FractionsCut) EXPECT_EQ(f.examples, (std::vector<std::string>{"6", "10"}));
+    if (f.kind == FindingKind::FractionsCut) {
+      EXPECT_EQ(f.examples, (std::vector<std::string>{"6", "10"}));
+    }
   EXPECT_EQ(byName["tA"]->rowsRefused, 3);
   EXPECT_EQ(byName["tBad"]->rowsRefused, 2);
   EXPECT_EQ(predicted.refused["tF"], (Ids{"2", "3"}));
