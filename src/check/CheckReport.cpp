@@ -148,6 +148,7 @@ std::string CheckReportHtml(const CheckResult& r, const CheckRunFacts& run) {
                               Plural(r.RowsScanned(), "row", "rows"), Plural(r.ValuesChanged(), "value", "values"))) +
          "<br/>" + HtmlText(SpaceLine(r.space)) + "</p>\n";
   if (!r.space.note.empty()) out += "<p class=\"note\">" + HtmlText(r.space.note) + "</p>\n";
+  if (!r.space.namesNote.empty()) out += "<p class=\"note\">" + HtmlText(r.space.namesNote) + "</p>\n";
   // Which keys and foreign keys would fail, right under the verdict.
   std::string failing;
   for (const TableResult& t : r.tables)
@@ -254,6 +255,12 @@ std::string CheckSummaryText(const CheckResult& r, const std::string& errors, co
     if (a.Fails())
       out += fmt::format("  account {}: {}{}: {}\n", a.account, a.finding, a.detail.empty() ? "" : " " + a.detail,
                          a.error);
+  for (const TableResult& t : r.tables) {
+    std::string names;
+    for (const Finding& f : t.findings)
+      if (f.kind == FindingKind::LongName) names += (names.empty() ? "" : ", ") + f.column;
+    if (!names.empty()) out += "  " + t.name + ": names a server before 12.2 refuses: " + names + "\n";
+  }
   for (const TableResult& t : r.tables) {
     std::string dropped;
     for (const Finding& f : t.findings)

@@ -45,7 +45,8 @@ std::string CheckReportCsv(const CheckResult& result);
 
 // "Check: <tables> tables, <rows> rows scanned, <refused> rows would be refused, <changed> values
 // would change, <keys> keys and <fks> foreign keys would fail", a line per table with a refusal or
-// failure, a "no space" line when the data does not fit, a line per table with source columns no
+// failure, a "no space" line when the data does not fit, a line per table with names a server
+// before 12.2 refuses (while COMPATIBLE is not known), a line per table with source columns no
 // Oracle column takes, then `errors` (the run's failures and the error log, see RunErrorsText) and
 // "Check report: <htmlPath>".
 std::string CheckSummaryText(const CheckResult& result, const std::string& errors, const std::string& htmlPath);

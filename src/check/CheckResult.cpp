@@ -32,6 +32,8 @@ const char* FindingName(FindingKind kind) {
       return "orphan rows";
     case FindingKind::NoSpace:
       return "no space";
+    case FindingKind::LongName:
+      return "long name";
   }
   return "";
 }

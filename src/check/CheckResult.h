@@ -24,6 +24,7 @@ enum class FindingKind {
   DuplicateKey,
   OrphanRows,
   NoSpace,
+  LongName,  // a name a server before 12.2 refuses, while its COMPATIBLE is not known: a warning
 };
 
 // The word of the CSV file's Finding column ("too long", "orphan rows", ...).
@@ -68,6 +69,10 @@ struct SpaceFacts {
   bool oracleReached = false;
   std::string note;  // the one line said when Oracle did not answer, or its facts could not be read
   std::string charset = "AL32UTF8";
+  // The database's COMPATIBLE setting; nothing when it could not be read, and `namesNote` says why
+  // and how names are judged then.
+  std::optional<std::string> compatible;
+  std::string namesNote;
   std::string ncharset;
   std::string tablespace;
   std::optional<int64_t> freeBytes;

@@ -73,6 +73,7 @@ struct KeyPlan {
   bool primary = false;
   std::unique_ptr<KeySorter> sorter;
   std::optional<std::string> failure;  // Oracle's error when the statement fails
+  std::optional<std::string> nameRefusal;  // ORA-00972 for a name longer than the server takes
   Finding finding{FindingKind::DuplicateKey, "", "", 0, {}};
 };
 
@@ -145,7 +146,7 @@ class Scan {
       structures[r.at("TableName")].push_back(
           {r.at("FieldName"), r.at("ORADataType"), r.at("ORASize"), r.at("ORADec"), r.at("ORADefaultValue")});
     }
-    for (const std::string& t : order) shapes_[UpperAscii(t)] = ShapeOfTable(t, structures[t]);
+    for (const std::string& t : order) shapes_[UpperAscii(t)] = ShapeOfTable(t, structures[t], options_.names);
 
     for (const Record& r : ReadSnapshot(ctx_, "MigrateTableIndexes.vtd", "TableName;ZapSt",
                                         {"TableName", "FieldsName", "IndexName", "ixPrimary", "ixUnique"})) {
@@ -156,6 +157,7 @@ class Scan {
       plan->name = UpperAscii(r.at("IndexName"));
       plan->fields = r.at("FieldsName");
       plan->primary = primary;
+      plan->nameRefusal = NameRefusal(plan->table, plan->name);
       // The fill-up block splits the trimmed list; the index list splits it as it stands.
       const std::vector<std::string> pieces = SplitAtCommas(primary ? Trim(plan->fields) : plan->fields);
       for (const std::string& piece : pieces) {
@@ -182,6 +184,7 @@ class Scan {
         fk.parentColumns.push_back(UpperAscii(Trim(ris[i].at("RefField"))));
       }
       fk.finding.column = Joined(fk.columns);
+      fk.failure = NameRefusal(fk.table, fk.name);
       fk.sorter = std::make_unique<KeySorter>(options_.keyMemoryLimit);
       // Only a primary key over exactly the referenced columns can be referenced.
       for (const auto& k : keys_)
@@ -193,6 +196,14 @@ class Scan {
         if (k->primary && k->table == fk.table) fk.childKey = k.get();
       foreign_.push_back(std::move(fk));
     }
+  }
+
+  // ORA-00972 for a key's name longer than the server takes; one a server before 12.2 would
+  // refuse, while COMPATIBLE is not known, is noted as a warning of `table`.
+  std::optional<std::string> NameRefusal(const std::string& table, const std::string& name) {
+    if (name.size() > static_cast<size_t>(options_.names.bytes)) return "ORA-00972: identifier is too long";
+    if (options_.names.Warns(name)) longKeyNames_[table].push_back(name);
+    return std::nullopt;
   }
 
   // One finding per kind, column and error; an ORA-12899 of any length joins the others of its
@@ -234,7 +245,7 @@ class Scan {
       if (fk.table == upper) sides.emplace_back(&fk, false);
       if (fk.parent == upper) sides.emplace_back(&fk, true);
     }
-    for (KeyPlan* k : keys) k->failure = MissingColumn(shape, k->columns);
+    for (KeyPlan* k : keys) k->failure = k->nameRefusal ? k->nameRefusal : MissingColumn(shape, k->columns);
     for (auto& [fk, parent] : sides)
       if (!fk->failure) fk->failure = MissingColumn(shape, parent ? fk->parentColumns : fk->columns);
 
@@ -274,6 +285,10 @@ class Scan {
     ctx_.ui.Repaint(UiPart::StatusBar);
     FinishKeys(t, keys);
     ParkForeignKeys();
+    std::vector<std::string> longNames = shape ? shape->longNames : std::vector<std::string>{};
+    const std::vector<std::string>& keyNames = longKeyNames_[upper];
+    longNames.insert(longNames.end(), keyNames.begin(), keyNames.end());
+    for (const std::string& name : longNames) t.findings.push_back({FindingKind::LongName, name, kLongNameWarning, 0, {}});
     t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result_.tables.push_back(std::move(t));
   }
@@ -558,6 +573,7 @@ class Scan {
   std::map<std::string, TableShape> shapes_;  // by upper-case name
   std::vector<std::unique_ptr<KeyPlan>> keys_;
   std::vector<ForeignPlan> foreign_;
+  std::map<std::string, std::vector<std::string>> longKeyNames_;  // by upper-case table name
 };
 
 }  // namespace

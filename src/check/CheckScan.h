@@ -17,6 +17,7 @@ class Context;
 struct CheckOptions {
   DatabaseCharset charset;  // the database's, or AL32UTF8 when Oracle is not reached
   std::string schema;       // the schema owner, for Oracle's error texts
+  NameLimit names;          // from the database's COMPATIBLE (NameLimitFor)
   // Bytes of key records each key or foreign key holds in memory before it spills to a
   // temporary file.
   size_t keyMemoryLimit = size_t{32} << 20;

@@ -26,6 +26,8 @@ SpaceFacts ReadOracleFacts(Context& ctx) {
   SpaceFacts facts;
   if (!ctx.orasORA.Connected()) {
     facts.note = "Oracle not reached: character set taken as AL32UTF8, free space unknown";
+    facts.namesNote = "Oracle not reached: names over 30 bytes are named as warnings (a server before 12.2 "
+                      "refuses them with ORA-00972)";
     return facts;
   }
   facts.oracleReached = true;
@@ -36,6 +38,17 @@ SpaceFacts ReadOracleFacts(Context& ctx) {
       (r.at(0).AsString() == "NLS_CHARACTERSET" ? facts.charset : facts.ncharset) = r.at(1).AsString();
   } catch (const std::exception& e) {
     facts.note = std::string("Oracle's character set could not be read: ") + e.what();
+  }
+  // Names beyond 30 bytes are refused before 12.2 and taken from it on.
+  const std::string unknownNames =
+      "names over 30 bytes are named as warnings: a server whose COMPATIBLE is below 12.2 refuses them "
+      "with ORA-00972";
+  try {
+    const std::vector<Row> found = Rows(ctx, "select value from v$parameter where name = 'compatible'");
+    if (!found.empty() && !found[0].at(0).IsNull()) facts.compatible = found[0].at(0).AsString();
+    if (!facts.compatible) facts.namesNote = "Oracle's COMPATIBLE setting was not found: " + unknownNames;
+  } catch (const std::exception& e) {
+    facts.namesNote = std::string("Oracle's COMPATIBLE setting could not be read (") + e.what() + "): " + unknownNames;
   }
   // The owner's default tablespace when the owner exists, else the one the Create step gives it.
   try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <set>
 
 #include "base/TextUtil.h"
@@ -80,7 +81,7 @@ std::optional<std::string> JudgeType(const std::string& clause, size_t i, Oracle
   }
   const size_t close = clause.find(')', i);
   if (close == std::string::npos) return "ORA-00907: missing right parenthesis";
-  const std::string inside = UpperAscii(clause.substr(i + 1, close - i - 1));
+  std::string inside = UpperAscii(clause.substr(i + 1, close - i - 1));
   if (column.kind == K::Number) {
     const size_t comma = inside.find(',');
     const auto precision = WholeNumber(inside.substr(0, comma), false);
@@ -99,6 +100,17 @@ std::optional<std::string> JudgeType(const std::string& clause, size_t i, Oracle
   }
   if (column.kind != K::VarChar2 && column.kind != K::Char && column.kind != K::Raw)
     return std::nullopt;  // the type table adds no parentheses to the others
+  if (column.kind != K::Raw) {
+    // Without a qualifier the session decides, and a SYS session makes bytes whatever it set.
+    column.characters = false;
+    for (const char* unit : {" CHAR", " BYTE"}) {
+      const size_t end = inside.find_last_not_of(' ');
+      if (end != std::string::npos && inside.substr(0, end + 1).ends_with(unit)) {
+        column.characters = unit[1] == 'C';
+        inside.resize(end + 1 - 5);
+      }
+    }
+  }
   const auto size = WholeNumber(inside, false);
   if (!size) return "ORA-00907: missing right parenthesis";
   if (*size == 0) return "ORA-01723: zero-length columns are not allowed";
@@ -110,11 +122,21 @@ std::optional<std::string> JudgeType(const std::string& clause, size_t i, Oracle
 
 }  // namespace
 
-std::optional<std::string> IdentifierRefusal(const std::string& name, bool table) {
+NameLimit NameLimitFor(const std::optional<std::string>& compatible) {
+  NameLimit limit;
+  if (!compatible) return limit;
+  int major = 0, minor = 0;
+  if (std::sscanf(compatible->c_str(), "%d.%d", &major, &minor) != 2 || major <= 0) return limit;
+  limit.known = true;
+  limit.bytes = major > 12 || (major == 12 && minor >= 2) ? NameLimit::kFrom122 : NameLimit::kBefore122;
+  return limit;
+}
+
+std::optional<std::string> IdentifierRefusal(const std::string& name, bool table, const NameLimit& names) {
   const std::string invalid =
       table ? "ORA-00903: invalid table name" : "ORA-00904: \"" + UpperAscii(name) + "\": invalid identifier";
   if (name.empty()) return invalid;
-  if (name.size() > 30) return "ORA-00972: identifier is too long";
+  if (name.size() > static_cast<size_t>(names.bytes)) return "ORA-00972: identifier is too long";
   for (size_t i = 0; i < name.size(); ++i)
     if (!IdentifierByte(static_cast<unsigned char>(name[i]), i == 0)) return invalid;
   if (ReservedWords().contains(UpperAscii(name))) return invalid;
@@ -127,20 +149,22 @@ const OracleColumn* TableShape::Find(const std::string& name) const {
   return nullptr;
 }
 
-TableShape ShapeOfTable(const std::string& table, const std::vector<StructureRow>& rows) {
+TableShape ShapeOfTable(const std::string& table, const std::vector<StructureRow>& rows, const NameLimit& names) {
   TableShape shape;
   shape.name = table;
-  if (auto refusal = IdentifierRefusal(table, true)) {
+  if (auto refusal = IdentifierRefusal(table, true, names)) {
     shape.refusal = refusal;
     return shape;
   }
+  if (names.Warns(table)) shape.longNames.push_back(UpperAscii(table));
   for (const StructureRow& row : rows) {
     const std::string clause = ColumnClause(row.fieldName, row.dataType, row.size, row.dec, row.defaultValue);
     // The name is what stands before the first blank of the clause.
     const size_t blank = clause.find(' ');
     OracleColumn column;
     column.name = UpperAscii(clause.substr(0, blank));
-    std::optional<std::string> refusal = IdentifierRefusal(clause.substr(0, blank), false);
+    std::optional<std::string> refusal = IdentifierRefusal(clause.substr(0, blank), false, names);
+    if (!refusal && names.Warns(column.name)) shape.longNames.push_back(column.name);
     if (!refusal) refusal = JudgeType(clause, blank, column);
     if (refusal) {
       shape.refusal = refusal;

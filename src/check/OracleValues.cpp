@@ -119,13 +119,14 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
       int lost = 0;
       const std::string held = InCharset(TextOf(value), charset, lost);
       const size_t chars = Utf8Length(held);
-      if (chars > static_cast<size_t>(column.size)) {
-        verdict = {ValueFinding::TooLong, TooLarge(place, column, chars, column.size)};
+      size_t bytes = charset.Unicode() ? held.size() : chars;
+      const size_t length = column.characters ? chars : bytes;
+      if (length > static_cast<size_t>(column.size)) {
+        verdict = {ValueFinding::TooLong, TooLarge(place, column, length, column.size)};
         break;
       }
-      size_t bytes = charset.Unicode() ? held.size() : chars;
       const int byteLimit = column.kind == Kind::Char ? 2000 : 4000;
-      if (column.kind == Kind::Char) bytes += column.size - chars;  // padded
+      if (column.kind == Kind::Char) bytes += column.size - length;  // padded
       if (bytes > static_cast<size_t>(byteLimit)) {
         verdict = {ValueFinding::TooLong, TooLarge(place, column, bytes, byteLimit)};
         break;

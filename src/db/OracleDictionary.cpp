@@ -116,7 +116,7 @@ FoundObject Table(OraSession& ora, const std::smatch& m) {
     if (!constraint && !first.empty()) wanted.push_back(first);
   }
   bool same = columns.size() == wanted.size();
-  for (size_t i = 0; same && i < wanted.size(); ++i) same = columns[i].first == wanted[i];
+  for (size_t i = 0; same && i < wanted.size(); ++i) same = columns[i].name == wanted[i];
   f.presence = same ? FoundObject::Presence::Same : FoundObject::Presence::Differs;
   f.drop = "drop table " + f.name + " cascade constraints";
   return f;
@@ -170,12 +170,28 @@ std::vector<ForeignKeyRef> DisabledForeignKeys(OraSession& ora, const std::vecto
   return refs;
 }
 
-std::vector<std::pair<std::string, std::string>> TableColumns(OraSession& ora, const std::string& table) {
-  std::vector<std::pair<std::string, std::string>> columns;
-  for (const auto& row : Query(ora, std::string("select column_name, data_type from all_tab_columns where ") +
-                                        kOwner + " and table_name = upper(?) order by column_id", {table}))
+std::vector<DictionaryColumn> TableColumns(OraSession& ora, const std::string& table) {
+  const auto number = [](const std::string& text) -> std::optional<int64_t> {
+    if (text.empty()) return std::nullopt;
+    return std::stoll(text);
+  };
+  std::vector<DictionaryColumn> columns;
+  for (const auto& row :
+       Query(ora, std::string("select column_name, data_type, data_length, char_length, char_used, data_precision, "
+                              "data_scale from all_tab_columns where ") +
+                      kOwner + " and table_name = upper(?) order by column_id",
+             {table})) {
+    DictionaryColumn c;
+    c.name = UpperAscii(row[0]);
     // TIMESTAMP(6) is a TIMESTAMP: the statement's type word is compared.
-    columns.emplace_back(UpperAscii(row[0]), UpperAscii(row[1].substr(0, row[1].find('('))));
+    c.type = UpperAscii(row[1].substr(0, row[1].find('(')));
+    c.dataLength = number(row[2]).value_or(0);
+    c.charLength = number(row[3]).value_or(0);
+    c.charUsed = UpperAscii(Trim(row[4]));
+    c.precision = number(row[5]);
+    c.scale = number(row[6]);
+    columns.push_back(std::move(c));
+  }
   return columns;
 }
 

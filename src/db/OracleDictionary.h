@@ -3,6 +3,8 @@
 // ALL_ views, owner SYS_CONTEXT('USERENV','CURRENT_SCHEMA')): a resume asks before it makes an
 // object again or empties a table that others reference.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +25,18 @@ std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::st
 // Foreign keys of `tables` (any letter case) whose status is DISABLED.
 std::vector<ForeignKeyRef> DisabledForeignKeys(OraSession& ora, const std::vector<std::string>& tables);
 
-// The columns of `table` in order, each as its name and data type word (VARCHAR2, NUMBER,
-// TIMESTAMP ...), upper case; empty when there is no such table.
-std::vector<std::pair<std::string, std::string>> TableColumns(OraSession& ora, const std::string& table);
+// A column as ALL_TAB_COLUMNS describes it.
+struct DictionaryColumn {
+  std::string name;      // upper case
+  std::string type;      // the data type word (VARCHAR2, NUMBER, TIMESTAMP ...), upper case
+  int64_t dataLength = 0;
+  int64_t charLength = 0;  // VARCHAR2, CHAR: the length in characters
+  std::string charUsed;    // VARCHAR2, CHAR: "C" for character, "B" for byte length semantics
+  std::optional<int64_t> precision, scale;  // NUMBER(p,s); FLOAT: its binary precision
+};
+
+// The columns of `table` in order; empty when there is no such table. Throws the database's error.
+std::vector<DictionaryColumn> TableColumns(OraSession& ora, const std::string& table);
 
 // The object a DDL statement makes (CREATE TABLE, CREATE [UNIQUE] INDEX, ALTER TABLE ... ADD
 // CONSTRAINT ... PRIMARY KEY / UNIQUE / FOREIGN KEY, CREATE SEQUENCE), compared with what the

@@ -66,8 +66,10 @@ Context::Context(Ui& ui_, std::string exeDir, const std::string& localHostName, 
   vtMetaData.AddFieldDef("Opis", FieldType::String, 255);
   vtMetaData.AddFieldDef("ORAExp", FieldType::Memo);
   vtMetaData.Open();
-  vtRI.AddFieldDef("acPK", FieldType::String, 30);
-  vtRI.AddFieldDef("acConstraint", FieldType::String, 30);
+  // Names kept whole: Oracle takes up to 128 bytes from 12.2, and the cascade calls must name
+  // the tables and keys Create RIs made.
+  vtRI.AddFieldDef("acPK", FieldType::String, 0);
+  vtRI.AddFieldDef("acConstraint", FieldType::String, 0);
 }
 
 void Context::SetDrivers(const Drivers& drivers_) {

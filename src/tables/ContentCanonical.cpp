@@ -32,11 +32,10 @@ std::string NumberText(const Variant& v, bool clamp) {
       return std::to_string(clamp ? ClampToNineDigits(v.integer()) : v.integer());
     case Variant::Kind::Decimal:
       return v.decimal().text;
-    case Variant::Kind::Float: {
-      char buffer[400];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.floating(), std::chars_format::fixed);
-      return ec == std::errc() ? std::string(buffer, end) : ShortestDouble(v.floating());
-    }
+    case Variant::Kind::Float:
+      // The shortest decimal that reads back as the same double: what a NUMBER can hold of it (its
+      // exact binary expansion may take hundreds of digits), and what the copy sends.
+      return ShortestDouble(v.floating());
     case Variant::Kind::Boolean:
       return v.boolean() ? "1" : "0";
     default:

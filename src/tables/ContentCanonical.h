@@ -8,7 +8,8 @@
 //   VARCHAR2, CHAR (text)             trailing blanks cut; a blank-only text is one blank; '' is NULL
 //   CLOB (long text)                  whole; '' is NULL
 //   NUMBER                            exact decimal rounded half away from zero to the column's
-//                                     scale (when it has a precision), no leading or trailing zeros
+//                                     scale (when it has a precision), no leading or trailing zeros;
+//                                     a double is first its shortest decimal that reads back the same
 //   BINARY_DOUBLE, BINARY_FLOAT       the double in its shortest exact text
 //   DATE                              "yyyy-mm-dd hh:nn:ss", the fraction of a second cut
 //   TIMESTAMP(n)                      the same with the fraction rounded to n digits

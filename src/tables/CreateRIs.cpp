@@ -71,16 +71,16 @@ void CascadePass(Context& ctx) {
   ri.First();
   while (!ri.Eof()) {
     const std::string referenced = ri.FieldByName("acPK").AsString();
-    std::string list;
+    std::vector<std::string> names;
     while (!ri.Eof() && ri.FieldByName("acPK").AsString() == referenced) {
-      list += "," + ri.FieldByName("acConstraint").AsString();
+      names.push_back(ri.FieldByName("acConstraint").AsString());
       ri.Next();
     }
-    list = list.substr(1, kConstraintListCut);
     ctx.sb.PanelCount = referenced;
     ctx.ui.Repaint(UiPart::StatusBar);
     // Not upper-cased: the package receives the names in the catalogue's letter case.
-    ctx.RunScript(CascadeCall(referenced, list));
+    for (const std::string& list : ConstraintLists(names, kConstraintListCut))
+      ctx.RunScript(CascadeCall(referenced, list));
     ShowProgressEveryFifth(ctx, ProgressRecNo(ri));
   }
 }

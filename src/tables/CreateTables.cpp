@@ -30,6 +30,7 @@ void CreateTablesStep(Context& ctx) {
 
   std::string table;
   std::vector<std::string> clauses;
+  std::vector<CreatedColumn> columnsAsCreated;
   // Every table's script is upper-cased, the last one too, so quoted defaults do not depend on
   // where a table stands in the snapshot.
   // A table copied whole before a resume keeps its rows; one that Oracle holds as this step makes
@@ -37,7 +38,7 @@ void CreateTablesStep(Context& ctx) {
   auto runTable = [&] {
     if (ctx.resume.TableCopied(table)) return;
     const bool resumed = ctx.resume.Resumed();
-    const TableInOracle found = resumed ? FindTable(ctx, table, clauses) : TableInOracle::Absent;
+    const TableInOracle found = resumed ? FindTable(ctx, table, columnsAsCreated) : TableInOracle::Absent;
     if (found == TableInOracle::AsCreated) {
       ctx.FLog.LogLine("Table " + table +
                        ": found in Oracle as this step makes it, kept; its rows are copied again");
@@ -70,13 +71,16 @@ void CreateTablesStep(Context& ctx) {
       }
       table = name;
       clauses.clear();
+      columnsAsCreated.clear();
       ctx.sb.PanelObject = table;
       ctx.ui.Repaint(UiPart::StatusBar);
     }
-    clauses.push_back(ColumnClause(vt.FieldByName("FieldName").AsString(),
-                                   vt.FieldByName("ORADataType").AsString(),
-                                   vt.FieldByName("ORASize").AsString(), vt.FieldByName("ORADec").AsString(),
-                                   vt.FieldByName("ORADefaultValue").AsString()));
+    const std::string field = vt.FieldByName("FieldName").AsString();
+    const std::string type = vt.FieldByName("ORADataType").AsString();
+    const std::string size = vt.FieldByName("ORASize").AsString();
+    const std::string dec = vt.FieldByName("ORADec").AsString();
+    clauses.push_back(ColumnClause(field, type, size, dec, vt.FieldByName("ORADefaultValue").AsString()));
+    columnsAsCreated.push_back(ColumnAsCreated(field, type, size, dec));
     ++columns;
     vt.Next();
   }

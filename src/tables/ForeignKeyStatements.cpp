@@ -15,6 +15,17 @@ std::string ForeignKeyStatement(const std::string& table, const std::string& nam
   return s + " deferrable initially immediate";
 }
 
+std::vector<std::string> ConstraintLists(const std::vector<std::string>& names, size_t limit) {
+  std::vector<std::string> lists;
+  for (const std::string& name : names) {
+    if (lists.empty() || lists.back().size() + 1 + name.size() > limit)
+      lists.push_back(name);
+    else
+      lists.back() += "," + name;
+  }
+  return lists;
+}
+
 std::string CascadeCall(const std::string& referenced, const std::string& constraints) {
   return "begin update_cascade.on_table('" + referenced + "','" + constraints + "',False,False); end;";
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Texts of Create RIs: the constraint name, the foreign-key statement and the cascade call.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -14,6 +16,10 @@ std::string ConstraintName(const std::string& table, int refId);
 std::string ForeignKeyStatement(const std::string& table, const std::string& name, const std::string& columns,
                                 const std::string& parent, const std::string& parentColumns,
                                 bool cascadeDelete);
+
+// The names joined by ",", in lists of at most `limit` characters each: a name is never split
+// (one longer than `limit` stands alone in its list). None for no names.
+std::vector<std::string> ConstraintLists(const std::vector<std::string>& names, size_t limit);
 
 // "begin update_cascade.on_table('<referenced>','<constraints>',False,False); end;", run as written.
 std::string CascadeCall(const std::string& referenced, const std::string& constraints);

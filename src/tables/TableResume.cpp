@@ -125,22 +125,26 @@ void EnableForeignKeys(Context& ctx, const std::vector<std::string>& tables) {
   }
 }
 
-TableInOracle FindTable(Context& ctx, const std::string& table, const std::vector<std::string>& clauses) {
-  std::vector<std::pair<std::string, std::string>> columns;
+TableInOracle FindTable(Context& ctx, const std::string& table, const std::vector<CreatedColumn>& wanted) {
+  std::vector<DictionaryColumn> found;
   try {
-    columns = TableColumns(ctx.orasORA, table);
+    found = TableColumns(ctx.orasORA, table);
   } catch (const std::exception&) {
     return TableInOracle::Other;  // the drop block drops it, if it is there
   }
-  if (columns.empty()) return TableInOracle::Absent;
-  if (columns.size() != clauses.size()) return TableInOracle::Other;
-  for (size_t i = 0; i < clauses.size(); ++i) {
-    const std::string clause = UpperAscii(Trim(clauses[i]));
-    const size_t space = clause.find(' ');
-    const std::string name = clause.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : Trim(clause.substr(space));
-    const std::string type = rest.substr(0, rest.find_first_of(" ("));
-    if (columns[i].first != name || columns[i].second != type) return TableInOracle::Other;
+  if (found.empty()) return TableInOracle::Absent;
+  if (found.size() != wanted.size()) return TableInOracle::Other;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const CreatedColumn& w = wanted[i];
+    const DictionaryColumn& f = found[i];
+    bool same = f.name == w.name && f.type == w.type;
+    if (w.type == "VARCHAR2" || w.type == "CHAR")
+      same = same && f.charUsed == (w.characters ? "C" : "B") && w.length == f.charLength;
+    else if (w.type == "RAW")
+      same = same && w.length == f.dataLength;
+    else if (w.type == "NUMBER")
+      same = same && w.precision == f.precision && w.scale == f.scale;
+    if (!same) return TableInOracle::Other;
   }
   return TableInOracle::AsCreated;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tables/TableScript.h"
+
 namespace kestrel {
 
 class Context;
@@ -29,10 +31,11 @@ void EnableForeignKeys(Context& ctx, const std::vector<std::string>& tables);
 // What Create Tables in a resumed run finds in Oracle of a table it is to make.
 enum class TableInOracle {
   Absent,     // not there: made as in a run that was never stopped
-  AsCreated,  // with the columns (names and types, in order) the step would give it: kept
+  AsCreated,  // with the columns the step would give it (names, types, sizes, precision, scale and
+              // length semantics, in order): kept
   Other,      // with other columns, or Oracle could not be asked: dropped and made again
 };
-TableInOracle FindTable(Context& ctx, const std::string& table, const std::vector<std::string>& clauses);
+TableInOracle FindTable(Context& ctx, const std::string& table, const std::vector<CreatedColumn>& columns);
 
 // Records a table that was copied whole (TableAccount::Whole).
 void RecordCopy(Context& ctx, const TableAccount& account);

@@ -25,9 +25,38 @@ std::string ColumnTypeText(const std::string& dataType, const std::string& size,
   const std::string lower = LowerAscii(word);
   if (lower == "float" || lower == "blob" || lower == "clob" || lower == "date" || lower == "timestamp")
     return word;
-  if (lower == "char" || lower == "raw" || lower == "varchar2") return word + "(" + size + ")";
+  // Characters whoever logs on: a SYS session ignores NLS_LENGTH_SEMANTICS and would make bytes.
+  if (lower == "char" || lower == "varchar2") return word + "(" + size + " char)";
+  if (lower == "raw") return word + "(" + size + ")";
   if (lower == "number") return word + "(" + size + "," + dec + ")";
   return {};
+}
+
+namespace {
+std::optional<int64_t> WholeNumber(const std::string& text) {
+  const std::string t = Trim(text);
+  const size_t digits = t.starts_with('-') || t.starts_with('+') ? 1 : 0;
+  if (t.size() == digits || t.size() > 12 || t.find_first_not_of("0123456789", digits) != std::string::npos)
+    return std::nullopt;
+  return std::stoll(t);
+}
+}  // namespace
+
+CreatedColumn ColumnAsCreated(const std::string& fieldName, const std::string& dataType, const std::string& size,
+                              const std::string& dec) {
+  CreatedColumn c;
+  c.name = UpperAscii(Trim(fieldName));
+  const std::string lower = LowerAscii(Trim(dataType));
+  if (ColumnTypeText(dataType, size, dec).empty()) return c;
+  c.type = UpperAscii(lower);
+  if (lower == "char" || lower == "varchar2" || lower == "raw") {
+    c.length = WholeNumber(size);
+    c.characters = lower != "raw";
+  } else if (lower == "number") {
+    c.precision = WholeNumber(size);
+    c.scale = WholeNumber(dec);
+  }
+  return c;
 }
 
 std::string ColumnClause(const std::string& fieldName, const std::string& dataType, const std::string& size,

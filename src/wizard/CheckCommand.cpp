@@ -82,8 +82,14 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
       ctx_.FLog.LogLine(space.note);
       out << space.note << "\n";
     }
+    // Oracle not reached is one line; the report says how names are judged then.
+    if (space.oracleReached && !space.namesNote.empty()) {
+      ctx_.FLog.LogLine(space.namesNote);
+      out << space.namesNote << "\n";
+    }
     CheckOptions options;
     options.charset.name = space.charset;
+    options.names = NameLimitFor(space.compatible);
     options.schema = Trim(ctx_.form.eORADatabaseName.Text());
     options.keyMemoryLimit = keyMemoryLimit;
     result = ScanSource(ctx_, options);

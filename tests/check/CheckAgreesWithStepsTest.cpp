@@ -1,7 +1,9 @@
 // The check's predictions held against what happens. The rows: the sample site at its fewest rows,
 // with tables beside its own holding a row of each kind of finding at its edge (a fraction of a
-// second, a blank lost from a key, letters that differ in case only in Cyrillic, a NULL key filled
-// up, numbers beyond NUMBER's range, a type Oracle has not), and a padded child key on the fake
+// second, 23:59:59.997 in a DATE, a blank lost from a key, letters outside ASCII filling their
+// column, letters that differ in case only in Cyrillic, a NULL key filled up, numbers at and beyond
+// the ends of NUMBER's range, a type Oracle has not, a foreign key name of 31 characters), logged
+// on as sys, and a padded child key on the fake
 // source, checked, then migrated for real by Create Tables, Copy Rows, Create Indexes and Create
 // RIs into the stand-in client library. Every row the check predicts refused is refused, and no
 // other; the keys and foreign keys it predicts failing fail, and no other. The accounts: the Create
@@ -15,9 +17,11 @@
 
 #include "OciStandin.h"
 #include "accounts/CreateStep.h"
+#include "base/TextUtil.h"
 #include "check/CheckAccounts.h"
 #include "check/CheckReport.h"
 #include "check/CheckScan.h"
+#include "check/CheckSpace.h"
 #include "connect/ConnectStep.h"
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
@@ -34,6 +38,9 @@
 namespace kestrel {
 namespace {
 
+using testing::HasSubstr;
+using testing::Not;
+
 using Ids = std::set<std::string>;
 using sample::SampleValue;
 
@@ -46,6 +53,8 @@ sample::SampleColumn Column(const char* name, const char* sourceType, const char
   return {name, sourceType, oraType, oraSize, oraDec, false};
 }
 
+const std::string kLongChild = "tChildOfAForeignKeyNamed31Ch";
+
 std::vector<sample::AddedTable> EdgeTables() {
   const std::string day = "2024-01-01 00:00:00";
   const auto a = [&](int64_t id, const char* code, const char* name, const char* qty, const std::string& date,
@@ -53,6 +62,7 @@ std::vector<sample::AddedTable> EdgeTables() {
     return std::vector<SampleValue>{id, code, name, qty, date, stamp, count, note, "extra"};
   };
   const std::string zhuk = "\xD0\x96\xD1\x83\xD0\xBA", zhukSmall = "\xD0\xB6\xD1\x83\xD0\xBA";
+  const std::string five = "\xC5\xBD\xC3\xB8\xD0\x96\xC3\xA9\xC3\xB8";  // five letters, ten bytes
   return {
       // A row of each finding of a value; acExtra has no Oracle column, acUnset no source column.
       {{"tA",
@@ -75,7 +85,9 @@ std::vector<sample::AddedTable> EdgeTables() {
           "2024-01-01 00:00:00.123456789", 5, "x"),                 // rounded
         a(7, "a7", "ok", "1", day, day, 1234567890, "x"),           // clamped
         a(8, "a8", "ok", "1", day, day, 5, "   "),                  // blank kept
-        a(9, "A1", "ok", "1", day, day, 5, "x")}},                  // equal to a1 ignoring case
+        a(9, "A1", "ok", "1", day, day, 5, "x"),                    // equal to a1 ignoring case
+        // Five letters outside ASCII fill varchar2 5 whoever logs on; a DATE cuts, never rounds.
+        a(10, "a10", five.c_str(), "1", "2024-01-01 23:59:59.997", day, 5, "x")}},
       // "K1 " loses its trailing blank on the way and meets "K1".
       {{"tK", {Column("acKey", "varchar(10)", "varchar2", "10")}, {{"pkK", "acKey", true, true}}, {}},
        {{"K1 "}, {"K1"}, {"K2"}}},
@@ -101,7 +113,18 @@ std::vector<sample::AddedTable> EdgeTables() {
        {{int64_t{1}, 1e-200, 1.0},
         {int64_t{2}, 1.0, 1e200},
         {int64_t{3}, 1.0, -1e130},
-        {int64_t{4}, 1.0, 1e-200}}},
+        {int64_t{4}, 1.0, 1e-200},
+        // The ends of the range copy.
+        {int64_t{5}, 1.0, 1e125},
+        {int64_t{6}, 1.0, -1e125},
+        {int64_t{7}, 1.0, 1e-129},
+        {int64_t{8}, 1.0, -1e-129}}},
+      // "r" + the table + "_1" names the foreign key with 31 characters, which COMPATIBLE 12.2 takes.
+      {{kLongChild,
+        {Column("anId", "int", "number", "9", "0"), Column("acParent", "varchar(10)", "varchar2", "10")},
+        {{"pkLongChild", "anId", true, true}},
+        {{"acParent", "tP", "acCode", false}}},
+       {{int64_t{1}, "P1"}, {int64_t{2}, "P2"}}},
   };
 }
 
@@ -209,6 +232,9 @@ class CheckAgreesWithSteps : public testing::Test {
 TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   CheckOptions options;
   options.schema = "SALES";
+  const SpaceFacts facts = ReadOracleFacts(t.ctx);
+  EXPECT_EQ(facts.namesNote, "");
+  options.names = NameLimitFor(facts.compatible);
   const CheckResult check = ScanSource(t.ctx, options);
 
   std::map<std::string, const TableResult*> byName;
@@ -217,6 +243,10 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
 
   Prediction predicted = Predict(check);
   EXPECT_EQ(predicted.refused["tA"], (Ids{"2", "3", "5"}));
+  for (const Finding& f : byName["tA"]->findings)
+    if (f.kind == FindingKind::FractionsCut) {
+      EXPECT_EQ(f.examples, (std::vector<std::string>{"6", "10"}));
+    }
   EXPECT_EQ(byName["tA"]->rowsRefused, 3);
   EXPECT_EQ(byName["tBad"]->rowsRefused, 2);
   EXPECT_EQ(predicted.refused["tF"], (Ids{"2", "3"}));
@@ -238,21 +268,32 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   }
   // ...and the edge tables the very rows.
   const std::map<std::string, std::pair<Ids, std::string>> source = {
-      {"tA", {{"1", "2", "3", "4", "5", "6", "7", "8", "9"}, "anId"}},
+      {"tA", {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, "anId"}},
       {"tK", {{"K1", "K2"}, "acKey"}},
       {"tP", {{"P1", "P2"}, "acCode"}},
       {"tBad", {{"x", "y"}, "acX"}},
       {"tN", {{"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\xB6\xD1\x83\xD0\xBA"}, "acName"}},
       {"tL", {{"1", "2"}, "anLine"}},
-      {"tF", {{"1", "2", "3", "4"}, "anId"}}};
+      {"tF", {{"1", "2", "3", "4", "5", "6", "7", "8"}, "anId"}},
+      {kLongChild, {{"1", "2"}, "anId"}}};
   for (const auto& [table, rows] : source)
     EXPECT_EQ(InOracle(t.ctx, table, rows.second),
               LetThrough(*byName[table], predicted.refused[table], rows.first))
         << table;
 
-  // Below NUMBER's range is stored as zero, in NUMBER(19,2) and in FLOAT alike.
+  // Below NUMBER's range is stored as zero, in NUMBER(19,2) and in FLOAT alike; the ends of the
+  // range as they are.
   EXPECT_EQ(InOracle(t.ctx, "tF", "anSmall"), (Ids{"0", "1"}));
-  EXPECT_EQ(InOracle(t.ctx, "tF", "anBig"), (Ids{"0", "1"}));
+  const std::string top = "1" + std::string(125, '0'), bottom = "0." + std::string(128, '0') + "1";
+  EXPECT_EQ(InOracle(t.ctx, "tF", "anBig"), (Ids{"0", "1", top, "-" + top, bottom, "-" + bottom}));
+  EXPECT_EQ(InOracle(t.ctx, "tA where anId = 10", "acName"), (Ids{"\xC5\xBD\xC3\xB8\xD0\x96\xC3\xA9\xC3\xB8"}));
+  EXPECT_EQ(InOracle(t.ctx, "tA where anId = 10", "adDate"), (Ids{"2024-01-01 23:59:59"}));
+  const std::string longKey = UpperAscii("r" + kLongChild + "_1");
+  EXPECT_EQ(InOracle(t.ctx, "user_constraints where constraint_name = '" + longKey + "'", "constraint_name"),
+            (Ids{longKey}));
+  // Every value copied arrived as the canonical form says: the content verification finds no
+  // difference.
+  for (const LoggedError& e : t.ErrorEntries()) EXPECT_THAT(e.message, Not(HasSubstr("SQL Server"))) << e.statement;
 
   EXPECT_EQ(FailedKeys(t), predicted.keys);
 }

@@ -2,6 +2,10 @@
 // how a case-insensitive index compares.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "base/TextUtil.h"
 #include "check/BinaryCi.h"
 #include "check/OracleColumns.h"
 #include "check/OracleValues.h"
@@ -46,9 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"fits", Col(K::VarChar2, 5), Variant("abcde"), ValueFinding::None, ""},
         ValueCase{"one character over", Col(K::VarChar2, 5), Variant("abcdef"), ValueFinding::TooLong,
                   kTooLarge5},
-        // The session creates texts in characters: five two-byte letters fit five characters.
+        // Create Tables writes the CHAR qualifier: five two-byte letters fit five characters.
         ValueCase{"characters, not bytes", Col(K::VarChar2, 5),
                   Variant("\xC4\x8D\xC4\x8D\xC4\x8D\xC4\x8D\xC4\x8D"), ValueFinding::None, ""},
+        // Without it a SYS session makes bytes: the same letters take ten.
+        ValueCase{"bytes without the qualifier", OracleColumn{"C", K::VarChar2, 5, 0, 0, false},
+                  Variant("\xC4\x8D\xC4\x8D\xC4\x8D\xC4\x8D\xC4\x8D"), ValueFinding::TooLong,
+                  "ORA-12899: value too large for column \"SALES\".\"TA\".\"C\" (actual: 10, maximum: 5)"},
         ValueCase{
             "the 4000-byte cap", Col(K::VarChar2, 4000), Variant("\xC4\x8D" + std::string(3999, 'x')),
             ValueFinding::TooLong,
@@ -154,7 +162,8 @@ class ShapeCases : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ShapeCases, RefusesTheTableAsOraclesParserDoes) {
   const ShapeCase& c = GetParam();
-  const TableShape shape = ShapeOfTable(c.table, {{"acOk", "varchar2", "10", "", ""}, c.row});
+  const TableShape shape =
+      ShapeOfTable(c.table, {{"acOk", "varchar2", "10", "", ""}, c.row}, NameLimitFor("11.2.0.4"));
   EXPECT_EQ(shape.refusal.value_or(""), c.refusal);
   if (!shape.refusal) {
     EXPECT_EQ(shape.columns.size(), 2u);
@@ -190,6 +199,40 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Order", {"acX", "date", "", "", ""}, "ORA-00903: invalid table name"},
         ShapeCase{"t-A", {"acX", "date", "", "", ""}, "ORA-00903: invalid table name"}),
     [](const auto& info) { return std::to_string(info.index); });
+
+TEST(ShapeOfTable, TextsAreInCharacters) {
+  const TableShape shape =
+      ShapeOfTable("tA", {{"acX", "varchar2", "10", "", ""}, {"acY", "char", "2", "", ""}}, NameLimitFor("19.0.0"));
+  ASSERT_EQ(shape.columns.size(), 2u);
+  EXPECT_TRUE(shape.columns[0].characters);
+  EXPECT_TRUE(shape.columns[1].characters);
+  EXPECT_EQ(shape.columns[1].size, 2);
+}
+
+// 128 bytes from COMPATIBLE 12.2, 30 before; unknown, a name over 30 bytes is a warning.
+TEST(NameLimits, FollowCompatible) {
+  for (const auto& [compatible, bytes] : std::vector<std::pair<std::string, int>>{
+           {"19.0.0", 128}, {"12.2.0", 128}, {"12.1.0.2", 30}, {"11.2.0.4", 30}}) {
+    const NameLimit limit = NameLimitFor(compatible);
+    EXPECT_TRUE(limit.known) << compatible;
+    EXPECT_EQ(limit.bytes, bytes) << compatible;
+  }
+  EXPECT_FALSE(NameLimitFor(std::nullopt).known);
+  EXPECT_FALSE(NameLimitFor("unknown").known);
+
+  const std::string name31 = "acAVeryLongColumnNameOfThirtyO1";
+  const std::string name129 = "ac" + std::string(127, 'x');
+  const std::vector<StructureRow> rows{{name31, "date", "", "", ""}};
+  EXPECT_EQ(ShapeOfTable("tA", rows, NameLimitFor("12.1.0.2")).refusal, "ORA-00972: identifier is too long");
+  const TableShape from122 = ShapeOfTable("tA", rows, NameLimitFor("19.0.0"));
+  EXPECT_FALSE(from122.refusal);
+  EXPECT_TRUE(from122.longNames.empty());
+  const TableShape unknown = ShapeOfTable("tA", rows, NameLimitFor(std::nullopt));
+  EXPECT_FALSE(unknown.refusal);
+  EXPECT_EQ(unknown.longNames, std::vector<std::string>{UpperAscii(name31)});
+  EXPECT_EQ(ShapeOfTable("tA", {{name129, "date", "", "", ""}}, NameLimitFor(std::nullopt)).refusal,
+            "ORA-00972: identifier is too long");
+}
 
 }  // namespace
 }  // namespace kestrel

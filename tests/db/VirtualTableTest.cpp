@@ -66,8 +66,9 @@ TEST_F(VirtualTableTest, MetaDataDropsItsRowsOnCloseAndRIKeepsThem) {
   ri.Close();
   ri.Open();
   ri.SetIndexFieldNames("acPK");
-  EXPECT_EQ(Visit(ri), (std::vector<std::string>{"1:PK_A|FK_TOO_LONG_FOR_THIRTY_CHARACT",
-                                                 "2:PK_B|FK_TOO_LONG_FOR_THIRTY_CHARACT"}));
+  // Names kept whole: the cascade calls must name the keys as Oracle made them.
+  EXPECT_EQ(Visit(ri), (std::vector<std::string>{"1:PK_A|FK_TOO_LONG_FOR_THIRTY_CHARACTERS_PK_A",
+                                                 "2:PK_B|FK_TOO_LONG_FOR_THIRTY_CHARACTERS_PK_B"}));
 
   VirtualTable& meta = t.ctx.vtMetaData;
   t.WriteSnapshot("MigrateTables.vtd", {{"TableName"}, {{"tA"}, {"tB"}}});

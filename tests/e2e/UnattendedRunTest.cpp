@@ -183,12 +183,12 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
            "ALTER SESSION SET CURRENT_SCHEMA = sales",
            // Migrate: Create Tables (the preamble finds the schema already set)
            UpperAscii(TableDropBlock("tChild")),
-           "CREATE TABLE TCHILD (ANNO NUMBER(10,0),\r\nACPARENT VARCHAR2(10))",
+           "CREATE TABLE TCHILD (ANNO NUMBER(10,0),\r\nACPARENT VARCHAR2(10 CHAR))",
            UpperAscii(TableDropBlock("tParent")),
-           "CREATE TABLE TPARENT (ACCODE VARCHAR2(10),\r\nACNAME VARCHAR2(30))",
+           "CREATE TABLE TPARENT (ACCODE VARCHAR2(10 CHAR),\r\nACNAME VARCHAR2(30 CHAR))",
            UpperAscii(TableDropBlock("tRX_SQLiStep")),
-           "CREATE TABLE TRX_SQLISTEP (ACKEY VARCHAR2(7),\r\nANNO NUMBER(5,0),\r\nACVIEW CHAR(1),\r\n"
-           "ACSETOF CHAR(1),\r\nACDESCR VARCHAR2(255),\r\nACSQLEXP CLOB,\r\nACSQLEXPORT2 CLOB)",
+           "CREATE TABLE TRX_SQLISTEP (ACKEY VARCHAR2(7 CHAR),\r\nANNO NUMBER(5,0),\r\nACVIEW CHAR(1 CHAR),\r\n"
+           "ACSETOF CHAR(1 CHAR),\r\nACDESCR VARCHAR2(255 CHAR),\r\nACSQLEXP CLOB,\r\nACSQLEXPORT2 CLOB)",
            // Copy Rows
            "delete from tChild",
            "select T.*,T.RowID from tChild T",

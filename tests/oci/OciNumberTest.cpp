@@ -1,6 +1,7 @@
 // NUMBER values in their documented variable-length form, both ways.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "db/oci/OciNumber.h"
@@ -59,6 +60,21 @@ TEST(Varnum, RefusesWhatNumberCannotHold) {
   EXPECT_EQ(VarnumToText(TextToVarnum("1e-130")->data()), "0." + std::string(129, '0') + "1");
   const ub1 infinity[] = {1, 0x00};
   EXPECT_THROW(VarnumToText(infinity), std::runtime_error);
+  const ub1 positiveInfinity[] = {2, 0xFF, 101};
+  EXPECT_THROW(VarnumToText(positiveInfinity), std::runtime_error);
+}
+
+// The ends of the range read back: at the top the exponent byte is 0xFF (0x00 when negative),
+// which is no infinity while a digit follows.
+TEST(Varnum, TheEndsOfTheRangeReadBack) {
+  for (const std::string& text : std::vector<std::string>{"1" + std::string(125, '0'), "-1" + std::string(125, '0'),
+                                 "9.9e125", "-9.9e125", "1e-129", "-1e-129"}) {
+    const auto encoded = TextToVarnum(text);
+    ASSERT_TRUE(encoded) << text;
+    EXPECT_EQ(TextToVarnum(VarnumToText(encoded->data())), encoded) << text;
+  }
+  EXPECT_EQ((*TextToVarnum("1e125"))[1], 0xFF);
+  EXPECT_EQ((*TextToVarnum("-1e125"))[1], 0x00);
 }
 
 }  // namespace

@@ -164,6 +164,21 @@ TEST_F(OciTest, TargetTypesBindLongValuesDirectly) {
   EXPECT_EQ(All(*conn, "select acBody from tLong where anId = 101").at(0).at(0), Variant(big));
 }
 
+// Whether Oracle cuts or rounds a fraction sent to a DATE is not documented: the program cuts it
+// itself. The target here keeps nine digits, so what was sent shows.
+TEST_F(OciTest, AFractionForADateColumnIsCutBeforeItIsSent) {
+  auto conn = driver->Connect(Scott());
+  conn->Execute("create table tWhen (anId NUMBER(9), adWhen TIMESTAMP(9))");
+  auto insert = conn->Prepare("insert into tWhen (anId, adWhen) values (:1, :2)");
+  const Variant lastMoment(DateTime{2024, 12, 31, 23, 59, 59, 997000000});
+  insert->SetParamTypes({{"ANID", FieldType::Integer, 0, 9}, {"ADWHEN", FieldType::DateTime, 7}});  // a DATE
+  for (const auto& r : insert->ExecuteBatch({{Variant(1), lastMoment}})) EXPECT_FALSE(r) << r->what();
+  insert->SetParamTypes({{"ANID", FieldType::Integer, 0, 9}, {"ADWHEN", FieldType::DateTime, 11, 0, 9}});
+  for (const auto& r : insert->ExecuteBatch({{Variant(2), lastMoment}})) EXPECT_FALSE(r) << r->what();
+  EXPECT_EQ(All(*conn, "select adWhen from tWhen order by anId"),
+            (std::vector<Row>{{Variant(DateTime{2024, 12, 31, 23, 59, 59, 0})}, {lastMoment}}));
+}
+
 TEST_F(OciTest, LongBindsMustComeAfterAllOthers) {
   auto conn = driver->Connect(Scott());
   conn->Execute("create table tOrder (acBody CLOB, anId NUMBER(9))");

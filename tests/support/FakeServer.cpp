@@ -422,7 +422,9 @@ struct FakeServer::Impl {
   std::string Adapt(const std::string& sql) const {
     if (!Oracle()) return sql;
     static const std::regex tail("\\s+(CASCADE\\s+CONSTRAINTS(\\s+PURGE)?|PURGE)\\s*$", std::regex::icase);
-    return std::regex_replace(sql, tail, "");
+    // SQLite's type names take numbers only: "VARCHAR2(30 CHAR)" is "VARCHAR2(30)" here.
+    static const std::regex unit("(\\(\\s*\\d+)\\s+(CHAR|BYTE)\\s*\\)", std::regex::icase);
+    return std::regex_replace(std::regex_replace(sql, tail, ""), unit, "$1)");
   }
 
   static bool RunsOnSqlite(const std::string& sql) {

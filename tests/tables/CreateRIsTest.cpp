@@ -47,9 +47,8 @@ TEST_F(CreateRIsTest, ForeignKeysThenOneCascadeCallPerParent) {
           "DEFERRABLE INITIALLY IMMEDIATE",
           "ALTER TABLE TDELONLY ADD CONSTRAINT RTDELONLY_1 FOREIGN KEY(ACA) REFERENCES TPARENT(ACA) "
           "ON DELETE CASCADE DEFERRABLE INITIALLY IMMEDIATE",
-          // Names in the catalogue's letter case, cut to 30 characters, ascending per parent.
-          "begin update_cascade.on_table('tOther','" + ("r" + kLongChild).substr(0, 30) +
-              ",rtChild_2',False,False); end;",
+          // Names in the catalogue's letter case, whole as created, ascending per parent.
+          "begin update_cascade.on_table('tOther','r" + kLongChild + "_1,rtChild_2',False,False); end;",
           "begin update_cascade.on_table('tParent','rtAnother_1,rtChild_1',False,False); end;"));
   EXPECT_EQ(t.ctx.sb.PanelObject, "Cascade");
   EXPECT_EQ(t.ctx.sb.PanelCount, "tParent");
@@ -57,6 +56,36 @@ TEST_F(CreateRIsTest, ForeignKeysThenOneCascadeCallPerParent) {
   EXPECT_TRUE(t.ctx.form.cbMigrateTablesCreateRIsDone.Checked());
   EXPECT_EQ(t.LogLines().back(), kSeparatorLine);
   EXPECT_EQ(t.LogLines()[t.LogLines().size() - 2], "Create RIs Finish at: 05.06.2024 07:08:09");
+}
+
+// More names than one call's 4,000 characters take go in several calls for their parent, each name
+// whole and once.
+TEST_F(CreateRIsTest, ALongListOfNamesGoesInSeveralCalls) {
+  std::vector<Row> rows;
+  std::vector<std::string> names;
+  for (int i = 100; i < 250; ++i) {
+    const std::string child = "tChildWithAFairlyLongName" + std::to_string(i);
+    rows.push_back({child, "acA", 1, 1, "tParent", "acA", "T", ""});
+    names.push_back("r" + child + "_1");
+  }
+  t.WriteRIsSnapshot(rows);
+  CreateRIsStep(t.ctx);
+
+  const std::string head = "begin update_cascade.on_table('tParent','";
+  const std::string tail = "',False,False); end;";
+  std::vector<std::string> named;
+  const std::vector<std::string> calls = t.oracle.StatementsContaining("update_cascade");
+  ASSERT_EQ(calls.size(), 2u);
+  for (const std::string& call : calls) {
+    ASSERT_TRUE(call.starts_with(head) && call.ends_with(tail)) << call;
+    const std::string list = call.substr(head.size(), call.size() - head.size() - tail.size());
+    EXPECT_LE(list.size(), 4000u);
+    for (size_t start = 0, comma = 0; comma != std::string::npos; start = comma + 1) {
+      comma = list.find(',', start);
+      named.push_back(list.substr(start, comma - start));
+    }
+  }
+  EXPECT_EQ(named, names);
 }
 
 TEST_F(CreateRIsTest, FailedKeyIsStillNamedAndASecondRunNamesItOnce) {

@@ -30,8 +30,8 @@ TEST_F(CreateTablesTest, EveryTableDroppedAndCreatedUpperCasedTheLastToo) {
 
   EXPECT_THAT(t.oracle.Statements(),
               ElementsAre(UpperAscii(TableDropBlock("tA")),
-                          "CREATE TABLE TA (ACNAME VARCHAR2(30) DEFAULT ' ',\r\nANQTY NUMBER(19,6))",
-                          UpperAscii(TableDropBlock("tB")), "CREATE TABLE TB (ACFLAG CHAR(1) DEFAULT 'N')"));
+                          "CREATE TABLE TA (ACNAME VARCHAR2(30 CHAR) DEFAULT ' ',\r\nANQTY NUMBER(19,6))",
+                          UpperAscii(TableDropBlock("tB")), "CREATE TABLE TB (ACFLAG CHAR(1 CHAR) DEFAULT 'N')"));
   EXPECT_EQ(t.oracle.Count("TA"), 0);
   EXPECT_TRUE(t.ErrorEntries().empty());
   EXPECT_TRUE(t.ctx.form.cbMigrateTablesCreateTablesDone.Checked());

@@ -26,7 +26,7 @@ TEST(TableScriptText, TwoColumnTable) {
                                          ColumnClause("anQty", "number", "19", "6", "")};
   EXPECT_EQ(
       TableScript("T", clauses),
-      kDropBlockT + "\r\n/\r\ncreate table T (acName varchar2(30) default ' ',\r\nanQty number(19,6));");
+      kDropBlockT + "\r\n/\r\ncreate table T (acName varchar2(30 char) default ' ',\r\nanQty number(19,6));");
 }
 
 TEST(TableScriptText, TypeTable) {
@@ -39,15 +39,15 @@ TEST(TableScriptText, TypeTable) {
   const Case cases[] = {
       {"float", "8", "2", "float"},
       {"BLOB", "", "", "BLOB"},
-      {"char", "1", "", "char(1)"},
+      {"char", "1", "", "char(1 char)"},
       {"clob", "", "", "clob"},
       {"date", "7", "", "date"},
       {" NUMBER ", "19", "6", "NUMBER(19,6)"},
       {"number", "10", "", "number(10,)"},
       {"raw", "16", "", "raw(16)"},
-      {" Varchar2\t", "30", "", "Varchar2(30)"},
-      {"varchar2", "", "", "varchar2()"},
-      {"varchar2", " 30", "", "varchar2( 30)"},  // size exactly as read
+      {" Varchar2\t", "30", "", "Varchar2(30 char)"},
+      {"varchar2", "", "", "varchar2( char)"},
+      {"varchar2", " 30", "", "varchar2( 30 char)"},  // size exactly as read
       {"timestamp", "", "", "timestamp"},
       {"nvarchar2", "30", "", ""},
       {"integer", "", "", ""},
@@ -59,7 +59,7 @@ TEST(TableScriptText, TypeTable) {
   }
   EXPECT_EQ(ColumnClause("acX", "nvarchar2", "30", "", ""), "acX ");
   EXPECT_EQ(ColumnClause("acX", "integer", "", "", "'n'"), "acX  default 'n'");
-  EXPECT_EQ(ColumnClause("acX", "char", "1", "", "   "), "acX char(1)");  // blanks only: no default
+  EXPECT_EQ(ColumnClause("acX", "char", "1", "", "   "), "acX char(1 char)");  // blanks only: no default
 }
 
 TEST(KeyStatementText, FillUpBlockOfThreeColumns) {

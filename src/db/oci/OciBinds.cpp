@@ -17,6 +17,8 @@ namespace {
 
 // Bytes one character can take in AL32UTF8.
 constexpr size_t kMaxCharBytes = 4;
+// Oracle describes a DATE column with 7 bytes.
+constexpr int kOracleDateBytes = 7;
 
 enum class Kind { Null, Integer, Float, Decimal, Text, DateTime, Raw };
 
@@ -182,6 +184,9 @@ std::optional<BindForm> BindFormFor(const ColumnInfo& column) {
     case FieldType::DateTime:
       form.dty = SQLT_TIMESTAMP;
       form.width = sizeof(void*);
+      // Whether Oracle cuts or rounds a fraction sent to a DATE is not documented: a rounding
+      // server would make 23:59:59.997 the next day. Cut here, the result is the same on any.
+      form.wholeSeconds = column.size == kOracleDateBytes;
       return form;
     case FieldType::Memo:
       form.dty = SQLT_LNG;
@@ -389,6 +394,7 @@ void OciBindSet::Append(Param& param, size_t index, const Variant& v) {
         Refuse("ORA-00932: inconsistent datatypes: expected DATE got NUMBER", index);
       }
       if (const std::string problem = DateTimeProblem(*t); !problem.empty()) Refuse(problem, index);
+      if (form.wholeSeconds) t->nanosecond = 0;
       OciHandle descriptor = AllocDescriptor(api, core_.Env(), OCI_DTYPE_TIMESTAMP);
       core_.Check(api.OCIDateTimeConstruct(core_.Env(), core_.Err(), descriptor.As<OCIDateTime>(),
                                            static_cast<sb2>(t->year), static_cast<ub1>(t->month),

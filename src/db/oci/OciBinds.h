@@ -27,10 +27,12 @@ struct BindForm {
   sb4 width = 1;
   bool longData = false;
   size_t maxChars = 0;  // VARCHAR2/CHAR: the column's length in characters (0: not checked)
+  bool wholeSeconds = false;  // a DATE: the fraction of a second is cut before it is sent
 };
 
 // The bind of a parameter written to `column`, fixed once per statement from the target's
-// describe: NUMBER as SQLT_VNU, BINARY_DOUBLE as SQLT_FLT, DATE/TIMESTAMP as SQLT_TIMESTAMP,
+// describe: NUMBER as SQLT_VNU, BINARY_DOUBLE as SQLT_FLT, DATE/TIMESTAMP as SQLT_TIMESTAMP (for a
+// DATE without its fraction of a second),
 // VARCHAR2/CHAR as SQLT_CHR as wide as the column can hold (at most 4000 bytes), RAW as
 // SQLT_BIN, CLOB as SQLT_LNG and BLOB as SQLT_LBI. Empty for a column of unknown type.
 std::optional<BindForm> BindFormFor(const ColumnInfo& column);

@@ -19,7 +19,11 @@ std::string VarnumToText(const ub1* varnum) {
   const ub1 exponentByte = bytes[0];
   if (length == 1 && exponentByte == 0x80) return "0";
   const bool positive = (exponentByte & 0x80) != 0;
-  if ((positive && exponentByte == 0xFF) || (!positive && exponentByte == 0x00))
+  // The top of the range (9.9e125) has the exponent byte 0xFF, or 0x00 when negative: only a
+  // mantissa no digit can make ([0xFF, 101]) or none at all ([0x00]) is an infinity.
+  const bool noDigits = length == 1 || (!positive && length == 2 && bytes[1] == kNegativeTerminator);
+  if ((positive && exponentByte == 0xFF && length == 2 && bytes[1] == 101) ||
+      (!positive && exponentByte == 0x00 && noDigits))
     throw std::runtime_error("Oracle NUMBER value is infinite");
   const int exponent = ((positive ? exponentByte : static_cast<ub1>(~exponentByte)) & 0x7F) - 65;
 

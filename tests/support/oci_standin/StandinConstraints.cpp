@@ -300,7 +300,9 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   std::smatch m;
   if (std::regex_match(sql, m, primary) || std::regex_match(sql, m, foreign)) {
     const std::string name = Unquote(m[2]);
-    if (name.size() > 30) return Report(error, OCI_ERROR, 972, "identifier is too long");
+    // 128 bytes from COMPATIBLE 12.2 (SQL Language Reference, "Database Object Naming Rules"); the
+    // stand-in's COMPATIBLE is 19.0.0 (V$PARAMETER).
+    if (name.size() > 128) return Report(error, OCI_ERROR, 972, "identifier is too long");
     if (m.size() > 6 && m[4].matched)
       return AddForeignKey(Unquote(m[1]), name, ColumnList(m[3]), Unquote(m[4]), ColumnList(m[5]),
                            m[6].matched, error);
@@ -309,7 +311,7 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   if (!std::regex_match(sql, m, index)) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
   const bool unique = m[1].matched;
   const std::string name = Unquote(m[2]), table = Unquote(m[3]);
-  if (name.size() > 30) return Report(error, OCI_ERROR, 972, "identifier is too long");
+  if (name.size() > 128) return Report(error, OCI_ERROR, 972, "identifier is too long");
   std::vector<std::string> expressions, columns;
   // Entries split at commas outside parentheses.
   std::string list = m[4], current;

@@ -157,9 +157,26 @@ void OpenDictionary(sqlite3* db) {
       "CREATE VIEW IF NOT EXISTS USER_TABLES AS SELECT upper(name) AS TABLE_NAME FROM sqlite_master "
       "WHERE type = 'table' AND name NOT LIKE 'STANDIN%' AND name NOT LIKE 'sqlite%' AND name <> 'DUAL' "
       "AND name <> 'NLS_DATABASE_PARAMETERS';"
-      "CREATE VIEW IF NOT EXISTS USER_TAB_COLUMNS AS SELECT T.TABLE_NAME, upper(C.name) AS COLUMN_NAME, "
-      "C.cid + 1 AS COLUMN_ID, (SELECT CASE WHEN instr(X.T, '(') > 0 THEN substr(X.T, 1, instr(X.T, '(') - 1) ELSE X.T END "
-      "FROM (SELECT replace(upper(C.type), '_AS_BLOB', '') AS T) X) AS DATA_TYPE FROM USER_TABLES T, pragma_table_info(T.TABLE_NAME) C;"
+      // DATA_LENGTH, CHAR_LENGTH, CHAR_USED, DATA_PRECISION and DATA_SCALE as Oracle's Reference
+      // describes ALL_TAB_COLUMNS: the length semantics from the column's rule, the sizes from its
+      // declared type.
+      "CREATE VIEW IF NOT EXISTS USER_TAB_COLUMNS AS SELECT TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, "
+      "CASE WHEN TEXT THEN CASE WHEN CHAR_SEM = 1 THEN 'C' ELSE 'B' END END AS CHAR_USED, "
+      "CASE WHEN TEXT THEN coalesce(ARG, 1) ELSE 0 END AS CHAR_LENGTH, "
+      "CASE WHEN TEXT AND CHAR_SEM = 1 THEN min(4 * coalesce(ARG, 1), CASE WHEN DATA_TYPE = 'CHAR' THEN 2000 ELSE 4000 END) "
+      "WHEN TEXT THEN coalesce(ARG, 1) WHEN DATA_TYPE IN ('NUMBER', 'FLOAT') THEN 22 WHEN DATA_TYPE = 'DATE' THEN 7 "
+      "WHEN DATA_TYPE = 'TIMESTAMP' THEN 11 ELSE ARG END AS DATA_LENGTH, "
+      "CASE WHEN DATA_TYPE = 'FLOAT' THEN coalesce(ARG, 126) WHEN DATA_TYPE = 'NUMBER' THEN ARG END AS DATA_PRECISION, "
+      "CASE WHEN DATA_TYPE = 'NUMBER' AND ARG IS NOT NULL THEN coalesce(ARG2, 0) END AS DATA_SCALE FROM ("
+      "SELECT *, DATA_TYPE IN ('VARCHAR2', 'VARCHAR', 'CHAR', 'NVARCHAR2', 'NCHAR') AS TEXT FROM ("
+      "SELECT T.TABLE_NAME, upper(C.name) AS COLUMN_NAME, C.cid + 1 AS COLUMN_ID, "
+      "(SELECT CASE WHEN instr(X.T, '(') > 0 THEN substr(X.T, 1, instr(X.T, '(') - 1) ELSE X.T END "
+      "FROM (SELECT replace(upper(C.type), '_AS_BLOB', '') AS T) X) AS DATA_TYPE, "
+      "CASE WHEN instr(C.type, '(') > 0 THEN CAST(substr(C.type, instr(C.type, '(') + 1) AS INTEGER) END AS ARG, "
+      "CASE WHEN instr(C.type, ',') > 0 THEN CAST(substr(C.type, instr(C.type, ',') + 1) AS INTEGER) END AS ARG2, "
+      "(SELECT R.CHAR_SEMANTICS FROM STANDIN_COLUMN_RULES R WHERE R.TABLE_NAME = T.TABLE_NAME AND "
+      "R.COLUMN_NAME = upper(C.name) ORDER BY R.ID DESC LIMIT 1) AS CHAR_SEM "
+      "FROM USER_TABLES T, pragma_table_info(T.TABLE_NAME) C));"
       "CREATE VIEW IF NOT EXISTS USER_INDEXES AS SELECT D.NAME AS INDEX_NAME, D.TABLE_NAME, "
       "CASE WHEN {1} = 'NONUNIQUE' THEN 'NONUNIQUE' ELSE 'UNIQUE' END AS UNIQUENESS FROM STANDIN_DICTIONARY D "
       "WHERE D.KIND = 'INDEX' OR {1} IN ('P', 'U');"
@@ -178,6 +195,9 @@ void OpenDictionary(sqlite3* db) {
       "{2} N WHERE D.KIND = 'CONSTRAINT' AND STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) IS NOT NULL;",
       kDisabled, kind, positions);
   sqlite3_exec(db, views.c_str(), nullptr, nullptr, nullptr);
+  // The database's COMPATIBLE (Reference, "COMPATIBLE"), which sets how long a name may be.
+  sqlite3_exec(db, "CREATE VIEW IF NOT EXISTS \"V$PARAMETER\" AS SELECT 'compatible' AS NAME, '19.0.0' AS VALUE",
+               nullptr, nullptr, nullptr);
   // The ALL_ views hold the schema the session works in, its owner named.
   for (const char* view : {"TABLES", "TAB_COLUMNS", "INDEXES", "IND_COLUMNS", "CONSTRAINTS", "CONS_COLUMNS"})
     sqlite3_exec(db,
