@@ -85,7 +85,7 @@ sword SqliteError(Error* error) {
     default:
       break;
   }
-  if (message.find("no such table") != std::string::npos)
+  if (message.find("no such table") != std::string::npos || message.find("unknown database") != std::string::npos)
     return Report(error, OCI_ERROR, 942, "table or view does not exist");
   if (message.find("no such column") != std::string::npos)
     return Report(error, OCI_ERROR, 904, "invalid identifier (" + message + ")");
@@ -426,6 +426,8 @@ sword AddToDictionary(const std::string& kind, const std::string& name, const st
 
 // A table goes with its indexes and constraints (and, with `cascadeConstraints`, the foreign keys
 // that reference it).
+}  // namespace
+
 sword DropTable(const std::string& table, bool cascadeConstraints, Error* error) {
   if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
   if (sword s = BeforeDropTable(table, cascadeConstraints, error); s != OCI_SUCCESS) return s;
@@ -435,14 +437,15 @@ sword DropTable(const std::string& table, bool cascadeConstraints, Error* error)
   sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_step(q);
   sqlite3_finalize(q);
+  ForgetOwner(table);
   InvalidateUnits();
   return OCI_SUCCESS;
 }
 
-}  // namespace
-
 SvcCtx::SvcCtx() : Object(kType, false) {}
-SvcCtx::~SvcCtx() = default;
+SvcCtx::~SvcCtx() {
+  if (Global().running == this) Global().running = nullptr;
+}
 
 namespace {
 
@@ -755,24 +758,15 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   std::smatch dropped;
   if ((verb == "BEGIN" || verb == "DECLARE") && std::regex_search(upper, dropped, dropBlock)) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
-    if (!TableExists(dropped[1])) return OCI_SUCCESS;
+    // The block asks ALL_TABLES for the table in the current schema: another schema's table of the
+    // same name is left alone.
+    if (!TableExists(dropped[1]) || !InCurrentSchema(dropped[1])) return OCI_SUCCESS;
     return DropTable(dropped[1], dropped[2].matched, error);
   }
   if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
   }
-  if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") {
-    static const std::regex setting(R"(^ALTER\s+SESSION\s+SET\s+([A-Za-z_]+)\s*=\s*(?:'([^']*)'|(\S+)))",
-                                    std::regex::icase);
-    static const std::regex schema(R"(CURRENT_SCHEMA\s*=\s*"?([A-Z0-9_$#]+))");
-    std::smatch m;
-    if (std::regex_search(sql, m, setting)) g.sessionSettings[Upper(m[1])] = m[2].matched ? m[2] : m[3];
-    if (std::regex_search(upper, m, schema)) {
-      g.currentSchema = m[1];
-      g.record.currentSchema = g.currentSchema.c_str();
-    }
-    return OCI_SUCCESS;
-  }
+  if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") return AlterSession(svc, sql, error);
   if (verb == "COMMIT") return Commit(svc, error);
   if (verb == "ROLLBACK") return Rollback(svc, error);
   const bool ddl = verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "TRUNCATE" ||
@@ -805,8 +799,13 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (std::regex_search(upper, m, index)) return AddToDictionary("INDEX", m[1], m[2], upper, error);
     if (std::regex_search(upper, m, constraint))
       return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
-    if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") {
-      return DropTable(w[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
+    static const std::regex dropTable(R"re(^DROP\s+TABLE\s+(?:"?([A-Z0-9_$#]+)"?\s*\.\s*)?"?([A-Z0-9_$#]+))re");
+    if (verb == "DROP" && std::regex_search(upper, m, dropTable)) {
+      // Unqualified, the current schema's table; qualified, that owner's.
+      const std::string owner = m[1].matched ? m[1].str() : CurrentSchema(svc);
+      if (TableExists(m[2]) && TableOwner(m[2]) != owner)
+        return Report(error, OCI_ERROR, 942, "table or view does not exist");
+      return DropTable(m[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
     }
   }
   if (ddl) {
@@ -814,7 +813,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }
   }
-  std::string translated = RewriteExpressions(Translate(sql));
+  std::string translated = RewriteExpressions(Translate(WithoutOwners(sql)));
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
   std::string typedTable;
   std::vector<ColumnRule> columnRules;
@@ -883,6 +882,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     error->batch.push_back({row, rowError.records.front()});
   }
   if (sword s = InstallColumnRules(typedTable, columnRules, error); s != OCI_SUCCESS) return s;
+  if (!typedTable.empty()) RecordOwner(typedTable);
   if (commitOnSuccess || ddl) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
   }

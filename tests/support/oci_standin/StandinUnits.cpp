@@ -396,13 +396,14 @@ void OpenUnits(sqlite3* db) {
       "UNION ALL SELECT UPPER(name), 'TABLE', 'VALID', 'N' FROM sqlite_master WHERE type = 'table' "
       "AND name NOT LIKE 'STANDIN\\_%' ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
       "AND name NOT IN ('DUAL', 'NLS_DATABASE_PARAMETERS');"
-      "CREATE VIEW IF NOT EXISTS ALL_OBJECTS AS SELECT STANDIN_SCHEMA() AS OWNER, * FROM USER_OBJECTS;",
+      "DROP VIEW IF EXISTS ALL_OBJECTS;"
+      "CREATE VIEW ALL_OBJECTS AS SELECT CASE WHEN OBJECT_TYPE = 'TABLE' THEN STANDIN_OWNER(OBJECT_NAME) ELSE "
+      "STANDIN_SCHEMA() END AS OWNER, * FROM USER_OBJECTS;",
       nullptr, nullptr, nullptr);
   sqlite3_create_function(
       db, "STANDIN_SCHEMA", 0, SQLITE_UTF8, nullptr,
       [](sqlite3_context* c, int, sqlite3_value**) {
-        const State& g = Global();
-        const std::string schema = Upper(g.currentSchema.empty() ? g.username : g.currentSchema);
+        const std::string schema = CurrentSchema(Global().running);
         sqlite3_result_text(c, schema.c_str(), -1, SQLITE_TRANSIENT);
       },
       nullptr, nullptr);
