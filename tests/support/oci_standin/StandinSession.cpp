@@ -52,7 +52,7 @@ bool UserExists(const std::string& name) {
 // disconnect" and for that session only; CURRENT_SCHEMA names a schema that must exist
 // (Oracle Database Error Messages, ORA-01435: user does not exist).
 sword AlterSession(SvcCtx* svc, const std::string& sql, Error* error) {
-  static const std::regex setting(R"(^ALTER\s+SESSION\s+SET\s+([A-Za-z_]+)\s*=\s*(?:'([^']*)'|"([^"]*)"|(\S+)))",
+  static const std::regex setting(R"re(^ALTER\s+SESSION\s+SET\s+([A-Za-z_]+)\s*=\s*(?:'([^']*)'|"([^"]*)"|(\S+)))re",
                                   std::regex::icase);
   std::smatch m;
   if (!std::regex_search(sql, m, setting)) return OCI_SUCCESS;

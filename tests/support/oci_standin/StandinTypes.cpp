@@ -287,36 +287,6 @@ std::string RewriteCreateTable(const std::string& sql, std::string& table, std::
   return sql.substr(0, open) + columns + sql.substr(close);
 }
 
-void OpenColumnRules(sqlite3* db) {
-  sqlite3_create_function(db, "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, OraStore, nullptr,
-                          nullptr);
-  sqlite3_create_function(db, "STANDIN_COLUMN", 4, SQLITE_UTF8, nullptr, ColumnFacts, nullptr, nullptr);
-  // The triggers of a database that outlives the program name their rules by number: the rules
-  // are kept beside them and found again under the same numbers.
-  sqlite3_exec(db,
-               "CREATE TABLE IF NOT EXISTS STANDIN_COLUMN_RULES (ID INTEGER PRIMARY KEY, TABLE_NAME TEXT, "
-               "COLUMN_NAME TEXT, KIND INTEGER, LENGTH INTEGER, CHAR_SEMANTICS INTEGER, PRECISION INTEGER, "
-               "SCALE INTEGER, HAS_SCALE INTEGER, FRACTION INTEGER)",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM STANDIN_COLUMN_RULES ORDER BY ID", -1, &q, nullptr);
-  while (sqlite3_step(q) == SQLITE_ROW) {
-    const size_t id = static_cast<size_t>(sqlite3_column_int64(q, 0));
-    if (Rules().size() <= id) Rules().resize(id + 1);
-    ColumnRule& r = Rules()[id];
-    r.table = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
-    r.column = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
-    r.kind = static_cast<ColumnRule::Kind>(sqlite3_column_int(q, 3));
-    r.length = sqlite3_column_int(q, 4);
-    r.charSemantics = sqlite3_column_int(q, 5) != 0;
-    r.precision = sqlite3_column_int(q, 6);
-    r.scale = sqlite3_column_int(q, 7);
-    r.hasScale = sqlite3_column_int(q, 8) != 0;
-    r.fraction = sqlite3_column_int(q, 9);
-  }
-  sqlite3_finalize(q);
-}
-
 namespace {
 
 // STANDIN_COLUMN(table, column, declared type, what): Oracle Database Reference, ALL_TAB_COLUMNS:
@@ -356,6 +326,36 @@ void ColumnFacts(sqlite3_context* ctx, int, sqlite3_value** args) {
 }
 
 }  // namespace
+
+void OpenColumnRules(sqlite3* db) {
+  sqlite3_create_function(db, "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, OraStore, nullptr,
+                          nullptr);
+  sqlite3_create_function(db, "STANDIN_COLUMN", 4, SQLITE_UTF8, nullptr, ColumnFacts, nullptr, nullptr);
+  // The triggers of a database that outlives the program name their rules by number: the rules
+  // are kept beside them and found again under the same numbers.
+  sqlite3_exec(db,
+               "CREATE TABLE IF NOT EXISTS STANDIN_COLUMN_RULES (ID INTEGER PRIMARY KEY, TABLE_NAME TEXT, "
+               "COLUMN_NAME TEXT, KIND INTEGER, LENGTH INTEGER, CHAR_SEMANTICS INTEGER, PRECISION INTEGER, "
+               "SCALE INTEGER, HAS_SCALE INTEGER, FRACTION INTEGER)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM STANDIN_COLUMN_RULES ORDER BY ID", -1, &q, nullptr);
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    const size_t id = static_cast<size_t>(sqlite3_column_int64(q, 0));
+    if (Rules().size() <= id) Rules().resize(id + 1);
+    ColumnRule& r = Rules()[id];
+    r.table = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+    r.column = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+    r.kind = static_cast<ColumnRule::Kind>(sqlite3_column_int(q, 3));
+    r.length = sqlite3_column_int(q, 4);
+    r.charSemantics = sqlite3_column_int(q, 5) != 0;
+    r.precision = sqlite3_column_int(q, 6);
+    r.scale = sqlite3_column_int(q, 7);
+    r.hasScale = sqlite3_column_int(q, 8) != 0;
+    r.fraction = sqlite3_column_int(q, 9);
+  }
+  sqlite3_finalize(q);
+}
 
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error) {
   if (rules.empty()) return OCI_SUCCESS;
