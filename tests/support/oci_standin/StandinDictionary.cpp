@@ -173,24 +173,32 @@ void OpenDictionary(sqlite3* db) {
       "STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) AS COLUMN_NAME, N.P AS POSITION FROM STANDIN_DICTIONARY D, "
       "{2} N WHERE D.KIND = 'CONSTRAINT' AND STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) IS NOT NULL;",
       kDisabled, kind, positions);
-  constexpr const char* kViews[] = {"TABLES", "TAB_COLUMNS", "INDEXES", "IND_COLUMNS", "CONSTRAINTS", "CONS_COLUMNS"};
-  // Made again at every open, so a database file of an older stand-in gets them as they are now.
+  // Each view's columns; TABLE_NAME as the dictionary shows it.
+  const std::pair<const char*, const char*> kViews[] = {
+      {"TABLES", ""},
+      {"TAB_COLUMNS", "COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, CHAR_LENGTH, CHAR_USED"},
+      {"INDEXES", "INDEX_NAME, UNIQUENESS"},
+      {"IND_COLUMNS", "INDEX_NAME, COLUMN_NAME, COLUMN_POSITION"},
+      {"CONSTRAINTS", "CONSTRAINT_NAME, CONSTRAINT_TYPE, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS"},
+      {"CONS_COLUMNS", "CONSTRAINT_NAME, COLUMN_NAME, POSITION"}};
   std::string drops;
-  for (const char* view : kViews)
+  for (const auto& [view, columns] : kViews)
     drops += fmt::format("DROP VIEW IF EXISTS STANDIN_ALL_{0}; DROP VIEW IF EXISTS USER_{0}; DROP VIEW IF EXISTS ALL_{0};", view);
   sqlite3_exec(db, (drops + views).c_str(), nullptr, nullptr, nullptr);
   // Oracle Database Reference, "Static Data Dictionary Views": USER_ views hold the objects of the
   // session's own schema (SYS's for SYS) without an OWNER column, ALL_ views those of every schema
   // with their OWNER. Every table is accessible to every session here.
-  for (const char* view : kViews)
+  for (const auto& [view, columns] : kViews) {
+    const std::string list = fmt::format("STANDIN_NAME(V.TABLE_NAME) AS TABLE_NAME{}{}", *columns ? ", " : "", columns);
     sqlite3_exec(db,
-                 fmt::format("CREATE VIEW USER_{0} AS SELECT V.* FROM STANDIN_ALL_{0} V WHERE "
+                 fmt::format("CREATE VIEW USER_{0} AS SELECT {1} FROM STANDIN_ALL_{0} V WHERE "
                              "STANDIN_OWNER(V.TABLE_NAME) = SYS_CONTEXT('USERENV', 'SESSION_USER');"
-                             "CREATE VIEW ALL_{0} AS SELECT STANDIN_OWNER(V.TABLE_NAME) AS OWNER, V.* "
+                             "CREATE VIEW ALL_{0} AS SELECT STANDIN_OWNER(V.TABLE_NAME) AS OWNER, {1} "
                              "FROM STANDIN_ALL_{0} V",
-                             view)
+                             view, list)
                      .c_str(),
                  nullptr, nullptr, nullptr);
+  }
 }
 
 sword AlterConstraintState(const std::string& upper, Error* error, bool& handled) {

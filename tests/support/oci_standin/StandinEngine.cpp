@@ -729,8 +729,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (svc->cut || !svc->session || !svc->session->begun)
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   g.running = svc;
-  const std::string sql = Trim(stmt->sql);
-  const std::string upper = Upper(sql);
+  std::string sql = Trim(stmt->sql);
+  std::string upper = Upper(sql);
   if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos &&
       --g.cutCountdown == 0) {
     // As Oracle's own clean-up does for a session that is gone: its transaction is rolled back.
@@ -739,7 +739,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     svc->cut = true;
     return Report(error, OCI_ERROR, 3113, "end-of-file on communication channel");
   }
-  const std::vector<std::string> w = Words(upper, 4);
+  std::vector<std::string> w = Words(upper, 4);
   stmt->rows.Clear();
   stmt->columns.clear();
   stmt->next = 0;
@@ -748,11 +748,17 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   const bool commitOnSuccess = (mode & OCI_COMMIT_ON_SUCCESS) != 0;
   if (w.empty()) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
 
-  const std::string& verb = w[0];
+  const std::string verb = w[0];
   if (verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "BEGIN" || verb == "DECLARE") {
     bool handled = false;
     if (const sword s = ExecuteSequenceOrTemporary(svc, sql, error, handled); handled) return s;
     if (const sword s = ExecuteUnitOrBlock(svc, sql, commitOnSuccess, error, handled); handled) return s;
+  }
+  // From here on tables go by the names SQLite holds them under.
+  if (verb != "BEGIN" && verb != "DECLARE") {
+    sql = WithoutOwners(sql);
+    upper = Upper(sql);
+    w = Words(upper, 4);
   }
   static const std::regex dropBlock(R"(EXECUTE\s+IMMEDIATE\s+'DROP\s+TABLE\s+([A-Z0-9_$#]+)(\s+CASCADE\s+CONSTRAINTS)?'\s*;)");
   std::smatch dropped;
@@ -760,8 +766,9 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
     // The block asks ALL_TABLES for the table in the current schema: another schema's table of the
     // same name is left alone.
-    if (!TableExists(dropped[1]) || !InCurrentSchema(dropped[1])) return OCI_SUCCESS;
-    return DropTable(dropped[1], dropped[2].matched, error);
+    const std::optional<std::string> stored = StoredTable(dropped[1]);
+    if (!stored) return OCI_SUCCESS;
+    return DropTable(*stored, dropped[2].matched, error);
   }
   if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
@@ -801,10 +808,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
     static const std::regex dropTable(R"re(^DROP\s+TABLE\s+(?:"?([A-Z0-9_$#]+)"?\s*\.\s*)?"?([A-Z0-9_$#]+))re");
     if (verb == "DROP" && std::regex_search(upper, m, dropTable)) {
-      // Unqualified, the current schema's table; qualified, that owner's.
-      const std::string owner = m[1].matched ? m[1].str() : CurrentSchema(svc);
-      if (TableExists(m[2]) && TableOwner(m[2]) != owner)
-        return Report(error, OCI_ERROR, 942, "table or view does not exist");
+      // Names are resolved already: one still qualified is another schema's table.
+      if (m[1].matched) return Report(error, OCI_ERROR, 942, "table or view does not exist");
       return DropTable(m[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
     }
   }
@@ -813,7 +818,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }
   }
-  std::string translated = RewriteExpressions(Translate(WithoutOwners(sql)));
+  std::string translated = RewriteExpressions(Translate(sql));
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
   std::string typedTable;
   std::vector<ColumnRule> columnRules;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -364,8 +365,13 @@ void ForgetOwner(const std::string& table);
 // The owner of a table (upper case): its schema, or the running session's current schema.
 std::string TableOwner(const std::string& table);
 bool InCurrentSchema(const std::string& table);
-// `sql` with every "OWNER." before a table that OWNER owns taken out, outside quotes.
+// `sql` with its tables' names (OWNER.NAME, or NAME in the current schema) as SQLite holds them;
+// another schema's table reached without its owner is named so that SQLite does not find it.
 std::string WithoutOwners(const std::string& sql);
+// The name a dictionary view shows for a table SQLite holds as `stored`.
+std::string PlainTableName(const std::string& stored);
+// The current schema's table `name` as SQLite holds it, or none.
+std::optional<std::string> StoredTable(const std::string& name);
 // DROP USER: ORA-01922 when the user owns tables, unless `cascade`, which drops them first.
 sword DropUserObjects(const std::string& user, bool cascade, Error* error);
 

@@ -1,12 +1,14 @@
 // Tables belong to a schema. Oracle Database SQL Language Reference, "Database Object Names and
 // Qualifiers": an object is named "schema.object"; a name without its schema is looked up in the
 // current schema (ALTER SESSION SET CURRENT_SCHEMA), and another schema's table is not found that
-// way. The stand-in keeps each table's owner in STANDIN_OWNERS; the table itself stays under its
-// own name, so two schemas cannot hold a table of the same name here.
+// way. The stand-in keeps each table's owner in STANDIN_OWNERS; a table keeps its own name in
+// SQLite unless another schema's table has it already, and is then held as OWNER$$NAME: names
+// are resolved to the table of the right schema before SQLite sees the statement.
 
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "StandinObjects.h"
@@ -25,6 +27,14 @@ std::optional<std::string> RecordedOwner(const std::string& table) {
     owner = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
   sqlite3_finalize(q);
   return owner;
+}
+
+// STANDIN_NAME(table): the name the dictionary views show.
+void NameFunction(sqlite3_context* ctx, int, sqlite3_value** args) {
+  const unsigned char* name = sqlite3_value_text(args[0]);
+  if (!name) return sqlite3_result_null(ctx);
+  const std::string plain = PlainTableName(reinterpret_cast<const char*>(name));
+  sqlite3_result_text(ctx, plain.c_str(), static_cast<int>(plain.size()), SQLITE_TRANSIENT);
 }
 
 // STANDIN_OWNER(table): the owner the dictionary views show.
@@ -52,6 +62,36 @@ void SysContext(sqlite3_context* ctx, int, sqlite3_value** args) {
   sqlite3_result_text(ctx, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
+// A table of a schema whose name another schema's table holds already is kept as
+// OWNER$$NAME.
+constexpr const char* kOwnSeparator = "$$";
+
+bool SqliteTable(const std::string& name) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+                     &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return found;
+}
+
+// The table `name` of schema `owner` as SQLite holds it.
+std::optional<std::string> StorageOf(const std::string& owner, const std::string& name) {
+  if (SqliteTable(name)) {
+    const std::optional<std::string> recorded = RecordedOwner(name);
+    if (!recorded || *recorded == owner) return name;
+  }
+  const std::string own = owner + kOwnSeparator + name;
+  if (SqliteTable(own)) return own;
+  return std::nullopt;
+}
+
+// Words after which a table's name does not follow.
+bool IsKeyword(const std::string& word) {
+  return word == "SELECT" || word == "WHERE" || word == "SET" || word == "VALUES" || word == "DUAL";
+}
+
 bool IdentifierChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
 }
@@ -76,6 +116,8 @@ std::optional<std::string> NameAt(const std::string& sql, size_t i, size_t& end)
 void OpenOwners(sqlite3* db) {
   sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS STANDIN_OWNERS (NAME TEXT PRIMARY KEY, OWNER TEXT)", nullptr,
                nullptr, nullptr);
+  sqlite3_create_function(db, "STANDIN_NAME", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameFunction,
+                          nullptr, nullptr);
   sqlite3_create_function(db, "STANDIN_OWNER", 1, SQLITE_UTF8, nullptr, OwnerFunction, nullptr, nullptr);
   sqlite3_create_function(db, "SYS_CONTEXT", 2, SQLITE_UTF8, nullptr, SysContext, nullptr, nullptr);
 }
@@ -108,7 +150,14 @@ bool InCurrentSchema(const std::string& table) {
 std::string WithoutOwners(const std::string& sql) {
   std::string out;
   out.reserve(sql.size());
-  std::string previous;  // the last word, upper case
+  std::string previous, beforePrevious;  // the last two words, upper case
+  bool index = false;  // CREATE INDEX: the name after ON is a table's
+  const auto word = [&](const std::string& w) {
+    index = index || w == "INDEX";
+    beforePrevious = previous;
+    previous = w;
+  };
+  const std::string schema = CurrentSchema(Global().running);
   for (size_t i = 0; i < sql.size();) {
     const char c = sql[i];
     if (c == '\'') {
@@ -131,32 +180,57 @@ std::string WithoutOwners(const std::string& sql) {
     const std::optional<std::string> object =
         end < sql.size() && sql[end] == '.' ? NameAt(sql, end + 1, objectEnd) : std::nullopt;
     if (object && UserExists(*name)) {
-      const std::optional<std::string> owner = RecordedOwner(*object);
-      // Another schema's table keeps its qualifier, which SQLite does not know: ORA-00942.
-      if (!owner || *owner == *name) {
+      // OWNER.NAME: that owner's table; another's of that name is not found (ORA-00942); a name
+      // that is no table (a view of the dictionary, a sequence) stays as it is.
+      const std::optional<std::string> stored = StorageOf(*name, *object);
+      if (stored && *stored != *object)
+        out += *stored;
+      else if (stored)
         out.append(sql, end + 1, objectEnd - end - 1);
-        i = objectEnd;
-        previous = *object;
-        continue;
-      }
+      else if (SqliteTable(*object))
+        out += fmt::format("\"STANDIN$OTHER_SCHEMA\".\"{}\"", *object);
+      else
+        out.append(sql, end + 1, objectEnd - end - 1);
+      i = objectEnd;
+      word(*object);
+      continue;
     }
-    const bool tablePosition =
-        previous == "FROM" || previous == "JOIN" || previous == "INTO" || previous == "UPDATE";
-    if (!object && tablePosition) {
-      const std::optional<std::string> owner = RecordedOwner(*name);
-      if (owner && *owner != CurrentSchema(Global().running)) {
-        // Not in the current schema: not found, as Oracle does not find it.
+    const bool creating = previous == "TABLE" && beforePrevious == "CREATE";
+    const bool tablePosition = previous == "FROM" || previous == "JOIN" || previous == "INTO" ||
+                               previous == "UPDATE" || previous == "TABLE" || previous == "REFERENCES" ||
+                               (previous == "ON" && index);
+    if (!object && tablePosition && !IsKeyword(*name)) {
+      const std::optional<std::string> stored = StorageOf(schema, *name);
+      if (creating && !stored && SqliteTable(*name)) {
+        // The name is another schema's table: this schema's is held under a name of its own.
+        out += schema + kOwnSeparator + *name;
+      } else if (stored && *stored != *name) {
+        out += *stored;
+      } else if (stored) {
+        out.append(sql, i, end - i);
+      } else if (!creating && SqliteTable(*name)) {
         out += fmt::format("\"STANDIN$OTHER_SCHEMA\".\"{}\"", *name);
-        i = end;
-        previous = *name;
-        continue;
+      } else {
+        out.append(sql, i, end - i);
       }
+      word(*name);
+      i = end;
+      continue;
     }
     out.append(sql, i, end - i);
-    previous = *name;
+    word(*name);
     i = end;
   }
   return out;
+}
+
+std::string PlainTableName(const std::string& stored) {
+  const size_t at = stored.find(kOwnSeparator);
+  return at == std::string::npos ? stored : stored.substr(at + std::strlen(kOwnSeparator));
+}
+
+std::optional<std::string> StoredTable(const std::string& name) {
+  return StorageOf(CurrentSchema(Global().running), name);
 }
 
 sword DropUserObjects(const std::string& user, bool cascade, Error* error) {

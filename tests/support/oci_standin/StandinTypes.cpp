@@ -26,8 +26,7 @@ std::vector<ColumnRule>& Rules() {
 }
 
 std::string Qualified(const ColumnRule& r) {
-  const std::string schema = CurrentSchema(Global().running);
-  return fmt::format("\"{}\".\"{}\".\"{}\"", schema, r.table, r.column);
+  return fmt::format("\"{}\".\"{}\".\"{}\"", TableOwner(r.table), PlainTableName(r.table), r.column);
 }
 
 struct Failure {

@@ -393,7 +393,7 @@ void OpenUnits(sqlite3* db) {
       "UNION ALL SELECT NAME, 'SEQUENCE', 'VALID', 'N' FROM STANDIN_SEQUENCES "
       "UNION ALL SELECT NAME, 'TABLE', 'VALID', 'Y' FROM STANDIN_TEMPORARY "
       "UNION ALL SELECT NAME, 'INDEX', 'VALID', 'N' FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' "
-      "UNION ALL SELECT UPPER(name), 'TABLE', 'VALID', 'N' FROM sqlite_master WHERE type = 'table' "
+      "UNION ALL SELECT STANDIN_NAME(UPPER(name)), 'TABLE', 'VALID', 'N' FROM sqlite_master WHERE type = 'table' "
       "AND name NOT LIKE 'STANDIN\\_%' ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
       "AND name NOT IN ('DUAL', 'NLS_DATABASE_PARAMETERS');"
       "DROP VIEW IF EXISTS ALL_OBJECTS;"
