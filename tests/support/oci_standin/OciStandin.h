@@ -54,7 +54,9 @@
 // ALL_CONSTRAINTS R_OWNER), USER_ views show the session user's own, USER_TAB_COLUMNS gives
 // CHAR_USED, CHAR_LENGTH and DATA_LENGTH; an unqualified name finds only the current schema's
 // table, OWNER.NAME that owner's (ORA-00942 otherwise); DROP USER refuses a user owning tables
-// without CASCADE (ORA-01922) and drops them with it. A table name is still unique across schemas.
+// without CASCADE (ORA-01922) and drops them with it. Two schemas may each hold a table of the
+// same name (the later one held as OWNER$$NAME); index, constraint, sequence and unit names are
+// still unique across schemas.
 //
 // Use: link the test program with kestrel_oci_standin and give its absolute path
 // (KESTREL_OCI_STANDIN_PATH) to MakeOciDriver; the driver's dlopen then finds this same copy.
