@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Changes whenever the sample's tables, rows or catalogue change: an older site is made again.
-constexpr int kSampleVersion = 2;
+constexpr int kSampleVersion = 3;
 
 ColumnInfo Text(const std::string& name, int size = 255) {
   return {name, FieldType::String, size};

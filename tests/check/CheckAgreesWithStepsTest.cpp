@@ -208,6 +208,7 @@ class CheckAgreesWithSteps : public testing::Test {
         oracle_(MakeOciDriver(KESTREL_OCI_STANDIN_PATH)) {
     OciStandin_Reset();
     test::UseSampleOracle(site);
+    OciStandin_AddAccount("sales", "sales");  // the schema the steps work in
     t.ctx.SetDrivers({oracle_.get(), source_.get(), source_.get()});
     t.ctx.form.eORADatabaseName.SetText("SALES");
     t.OpenSqlServer();
@@ -304,6 +305,7 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
 TEST(CheckAgreesWithStepsOnAFixedLengthKey, APaddedChildKeyFindsNoParent) {
   OciStandin_Reset();
   OciStandin_AddAccount("system", "manager");
+  OciStandin_AddAccount("sales", "sales");  // the schema the steps work in
   TestContext t;
   auto oracle = MakeOciDriver(KESTREL_OCI_STANDIN_PATH);
   t.ctx.SetDrivers({oracle.get(), &t.sqlServer, &t.catalogue});

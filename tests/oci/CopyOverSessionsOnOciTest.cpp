@@ -25,6 +25,8 @@ class CopyOverSessionsTest : public testing::Test {
  protected:
   void SetUp() override {
     OpenOnBackend(t, backend);
+    // The tables are made in the account's own schema, which the copy's sessions then work in.
+    t.ctx.form.eORADatabaseName.SetText(backend.Params().username);
     t.ctx.config.copySessions = 4;
     t.ctx.config.copyPartMinRows = 50;
     t.ctx.orasqQuery.BatchRows = 25;  // several arrays per table

@@ -45,7 +45,18 @@
 // of units and EXECUTE IMMEDIATE of a literal is compiled (ORA-06550 for a missing table or unit)
 // and run in order; its first failure is raised with its own code and takes back what the block
 // did. A block with declarations, control flow or handlers is not run, except the one that drops
-// a table when it exists, which drops it. ALTER SESSION and SET CONSTRAINTS succeed without effect.
+// a table when it exists, which drops it when it is in the current schema. SET CONSTRAINTS
+// succeeds without effect.
+// Sessions: each holds its own ALTER SESSION settings and CURRENT_SCHEMA (a schema that is no user:
+// ORA-01435); a session begun as sys or AS SYSDBA is SYS's, whose unqualified VARCHAR2/CHAR sizes
+// count bytes whatever NLS_LENGTH_SEMANTICS says; other sessions follow their own setting. Tables
+// belong to the schema current when they were made (STANDIN_OWNERS): ALL_ views carry OWNER (and
+// ALL_CONSTRAINTS R_OWNER), USER_ views show the session user's own, USER_TAB_COLUMNS gives
+// CHAR_USED, CHAR_LENGTH and DATA_LENGTH; an unqualified name finds only the current schema's
+// table, OWNER.NAME that owner's (ORA-00942 otherwise); DROP USER refuses a user owning tables
+// without CASCADE (ORA-01922) and drops them with it. Two schemas may each hold a table of the
+// same name (the later one held as OWNER$$NAME); index, constraint, sequence and unit names are
+// still unique across schemas.
 //
 // Use: link the test program with kestrel_oci_standin and give its absolute path
 // (KESTREL_OCI_STANDIN_PATH) to MakeOciDriver; the driver's dlopen then finds this same copy.
@@ -67,7 +78,7 @@ struct OciStandinRecord {
   unsigned executeMode;   // last OCIStmtExecute mode and iteration count
   unsigned executeIters;
   unsigned executes;          // OCIStmtExecute calls since the reset
-  const char* currentSchema;  // from ALTER SESSION SET CURRENT_SCHEMA
+  const char* currentSchema;  // from the last ALTER SESSION SET CURRENT_SCHEMA of any session
   unsigned lobCache;          // cache flag of the last OCILobCreateTemporary
 };
 
@@ -100,8 +111,9 @@ void OciStandin_ResetRoundTrips(void);
 // The database character sets NLS_DATABASE_PARAMETERS reports (after a reset: AL32UTF8 and
 // AL16UTF16).
 void OciStandin_SetCharacterSets(const char* charset, const char* ncharset);
-// The value of the last "ALTER SESSION SET <name> = <value>" (quotes removed), or null when none
-// since the reset. The name ignores case.
+// The value of the last "ALTER SESSION SET <name> = <value>" of any session (quotes removed), or
+// null when none since the reset. The name ignores case. Each session's own: SessionSetting in
+// StandinObjects.h.
 const char* OciStandin_SessionSetting(const char* name);
 // A server that changes values, for the content checks of the tests:
 // StoreLatin1(1) makes text written from then on keep the characters of Latin-1 (U+0000 to

@@ -65,6 +65,7 @@ sqlite3* Db() {
           "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
+    OpenOwners(g.db);
     OpenSequences(g.db);
     OpenDivision(g.db);
     OpenUnits(g.db);
@@ -406,6 +407,11 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
     return Report(error, OCI_ERROR, 1017, "invalid username/password; logon denied");
   session->begun = true;
   svc->session = session;
+  // A session begun AS SYSDBA is SYS's, whatever name it gave (Oracle Database Administrator's
+  // Guide, "Connecting with Administrative Privileges").
+  svc->user = (mode & OCI_SYSDBA) != 0 ? "SYS" : Upper(session->username);
+  svc->settings.clear();
+  svc->currentSchema.clear();
   return OCI_SUCCESS;
 }
 
@@ -711,6 +717,7 @@ void OciStandin_Reset(void) {
   g.db = nullptr;
   g.cutFragment.clear();
   g.accounts.clear();
+  g.madeUsers.clear();
   g.record = OciStandinRecord{};
   g.connectString.clear();
   g.username.clear();

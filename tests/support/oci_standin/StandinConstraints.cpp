@@ -46,8 +46,7 @@ void Prepare() {
 }
 
 std::string Schema() {
-  const State& g = Global();
-  return g.currentSchema.empty() ? Upper(g.username) : g.currentSchema;
+  return CurrentSchema(Global().running);
 }
 
 std::string Unquote(const std::string& name) {

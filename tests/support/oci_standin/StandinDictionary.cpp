@@ -132,80 +132,78 @@ std::vector<std::vector<std::string>> ConstraintDefinition(const std::string& na
       {name, table});
 }
 
-// SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA'): the schema the session works in.
-void SysContext(sqlite3_context* ctx, int, sqlite3_value** args) {
-  const char* key = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
-  if (!key || Upper(key) != "CURRENT_SCHEMA") return sqlite3_result_null(ctx);
-  const State& g = Global();
-  const std::string schema = g.currentSchema.empty() ? Upper(g.username) : g.currentSchema;
-  sqlite3_result_text(ctx, schema.c_str(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
-}
-
 }  // namespace
 
 void OpenDictionary(sqlite3* db) {
   sqlite3_create_function(db, "STANDIN_PART", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Part, nullptr,
                           nullptr);
-  sqlite3_create_function(db, "SYS_CONTEXT", 2, SQLITE_UTF8, nullptr, SysContext, nullptr, nullptr);
   RegisterKeyFunctions(db);
   // Up to 32 columns in a key.
   const std::string positions =
       "(WITH RECURSIVE N(P) AS (SELECT 1 UNION ALL SELECT P + 1 FROM N WHERE P < 32) SELECT P FROM N)";
   const std::string kind = "STANDIN_PART(D.DEFINITION, 'TYPE', 0)";
+  // Every table's rows, whoever owns it; the USER_ and ALL_ views below choose and name owners.
   const std::string views = fmt::format(
       "CREATE TABLE IF NOT EXISTS {0} (NAME TEXT PRIMARY KEY);"
-      "CREATE VIEW IF NOT EXISTS USER_TABLES AS SELECT upper(name) AS TABLE_NAME FROM sqlite_master "
+      "CREATE VIEW STANDIN_ALL_TABLES AS SELECT upper(name) AS TABLE_NAME FROM sqlite_master "
       "WHERE type = 'table' AND name NOT LIKE 'STANDIN%' AND name NOT LIKE 'sqlite%' AND name <> 'DUAL' "
       "AND name <> 'NLS_DATABASE_PARAMETERS';"
-      // DATA_LENGTH, CHAR_LENGTH, CHAR_USED, DATA_PRECISION and DATA_SCALE as Oracle's Reference
-      // describes ALL_TAB_COLUMNS: the length semantics from the column's rule, the sizes from its
-      // declared type.
-      "CREATE VIEW IF NOT EXISTS USER_TAB_COLUMNS AS SELECT TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, "
-      "CASE WHEN TEXT THEN CASE WHEN CHAR_SEM = 1 THEN 'C' ELSE 'B' END END AS CHAR_USED, "
-      "CASE WHEN TEXT THEN coalesce(ARG, 1) ELSE 0 END AS CHAR_LENGTH, "
-      "CASE WHEN TEXT AND CHAR_SEM = 1 THEN min(4 * coalesce(ARG, 1), CASE WHEN DATA_TYPE = 'CHAR' THEN 2000 ELSE 4000 END) "
-      "WHEN TEXT THEN coalesce(ARG, 1) WHEN DATA_TYPE IN ('NUMBER', 'FLOAT') THEN 22 WHEN DATA_TYPE = 'DATE' THEN 7 "
-      "WHEN DATA_TYPE = 'TIMESTAMP' THEN 11 ELSE ARG END AS DATA_LENGTH, "
-      "CASE WHEN DATA_TYPE = 'FLOAT' THEN coalesce(ARG, 126) WHEN DATA_TYPE = 'NUMBER' THEN ARG END AS DATA_PRECISION, "
-      "CASE WHEN DATA_TYPE = 'NUMBER' AND ARG IS NOT NULL THEN coalesce(ARG2, 0) END AS DATA_SCALE FROM ("
-      "SELECT *, DATA_TYPE IN ('VARCHAR2', 'VARCHAR', 'CHAR', 'NVARCHAR2', 'NCHAR') AS TEXT FROM ("
-      "SELECT T.TABLE_NAME, upper(C.name) AS COLUMN_NAME, C.cid + 1 AS COLUMN_ID, "
-      "(SELECT CASE WHEN instr(X.T, '(') > 0 THEN substr(X.T, 1, instr(X.T, '(') - 1) ELSE X.T END "
+      "CREATE VIEW STANDIN_ALL_TAB_COLUMNS AS SELECT T.TABLE_NAME, upper(C.name) AS COLUMN_NAME, "
+      "C.cid + 1 AS COLUMN_ID, (SELECT CASE WHEN instr(X.T, '(') > 0 THEN substr(X.T, 1, instr(X.T, '(') - 1) ELSE X.T END "
       "FROM (SELECT replace(upper(C.type), '_AS_BLOB', '') AS T) X) AS DATA_TYPE, "
-      "CASE WHEN instr(C.type, '(') > 0 THEN CAST(substr(C.type, instr(C.type, '(') + 1) AS INTEGER) END AS ARG, "
-      "CASE WHEN instr(C.type, ',') > 0 THEN CAST(substr(C.type, instr(C.type, ',') + 1) AS INTEGER) END AS ARG2, "
-      "(SELECT R.CHAR_SEMANTICS FROM STANDIN_COLUMN_RULES R WHERE R.TABLE_NAME = T.TABLE_NAME AND "
-      "R.COLUMN_NAME = upper(C.name) ORDER BY R.ID DESC LIMIT 1) AS CHAR_SEM "
-      "FROM USER_TABLES T, pragma_table_info(T.TABLE_NAME) C));"
-      "CREATE VIEW IF NOT EXISTS USER_INDEXES AS SELECT D.NAME AS INDEX_NAME, D.TABLE_NAME, "
+      "STANDIN_COLUMN(T.TABLE_NAME, C.name, replace(upper(C.type), '_AS_BLOB', ''), 'DATA_LENGTH') AS DATA_LENGTH, "
+      "STANDIN_COLUMN(T.TABLE_NAME, C.name, replace(upper(C.type), '_AS_BLOB', ''), 'CHAR_LENGTH') AS CHAR_LENGTH, "
+      "STANDIN_COLUMN(T.TABLE_NAME, C.name, replace(upper(C.type), '_AS_BLOB', ''), 'CHAR_USED') AS CHAR_USED, "
+      "STANDIN_COLUMN(T.TABLE_NAME, C.name, replace(upper(C.type), '_AS_BLOB', ''), 'DATA_PRECISION') AS DATA_PRECISION, "
+      "STANDIN_COLUMN(T.TABLE_NAME, C.name, replace(upper(C.type), '_AS_BLOB', ''), 'DATA_SCALE') AS DATA_SCALE "
+      "FROM STANDIN_ALL_TABLES T, pragma_table_info(T.TABLE_NAME) C;"
+      "CREATE VIEW STANDIN_ALL_INDEXES AS SELECT D.NAME AS INDEX_NAME, D.TABLE_NAME, "
       "CASE WHEN {1} = 'NONUNIQUE' THEN 'NONUNIQUE' ELSE 'UNIQUE' END AS UNIQUENESS FROM STANDIN_DICTIONARY D "
       "WHERE D.KIND = 'INDEX' OR {1} IN ('P', 'U');"
-      "CREATE VIEW IF NOT EXISTS USER_IND_COLUMNS AS SELECT D.NAME AS INDEX_NAME, D.TABLE_NAME, "
+      "CREATE VIEW STANDIN_ALL_IND_COLUMNS AS SELECT D.NAME AS INDEX_NAME, D.TABLE_NAME, "
       "STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) AS COLUMN_NAME, N.P AS COLUMN_POSITION "
       "FROM STANDIN_DICTIONARY D, {2} N WHERE (D.KIND = 'INDEX' OR {1} IN ('P', 'U')) "
       "AND STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) IS NOT NULL;"
-      "CREATE VIEW IF NOT EXISTS USER_CONSTRAINTS AS SELECT D.NAME AS CONSTRAINT_NAME, {1} AS "
-      "CONSTRAINT_TYPE, D.TABLE_NAME, (SELECT R.NAME FROM STANDIN_DICTIONARY R WHERE R.KIND = 'CONSTRAINT' "
+      "CREATE VIEW STANDIN_ALL_CONSTRAINTS AS SELECT D.NAME AS CONSTRAINT_NAME, {1} AS "
+      "CONSTRAINT_TYPE, D.TABLE_NAME, CASE WHEN {1} = 'R' THEN STANDIN_OWNER(STANDIN_PART(D.DEFINITION, 'PARENT', 0)) "
+      "END AS R_OWNER, (SELECT R.NAME FROM STANDIN_DICTIONARY R WHERE R.KIND = 'CONSTRAINT' "
       "AND R.TABLE_NAME = STANDIN_PART(D.DEFINITION, 'PARENT', 0) AND STANDIN_PART(R.DEFINITION, 'TYPE', 0) "
       "IN ('P', 'U')) AS R_CONSTRAINT_NAME, STANDIN_PART(D.DEFINITION, 'DELETE_RULE', 0) AS DELETE_RULE, "
       "CASE WHEN D.NAME IN (SELECT NAME FROM {0}) THEN 'DISABLED' ELSE 'ENABLED' END AS STATUS "
       "FROM STANDIN_DICTIONARY D WHERE D.KIND = 'CONSTRAINT';"
-      "CREATE VIEW IF NOT EXISTS USER_CONS_COLUMNS AS SELECT D.NAME AS CONSTRAINT_NAME, D.TABLE_NAME, "
+      "CREATE VIEW STANDIN_ALL_CONS_COLUMNS AS SELECT D.NAME AS CONSTRAINT_NAME, D.TABLE_NAME, "
       "STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) AS COLUMN_NAME, N.P AS POSITION FROM STANDIN_DICTIONARY D, "
       "{2} N WHERE D.KIND = 'CONSTRAINT' AND STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) IS NOT NULL;",
       kDisabled, kind, positions);
-  sqlite3_exec(db, views.c_str(), nullptr, nullptr, nullptr);
+  // Each view's columns; TABLE_NAME as the dictionary shows it.
+  const std::pair<const char*, const char*> kViews[] = {
+      {"TABLES", ""},
+      {"TAB_COLUMNS", "COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, CHAR_LENGTH, CHAR_USED, DATA_PRECISION, DATA_SCALE"},
+      {"INDEXES", "INDEX_NAME, UNIQUENESS"},
+      {"IND_COLUMNS", "INDEX_NAME, COLUMN_NAME, COLUMN_POSITION"},
+      {"CONSTRAINTS", "CONSTRAINT_NAME, CONSTRAINT_TYPE, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS"},
+      {"CONS_COLUMNS", "CONSTRAINT_NAME, COLUMN_NAME, POSITION"}};
+  std::string drops;
+  for (const auto& [view, columns] : kViews)
+    drops += fmt::format("DROP VIEW IF EXISTS STANDIN_ALL_{0}; DROP VIEW IF EXISTS USER_{0}; DROP VIEW IF EXISTS ALL_{0};", view);
+  sqlite3_exec(db, (drops + views).c_str(), nullptr, nullptr, nullptr);
   // The database's COMPATIBLE (Reference, "COMPATIBLE"), which sets how long a name may be.
   sqlite3_exec(db, "CREATE VIEW IF NOT EXISTS \"V$PARAMETER\" AS SELECT 'compatible' AS NAME, '19.0.0' AS VALUE",
                nullptr, nullptr, nullptr);
-  // The ALL_ views hold the schema the session works in, its owner named.
-  for (const char* view : {"TABLES", "TAB_COLUMNS", "INDEXES", "IND_COLUMNS", "CONSTRAINTS", "CONS_COLUMNS"})
+  // Oracle Database Reference, "Static Data Dictionary Views": USER_ views hold the objects of the
+  // session's own schema (SYS's for SYS) without an OWNER column, ALL_ views those of every schema
+  // with their OWNER. Every table is accessible to every session here.
+  for (const auto& [view, columns] : kViews) {
+    const std::string list = fmt::format("STANDIN_NAME(V.TABLE_NAME) AS TABLE_NAME{}{}", *columns ? ", " : "", columns);
     sqlite3_exec(db,
-                 fmt::format("CREATE VIEW IF NOT EXISTS ALL_{0} AS SELECT SYS_CONTEXT('USERENV', "
-                             "'CURRENT_SCHEMA') AS OWNER, V.* FROM USER_{0} V",
-                             view)
+                 fmt::format("CREATE VIEW USER_{0} AS SELECT {1} FROM STANDIN_ALL_{0} V WHERE "
+                             "STANDIN_OWNER(V.TABLE_NAME) = SYS_CONTEXT('USERENV', 'SESSION_USER');"
+                             "CREATE VIEW ALL_{0} AS SELECT STANDIN_OWNER(V.TABLE_NAME) AS OWNER, {1} "
+                             "FROM STANDIN_ALL_{0} V",
+                             view, list)
                      .c_str(),
                  nullptr, nullptr, nullptr);
+  }
 }
 
 sword AlterConstraintState(const std::string& upper, Error* error, bool& handled) {

@@ -85,7 +85,7 @@ sword SqliteError(Error* error) {
     default:
       break;
   }
-  if (message.find("no such table") != std::string::npos)
+  if (message.find("no such table") != std::string::npos || message.find("unknown database") != std::string::npos)
     return Report(error, OCI_ERROR, 942, "table or view does not exist");
   if (message.find("no such column") != std::string::npos)
     return Report(error, OCI_ERROR, 904, "invalid identifier (" + message + ")");
@@ -422,6 +422,8 @@ sword AddToDictionary(const std::string& kind, const std::string& name, const st
 
 // A table goes with its indexes and constraints (and, with `cascadeConstraints`, the foreign keys
 // that reference it).
+}  // namespace
+
 sword DropTable(const std::string& table, bool cascadeConstraints, Error* error) {
   if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
   if (sword s = BeforeDropTable(table, cascadeConstraints, error); s != OCI_SUCCESS) return s;
@@ -431,14 +433,15 @@ sword DropTable(const std::string& table, bool cascadeConstraints, Error* error)
   sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_step(q);
   sqlite3_finalize(q);
+  ForgetOwner(table);
   InvalidateUnits();
   return OCI_SUCCESS;
 }
 
-}  // namespace
-
 SvcCtx::SvcCtx() : Object(kType, false) {}
-SvcCtx::~SvcCtx() = default;
+SvcCtx::~SvcCtx() {
+  if (Global().running == this) Global().running = nullptr;
+}
 
 namespace {
 
@@ -722,8 +725,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (svc->cut || !svc->session || !svc->session->begun)
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   g.running = svc;
-  const std::string sql = Trim(stmt->sql);
-  const std::string upper = Upper(sql);
+  std::string sql = Trim(stmt->sql);
+  std::string upper = Upper(sql);
   if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos &&
       --g.cutCountdown == 0) {
     // As Oracle's own clean-up does for a session that is gone: its transaction is rolled back.
@@ -732,7 +735,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     svc->cut = true;
     return Report(error, OCI_ERROR, 3113, "end-of-file on communication channel");
   }
-  const std::vector<std::string> w = Words(upper, 4);
+  std::vector<std::string> w = Words(upper, 4);
   stmt->rows.Clear();
   stmt->columns.clear();
   stmt->next = 0;
@@ -741,34 +744,32 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   const bool commitOnSuccess = (mode & OCI_COMMIT_ON_SUCCESS) != 0;
   if (w.empty()) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
 
-  const std::string& verb = w[0];
+  const std::string verb = w[0];
   if (verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "BEGIN" || verb == "DECLARE") {
     bool handled = false;
     if (const sword s = ExecuteSequenceOrTemporary(svc, sql, error, handled); handled) return s;
     if (const sword s = ExecuteUnitOrBlock(svc, sql, commitOnSuccess, error, handled); handled) return s;
   }
+  // From here on tables go by the names SQLite holds them under.
+  if (verb != "BEGIN" && verb != "DECLARE") {
+    sql = WithoutOwners(sql);
+    upper = Upper(sql);
+    w = Words(upper, 4);
+  }
   static const std::regex dropBlock(R"(EXECUTE\s+IMMEDIATE\s+'DROP\s+TABLE\s+([A-Z0-9_$#]+)(\s+CASCADE\s+CONSTRAINTS)?'\s*;)");
   std::smatch dropped;
   if ((verb == "BEGIN" || verb == "DECLARE") && std::regex_search(upper, dropped, dropBlock)) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
-    if (!TableExists(dropped[1])) return OCI_SUCCESS;
-    return DropTable(dropped[1], dropped[2].matched, error);
+    // The block asks ALL_TABLES for the table in the current schema: another schema's table of the
+    // same name is left alone.
+    const std::optional<std::string> stored = StoredTable(dropped[1]);
+    if (!stored) return OCI_SUCCESS;
+    return DropTable(*stored, dropped[2].matched, error);
   }
   if (verb == "BEGIN" || verb == "DECLARE" || (verb == "SET" && w.size() > 1 && w[1] == "CONSTRAINTS")) {
     return commitOnSuccess ? Commit(svc, error) : OCI_SUCCESS;
   }
-  if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") {
-    static const std::regex setting(R"(^ALTER\s+SESSION\s+SET\s+([A-Za-z_]+)\s*=\s*(?:'([^']*)'|(\S+)))",
-                                    std::regex::icase);
-    static const std::regex schema(R"(CURRENT_SCHEMA\s*=\s*"?([A-Z0-9_$#]+))");
-    std::smatch m;
-    if (std::regex_search(sql, m, setting)) g.sessionSettings[Upper(m[1])] = m[2].matched ? m[2] : m[3];
-    if (std::regex_search(upper, m, schema)) {
-      g.currentSchema = m[1];
-      g.record.currentSchema = g.currentSchema.c_str();
-    }
-    return OCI_SUCCESS;
-  }
+  if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") return AlterSession(svc, sql, error);
   if (verb == "COMMIT") return Commit(svc, error);
   if (verb == "ROLLBACK") return Rollback(svc, error);
   const bool ddl = verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "TRUNCATE" ||
@@ -801,8 +802,11 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (std::regex_search(upper, m, index)) return AddToDictionary("INDEX", m[1], m[2], upper, error);
     if (std::regex_search(upper, m, constraint))
       return AddToDictionary("CONSTRAINT", m[2], m[1], upper, error);
-    if (verb == "DROP" && w.size() > 2 && w[1] == "TABLE") {
-      return DropTable(w[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
+    static const std::regex dropTable(R"re(^DROP\s+TABLE\s+(?:"?([A-Z0-9_$#]+)"?\s*\.\s*)?"?([A-Z0-9_$#]+))re");
+    if (verb == "DROP" && std::regex_search(upper, m, dropTable)) {
+      // Names are resolved already: one still qualified is another schema's table.
+      if (m[1].matched) return Report(error, OCI_ERROR, 942, "table or view does not exist");
+      return DropTable(m[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
     }
   }
   if (ddl) {
@@ -879,6 +883,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     error->batch.push_back({row, rowError.records.front()});
   }
   if (sword s = InstallColumnRules(typedTable, columnRules, error); s != OCI_SUCCESS) return s;
+  if (!typedTable.empty()) RecordOwner(typedTable);
   if (commitOnSuccess || ddl) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
   }

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +96,11 @@ struct SvcCtx : Object {
   std::vector<Undo> undo;
   size_t undoKept = 0;  // of `undo`, the changes already in STANDIN_UNDO
   bool cut = false;     // the server ended the session (OciStandin_CutSession)
+  // What the session began as and what its ALTER SESSION set: each session holds its own (Oracle
+  // Database SQL Language Reference, ALTER SESSION: settings last "until you disconnect").
+  std::string user;  // upper case; SYS for a session begun AS SYSDBA
+  std::map<std::string, std::string> settings;  // upper-case name -> value
+  std::string currentSchema;                     // empty: the user's own
 };
 
 struct Bind : Object {
@@ -191,6 +198,7 @@ struct Stamp : Object {
 struct State {
   sqlite3* db = nullptr;
   std::map<std::string, std::string> accounts;  // upper-case user name -> password
+  std::set<std::string> madeUsers;  // CREATE USER before the server was started: schemas only
   OciStandinRecord record{};
   std::string connectString, username, currentSchema, sqlResult;
   std::map<std::string, std::string> sessionSettings;  // ALTER SESSION SET name = value, upper-case name
@@ -230,6 +238,18 @@ struct State {
 
 State& Global();
 sqlite3* Db();
+
+// The settings of a session (StandinSession.cpp). `svc` null stands for the tests' own SQL, which
+// sees the last session begun and the last values set. A setting not set is "".
+std::string SessionSetting(const SvcCtx* svc, const std::string& name);
+std::string SessionUser(const SvcCtx* svc);
+std::string CurrentSchema(const SvcCtx* svc);
+// Whether the session is SYS's, which ignores NLS_LENGTH_SEMANTICS.
+bool IsSysSession(const SvcCtx* svc);
+// ALTER SESSION SET ...: kept for the session; ORA-01435 for a CURRENT_SCHEMA that is no user.
+sword AlterSession(SvcCtx* svc, const std::string& sql, Error* error);
+// Whether a user of that name (upper case) exists.
+bool UserExists(const std::string& name);
 // Ends the process with SIGKILL when OciStandin_KillAt's call has done its work.
 void KillIfDue();
 
@@ -333,6 +353,27 @@ void StartServerFromEnvironment(sqlite3* db);
 bool ServerAccountMatches(const std::string& username, const std::string& password);
 // CREATE USER and DROP USER of a started server; `handled` false otherwise.
 sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled);
+
+// Drops a table of the current schema with what belongs to it (ORA-00942 when there is none).
+sword DropTable(const std::string& table, bool cascadeConstraints, Error* error);
+
+// Tables belong to the schema that was current when they were made (StandinOwners.cpp); a table
+// made by the tests' own SQL belongs to whichever schema asks.
+void OpenOwners(sqlite3* db);
+void RecordOwner(const std::string& table);
+void ForgetOwner(const std::string& table);
+// The owner of a table (upper case): its schema, or the running session's current schema.
+std::string TableOwner(const std::string& table);
+bool InCurrentSchema(const std::string& table);
+// `sql` with its tables' names (OWNER.NAME, or NAME in the current schema) as SQLite holds them;
+// another schema's table reached without its owner is named so that SQLite does not find it.
+std::string WithoutOwners(const std::string& sql);
+// The name a dictionary view shows for a table SQLite holds as `stored`.
+std::string PlainTableName(const std::string& stored);
+// The current schema's table `name` as SQLite holds it, or none.
+std::optional<std::string> StoredTable(const std::string& name);
+// DROP USER: ORA-01922 when the user owns tables, unless `cascade`, which drops them first.
+sword DropUserObjects(const std::string& user, bool cascade, Error* error);
 
 // Oracle's dictionary views, made when a database is opened (StandinDictionary.cpp).
 void OpenDictionary(sqlite3* db);

@@ -106,16 +106,20 @@ bool ServerAccountMatches(const std::string& username, const std::string& passwo
 sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) {
   handled = false;
   sqlite3* db = Db();
-  if (!Started(db)) return OCI_SUCCESS;
+  // A server not started knows the users it makes as schemas only: they cannot log on.
+  const bool started = Started(db);
   static const std::regex create(R"(^CREATE\s+USER\s+(\S+)(?:\s+(\S+))?(.*)$)", std::regex::icase);
   static const std::regex identified(R"re(^\s*BY\s+"?([^\s"]*)"?)re", std::regex::icase);
-  static const std::regex drop(R"re(^DROP\s+USER\s+"?([A-Za-z0-9_$#]+)"?)re", std::regex::icase);
+  static const std::regex drop(R"re(^DROP\s+USER\s+"?([A-Za-z0-9_$#]+)"?(\s+CASCADE)?)re", std::regex::icase);
   std::smatch m;
   if (std::regex_search(sql, m, drop)) {
     handled = true;
     const std::string name = Upper(m[1]);
     if (name == "SYS") return Report(error, OCI_ERROR, 1031, "insufficient privileges");
-    ExecDictionary(db, "DELETE FROM STANDIN_ACCOUNTS WHERE USERNAME = " + Quoted(name));
+    if (!UserExists(name)) return Report(error, OCI_ERROR, 1918, "user '" + name + "' does not exist");
+    if (sword s = DropUserObjects(name, m[2].matched, error); s != OCI_SUCCESS) return s;
+    Global().madeUsers.erase(name);
+    if (started) ExecDictionary(db, "DELETE FROM STANDIN_ACCOUNTS WHERE USERNAME = " + Quoted(name));
     return OCI_SUCCESS;
   }
   if (!std::regex_search(sql, m, create)) return OCI_SUCCESS;
@@ -132,6 +136,10 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) 
   if (!std::regex_search(rest, by, identified))
     return Report(error, OCI_ERROR, 988, "missing or invalid password(s)");
   if (!quoted) name = Upper(name);
+  if (!started) {
+    Global().madeUsers.insert(name);
+    return OCI_SUCCESS;
+  }
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT 1 FROM STANDIN_ACCOUNTS WHERE USERNAME = ?1", -1, &q, nullptr);
   sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);

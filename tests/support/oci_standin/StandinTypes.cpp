@@ -27,9 +27,7 @@ std::vector<ColumnRule>& Rules() {
 }
 
 std::string Qualified(const ColumnRule& r) {
-  const State& g = Global();
-  const std::string schema = g.currentSchema.empty() ? Upper(g.username) : g.currentSchema;
-  return fmt::format("\"{}\".\"{}\".\"{}\"", schema, r.table, r.column);
+  return fmt::format("\"{}\".\"{}\".\"{}\"", TableOwner(r.table), PlainTableName(r.table), r.column);
 }
 
 struct Failure {
@@ -190,10 +188,14 @@ std::string SqliteDefaults(const std::string& rest) {
 }
 
 // The length semantics of a size without BYTE or CHAR: the session's NLS_LENGTH_SEMANTICS.
+// Oracle Database Reference, NLS_LENGTH_SEMANTICS: "Sessions logged in as SYS do not use the
+// NLS_LENGTH_SEMANTICS parameter. They use BYTE length semantics for all created objects unless
+// overridden by the explicit BYTE and CHAR qualifiers". Any other session follows its own setting.
 LengthSemantics DefaultSemantics() {
-  const auto semantics = Global().sessionSettings.find("NLS_LENGTH_SEMANTICS");
-  return semantics != Global().sessionSettings.end() && Upper(semantics->second) == "CHAR" ? LengthSemantics::Char
-                                                                                          : LengthSemantics::Byte;
+  const SvcCtx* session = Global().running;
+  return !IsSysSession(session) && Upper(SessionSetting(session, "NLS_LENGTH_SEMANTICS")) == "CHAR"
+             ? LengthSemantics::Char
+             : LengthSemantics::Byte;
 }
 
 // Rewrites one column definition for SQLite and makes its rule; other items stay as they are.
@@ -295,9 +297,66 @@ std::string RewriteCreateTable(const std::string& sql, std::string& table, std::
   return sql.substr(0, open) + columns + sql.substr(close);
 }
 
+namespace {
+
+// STANDIN_COLUMN(table, column, declared type, what): Oracle Database Reference, ALL_TAB_COLUMNS:
+// CHAR_USED ('B' for BYTE, 'C' for CHAR semantics, null for a type not of text), CHAR_LENGTH (the
+// declared length in characters, 0 for other types) and DATA_LENGTH (in bytes: a length in
+// characters takes up to 4 bytes each in AL32UTF8, 2 in AL16UTF16 for NCHAR and NVARCHAR2).
+void ColumnFacts(sqlite3_context* ctx, int, sqlite3_value** args) {
+  const auto text = [&](int i) {
+    const unsigned char* t = sqlite3_value_text(args[i]);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  const std::string table = text(0), column = text(1), type = Upper(text(2)), what = Upper(text(3));
+  const ColumnRule* rule = nullptr;
+  for (auto it = Rules().rbegin(); it != Rules().rend() && !rule; ++it)
+    if (Upper(it->table) == Upper(table) && Upper(it->column) == Upper(column)) rule = &*it;
+  const bool isText = rule && (rule->kind == ColumnRule::Kind::Text || rule->kind == ColumnRule::Kind::FixedText);
+  if (what == "CHAR_USED") {
+    if (!isText) return sqlite3_result_null(ctx);
+    return sqlite3_result_text(ctx, rule->charSemantics ? "C" : "B", 1, SQLITE_STATIC);
+  }
+  if (what == "CHAR_LENGTH") return sqlite3_result_int(ctx, isText ? rule->length : 0);
+  // DATA_PRECISION: decimal digits of a NUMBER(p), binary digits of a FLOAT(b) (126 when none
+  // given); DATA_SCALE: the scale of a NUMBER(p[,s]) and 0 for INTEGER; null otherwise.
+  if (what == "DATA_PRECISION" || what == "DATA_SCALE") {
+    int first = -1, second = 0;
+    std::sscanf(type.c_str(), "%*[^(](%d,%d", &first, &second);
+    const bool isFloat = type.starts_with("FLOAT"), isNumber = type.starts_with("NUMBER");
+    if (what == "DATA_PRECISION") {
+      if (isFloat) return sqlite3_result_int(ctx, first >= 0 ? first : 126);
+      if (isNumber && first >= 0) return sqlite3_result_int(ctx, first);
+      return sqlite3_result_null(ctx);
+    }
+    if (isNumber && first >= 0) return sqlite3_result_int(ctx, second);
+    if (type.starts_with("INTEGER") || type.starts_with("INT") || type.starts_with("SMALLINT"))
+      return sqlite3_result_int(ctx, 0);
+    return sqlite3_result_null(ctx);
+  }
+  if (isText) {
+    const int limit = rule->kind == ColumnRule::Kind::FixedText ? 2000 : 4000;
+    const int width = !rule->charSemantics ? 1 : type.front() == 'N' ? 2 : 4;
+    return sqlite3_result_int(ctx, std::min(rule->length * width, limit));
+  }
+  int size = -1;
+  std::sscanf(type.c_str(), "%*[^(](%d", &size);
+  if (type.starts_with("NUMBER") || type.starts_with("FLOAT") || type.starts_with("INTEGER")) size = 22;
+  else if (type == "DATE") size = 7;
+  else if (type.starts_with("TIMESTAMP")) size = 11;
+  else if (type.ends_with("LOB")) size = 4000;
+  else if (type == "BINARY_DOUBLE") size = 8;
+  else if (type == "BINARY_FLOAT") size = 4;
+  if (size < 0) return sqlite3_result_null(ctx);
+  sqlite3_result_int(ctx, size);
+}
+
+}  // namespace
+
 void OpenColumnRules(sqlite3* db) {
   sqlite3_create_function(db, "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, OraStore, nullptr,
                           nullptr);
+  sqlite3_create_function(db, "STANDIN_COLUMN", 4, SQLITE_UTF8, nullptr, ColumnFacts, nullptr, nullptr);
   // The triggers of a database that outlives the program name their rules by number: the rules
   // are kept beside them and found again under the same numbers.
   sqlite3_exec(db,

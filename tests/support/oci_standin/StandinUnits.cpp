@@ -393,16 +393,18 @@ void OpenUnits(sqlite3* db) {
       "UNION ALL SELECT NAME, 'SEQUENCE', 'VALID', 'N' FROM STANDIN_SEQUENCES "
       "UNION ALL SELECT NAME, 'TABLE', 'VALID', 'Y' FROM STANDIN_TEMPORARY "
       "UNION ALL SELECT NAME, 'INDEX', 'VALID', 'N' FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' "
-      "UNION ALL SELECT UPPER(name), 'TABLE', 'VALID', 'N' FROM sqlite_master WHERE type = 'table' "
+      "UNION ALL SELECT UPPER(CASE WHEN instr(name, '$$') > 0 THEN substr(name, instr(name, '$$') + 2) ELSE name END), "
+      "'TABLE', 'VALID', 'N' FROM sqlite_master WHERE type = 'table' "
       "AND name NOT LIKE 'STANDIN\\_%' ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
       "AND name NOT IN ('DUAL', 'NLS_DATABASE_PARAMETERS');"
-      "CREATE VIEW IF NOT EXISTS ALL_OBJECTS AS SELECT STANDIN_SCHEMA() AS OWNER, * FROM USER_OBJECTS;",
+      "DROP VIEW IF EXISTS ALL_OBJECTS;"
+      "CREATE VIEW ALL_OBJECTS AS SELECT CASE WHEN OBJECT_TYPE = 'TABLE' THEN STANDIN_OWNER(OBJECT_NAME) ELSE "
+      "STANDIN_SCHEMA() END AS OWNER, * FROM USER_OBJECTS;",
       nullptr, nullptr, nullptr);
   sqlite3_create_function(
       db, "STANDIN_SCHEMA", 0, SQLITE_UTF8, nullptr,
       [](sqlite3_context* c, int, sqlite3_value**) {
-        const State& g = Global();
-        const std::string schema = Upper(g.currentSchema.empty() ? g.username : g.currentSchema);
+        const std::string schema = CurrentSchema(Global().running);
         sqlite3_result_text(c, schema.c_str(), -1, SQLITE_TRANSIENT);
       },
       nullptr, nullptr);
