@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/TextUtil.h"
+#include "db/Errors.h"
 #include "shell/Context.h"
 
 namespace kestrel {
@@ -13,6 +14,8 @@ DropKeys::DropKeys(Context& ctx, const std::vector<std::string>& tables) : ctx_(
   if (tables.empty()) return;
   try {
     keys_ = KeysOnSchemaTables(ctx.orasORA);
+  } catch (const OraSessionClosed&) {
+    throw;  // Process says that Connect opens it
   } catch (const std::exception& e) {
     throw std::runtime_error(
         std::string("Create Tables: the foreign keys that reference the tables cannot be read, so no "

@@ -606,7 +606,9 @@ class WindowTest : public QObject {
     QVERIFY(object.contains("ora1:1521:XE"));
     QVERIFY(!w.sb->isVisible());
     QVERIFY(!w.cbORAOpen->isChecked());
-    QCOMPARE(w.ctx().FLog.Lines().back(), std::string("Error: ORA-12170: TNS:Connect timeout occurred"));
+    const std::vector<std::string> lines = w.ctx().FLog.Lines();
+    QCOMPARE(lines[lines.size() - 2], std::string("Error: ORA-12170: TNS:Connect timeout occurred"));
+    QCOMPARE(lines.back(), w.lProcessErrors->toolTip().toStdString());
   }
 
   // The panels stand packed from the left whatever is hidden; a text that does not fit is cut,
