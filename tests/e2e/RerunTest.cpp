@@ -96,8 +96,6 @@ class SampleWindow {
         r.errors.insert({step, all[i + 1]});
         r.statements[step + ": " + all[i + 1]] += all[i - 1].substr(0, 300) + "\n";
       }
-      if (all[i].starts_with("Table ") && all[i].find(" is not dropped") != std::string::npos)
-        r.errors.insert({step, all[i]});
     }
     std::sort(r.created.begin(), r.created.end());
     return r;
@@ -188,6 +186,31 @@ TEST_F(RerunTest, ASecondProcessOnAPageDoesItsWholeWorkAgain) {
   const ProcessRecord again = w.Process(Page::tsMigrate);
   EXPECT_EQ(again.created, firstMigrate.created);
   ExpectTheFirstsErrorsAndOnlyTheScripts(firstMigrate, again);
+}
+
+// A table of the schema that the catalogue does not hold, whose key references a migrated table:
+// that table is kept as it is, with an error entry naming the key; every other table is made again.
+TEST_F(RerunTest, ATableAKeyOutsideTheSnapshotReferencesIsKept) {
+  SampleWindow w(site, {});
+  w.Process(Page::tsConnect);
+  w.Process(Page::tsCreate);
+  const ProcessRecord first = w.Process(Page::tsMigrate);
+  w.ctx().RunScript("create table tOutside (anSysNo number(10))");
+  w.ctx().RunScript("alter table tOutside add constraint fkOutside foreign key (anSysNo) references tRX_SysNo (anNo)");
+  ASSERT_TRUE(w.ctx().FScriptOK);
+  const ProcessRecord again = w.Process(Page::tsMigrate);
+
+  std::vector<std::string> expected = first.created;
+  std::erase(expected, "CREATE TABLE TRX_SYSNO ");
+  ASSERT_EQ(expected.size() + 1, first.created.size());
+  EXPECT_EQ(again.created, expected);
+  std::vector<std::string> entries;
+  for (const auto& [step, message] : again.errors)
+    if (message.find("is not dropped") != std::string::npos) entries.push_back(step + ": " + message);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_THAT(entries[0], StartsWith("Create Tables: Table tRX_SysNo is not dropped: foreign key "));
+  EXPECT_THAT(entries[0], ::testing::HasSubstr(".FKOUTSIDE of table "));
+  EXPECT_THAT(entries[0], ::testing::HasSubstr(".TOUTSIDE, which is not one of the migration's tables"));
 }
 
 }  // namespace
