@@ -163,10 +163,12 @@ std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::st
 std::vector<KeyOnSchemaTable> KeysOnSchemaTables(OraSession& ora) {
   std::vector<KeyOnSchemaTable> keys;
   for (const auto& row :
-       Query(ora, std::string("select c.owner, c.table_name, c.constraint_name, p.table_name, p.owner from all_constraints c "
-                              "join all_constraints p on p.owner = c.r_owner and p.constraint_name = "
-                              "c.r_constraint_name where c.constraint_type = 'R' and p.") +
-                      kOwner + " order by p.table_name, c.owner, c.table_name, c.constraint_name",
+       Query(ora,
+             std::string("select c.owner, c.table_name, c.constraint_name, p.table_name, p.owner from "
+                         "all_constraints c "
+                         "join all_constraints p on p.owner = c.r_owner and p.constraint_name = "
+                         "c.r_constraint_name where c.constraint_type = 'R' and p.") +
+                 kOwner + " order by p.table_name, c.owner, c.table_name, c.constraint_name",
              {}))
     keys.push_back({row[0], row[1], row[2], row[3], row[4]});
   return keys;

@@ -22,10 +22,10 @@ std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::st
                                                   const std::string& status);
 // A foreign key of any owner and the table of the current schema that it references.
 struct KeyOnSchemaTable {
-  std::string owner;       // the key's owner (the referencing table's)
-  std::string table;       // the referencing table
-  std::string name;        // the key
-  std::string referenced;  // the referenced table, in the current schema
+  std::string owner;            // the key's owner (the referencing table's)
+  std::string table;            // the referencing table
+  std::string name;             // the key
+  std::string referenced;       // the referenced table, in the current schema
   std::string referencedOwner;  // the current schema
 };
 // Every foreign key, of any owner, that references a table of the current schema: one query of

@@ -31,7 +31,8 @@ void CreateTablesStep(Context& ctx) {
   // Before any table is dropped: which keys the drops would take with them.
   std::vector<std::string> names;
   for (; !vt.Eof(); vt.Next())
-    if (const std::string name = vt.FieldByName("TableName").AsString(); names.empty() || names.back() != name)
+    if (const std::string name = vt.FieldByName("TableName").AsString();
+        names.empty() || names.back() != name)
       names.push_back(name);
   vt.First();
   DropKeys keys(ctx, names);

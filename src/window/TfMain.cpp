@@ -234,7 +234,8 @@ void TfMain::BuildNavigation() {
   lMirotek->setCursor(Qt::PointingHandCursor);
   // Between the maker label and Process: the status bar keeps its state after an error.
   lProcessErrors = new QLabel(gbButtons);
-  lProcessErrors->setGeometry(kProcessLineLeft, 14, 219 - 4 - kProcessLineLeft, lMirotek->sizeHint().height());
+  lProcessErrors->setGeometry(kProcessLineLeft, 14, 219 - 4 - kProcessLineLeft,
+                              lMirotek->sizeHint().height());
   lProcessErrors->hide();
   bProcess = NavButton(gbButtons, "&Process", 219, QStyle::SP_MediaPlay);
   bBack = NavButton(gbButtons, "&Back", 318, QStyle::SP_ArrowLeft);

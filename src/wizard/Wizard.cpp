@@ -257,7 +257,8 @@ std::string Wizard::ProcessFailuresText() const {
 std::string Wizard::ProcessLine() const {
   if (processFailures_ == 0)
     return processNote_.empty() ? "Process: no errors" : "Process: cannot be resumed, see the log";
-  return "Process: " + (processFailures_ == 1 ? std::string("1 error") : std::to_string(processFailures_) + " errors") +
+  return "Process: " +
+         (processFailures_ == 1 ? std::string("1 error") : std::to_string(processFailures_) + " errors") +
          ", see the log";
 }
 

@@ -29,7 +29,8 @@ using ::testing::StartsWith;
 // Records every statement the program sends to Oracle.
 class RecordingConnection : public Connection {
  public:
-  RecordingConnection(std::unique_ptr<Connection> c, std::vector<std::string>& sent) : c_(std::move(c)), sent_(sent) {}
+  RecordingConnection(std::unique_ptr<Connection> c, std::vector<std::string>& sent)
+      : c_(std::move(c)), sent_(sent) {}
   std::unique_ptr<Statement> Prepare(const std::string& sql) override {
     sent_.push_back(sql);
     return c_->Prepare(sql);
@@ -86,7 +87,8 @@ class SampleWindow {
     EXPECT_TRUE(ui_.errorBoxes.empty()) << ui_.errorBoxes.front();
     ProcessRecord r;
     for (size_t i = sent; i < oracle_->sent.size(); ++i)
-      if (StartsWithCreateTable(oracle_->sent[i])) r.created.push_back(oracle_->sent[i].substr(0, oracle_->sent[i].find('(')));
+      if (StartsWithCreateTable(oracle_->sent[i]))
+        r.created.push_back(oracle_->sent[i].substr(0, oracle_->sent[i].find('(')));
     const std::vector<std::string> all = ctx_.FLog.Lines();
     std::string step;
     for (size_t i = lines; i < all.size(); ++i) {
@@ -104,7 +106,9 @@ class SampleWindow {
   Context& ctx() { return ctx_; }
 
  private:
-  static bool StartsWithCreateTable(const std::string& sql) { return UpperAscii(sql).starts_with("CREATE TABLE "); }
+  static bool StartsWithCreateTable(const std::string& sql) {
+    return UpperAscii(sql).starts_with("CREATE TABLE ");
+  }
 
   FakeUi ui_;
   Context ctx_;
@@ -134,7 +138,8 @@ void ExpectTheFirstsErrorsAndOnlyTheScripts(const ProcessRecord& first, const Pr
     if (auto found = left.find(e); found != left.end()) left.erase(found);
   for (const auto& [step, message] : left) {
     EXPECT_TRUE(step == "Supporting Objects" || step == "ORA Objects")
-        << step << ": " << message << "\n" << again.statements.at(step + ": " + message);
+        << step << ": " << message << "\n"
+        << again.statements.at(step + ": " + message);
     EXPECT_THAT(message, StartsWith("ORA-00955")) << again.statements.at(step + ": " + message);
   }
 }
@@ -152,7 +157,8 @@ class RerunTest : public ::testing::Test {
   }
   TempDir dir;
   // The sample at its smallest: the work, not the rows, is what a second Process does again.
-  const sample::SampleSite site = sample::PrepareSampleSite({dir.Path() + "site", 100}, KESTREL_OCI_STANDIN_PATH);
+  const sample::SampleSite site =
+      sample::PrepareSampleSite({dir.Path() + "site", 100}, KESTREL_OCI_STANDIN_PATH);
 };
 
 TEST_F(RerunTest, ASecondProcessOnAPageDoesItsWholeWorkAgain) {
@@ -196,7 +202,8 @@ TEST_F(RerunTest, ATableAKeyOutsideTheSnapshotReferencesIsKept) {
   w.Process(Page::tsCreate);
   const ProcessRecord first = w.Process(Page::tsMigrate);
   w.ctx().RunScript("create table tOutside (anSysNo number(10))");
-  w.ctx().RunScript("alter table tOutside add constraint fkOutside foreign key (anSysNo) references tRX_SysNo (anNo)");
+  w.ctx().RunScript(
+      "alter table tOutside add constraint fkOutside foreign key (anSysNo) references tRX_SysNo (anNo)");
   ASSERT_TRUE(w.ctx().FScriptOK);
   const ProcessRecord again = w.Process(Page::tsMigrate);
 

@@ -21,8 +21,9 @@
 // name fails with ORA-01920), DROP USER x removes it, and a block holding
 // "EXECUTE IMMEDIATE 'DROP TABLE x'" drops table x when it exists. FakeOracle also has the tables
 // dual and all_constraints (empty, for keys a test plants), the function NVL, and SYS_CONTEXT, which
-// names the current schema kFakeSchema whatever the session set. Hooks (OnStatement) and canned answers (Answer) cover the rest.
-// SQLite's "no such table" and unique/not-null failures come back in the server's own words
+// names the current schema kFakeSchema whatever the session set. Hooks (OnStatement) and canned answers
+// (Answer) cover the rest. SQLite's "no such table" and unique/not-null failures come back in the server's
+// own words
 // ("ORA-00942: table or view does not exist" / "Invalid object name 'x'.").
 //
 // Parameters: FakeOracle uses the markers ":1", ":2" ..., FakeSqlServer "?". ROWID: SQLite's rowid

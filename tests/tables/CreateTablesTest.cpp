@@ -56,12 +56,13 @@ TEST_F(CreateTablesTest, ExistingTableIsReplacedEmpty) {
 // keeps its rows, with an error entry naming the key; each own key a drop removes is named.
 TEST_F(CreateTablesTest, ATableAKeyOutsideTheSnapshotReferencesIsNotDroppedAndOwnKeysDroppedAreNamed) {
   for (const char* table : {"TA", "TB", "TC", "T0", "TOUTSIDE"})
-    t.oracle.Sql(std::string("create table ") + table + " (anId integer); insert into " + table + " values (1)");
+    t.oracle.Sql(std::string("create table ") + table + " (anId integer); insert into " + table +
+                 " values (1)");
   t.oracle.Sql(
       "insert into all_constraints values "
       "('TESSARON','PK_TA','P','TA',NULL,NULL),('TESSARON','PK_TB','P','TB',NULL,NULL),"
       "('TESSARON','PK_TC','P','TC',NULL,NULL),('OTHER','PK_TA','P','TX',NULL,NULL),"
-      "('TESSARON','FK_OUT','R','TOUTSIDE','TESSARON','PK_TA'),"  // same schema, not in the snapshot
+      "('TESSARON','FK_OUT','R','TOUTSIDE','TESSARON','PK_TA'),"   // same schema, not in the snapshot
       "('OTHER','FK_FOREIGN','R','TFOREIGN','TESSARON','PK_TC'),"  // another owner
       "('TESSARON','FK_CB','R','TC','TESSARON','PK_TB'),"          // own: removed by TB's drop
       "('TESSARON','FK_0B','R','T0','TESSARON','PK_TB'),"          // own, but T0 is dropped first
@@ -80,12 +81,17 @@ TEST_F(CreateTablesTest, ATableAKeyOutsideTheSnapshotReferencesIsNotDroppedAndOw
   EXPECT_EQ(t.oracle.Count("TB"), 0);
   const auto errors = t.ErrorEntries();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_THAT(errors[0].message, HasSubstr("Table tA is not dropped: foreign key TESSARON.FK_OUT of table TESSARON.TOUTSIDE"));
-  EXPECT_THAT(errors[1].message, HasSubstr("Table tC is not dropped: foreign key OTHER.FK_FOREIGN of table OTHER.TFOREIGN"));
+  EXPECT_THAT(errors[0].message,
+              HasSubstr("Table tA is not dropped: foreign key TESSARON.FK_OUT of table TESSARON.TOUTSIDE"));
+  EXPECT_THAT(errors[1].message,
+              HasSubstr("Table tC is not dropped: foreign key OTHER.FK_FOREIGN of table OTHER.TFOREIGN"));
   const auto lines = t.LogLines();
-  EXPECT_THAT(lines, ::testing::Contains("Table tB: dropping it removes foreign key FK_CB of table TC; Create RIs "
-                                         "makes it again"));
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("dropping it") != std::string::npos; }), 1);
+  EXPECT_THAT(lines,
+              ::testing::Contains("Table tB: dropping it removes foreign key FK_CB of table TC; Create RIs "
+                                  "makes it again"));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("dropping it") != std::string::npos; }),
+            1);
   EXPECT_TRUE(t.ctx.form.cbMigrateTablesCreateTablesDone.Checked());
 }
 
@@ -97,8 +103,9 @@ TEST_F(CreateTablesTest, ADictionaryThatCannotBeReadDropsNothing) {
     CreateTablesStep(t.ctx);
     FAIL() << "the step went on";
   } catch (const std::exception& e) {
-    EXPECT_THAT(e.what(), HasSubstr("the foreign keys that reference the tables cannot be read, so no table is "
-                                    "dropped: ORA-00942"));
+    EXPECT_THAT(e.what(),
+                HasSubstr("the foreign keys that reference the tables cannot be read, so no table is "
+                          "dropped: ORA-00942"));
   }
   EXPECT_EQ(t.oracle.Count("TA"), 1);
   EXPECT_FALSE(t.ctx.form.cbMigrateTablesCreateTablesDone.Checked());
