@@ -160,6 +160,20 @@ std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::st
   return refs;
 }
 
+std::vector<KeyOnSchemaTable> KeysOnSchemaTables(OraSession& ora) {
+  std::vector<KeyOnSchemaTable> keys;
+  for (const auto& row :
+       Query(ora,
+             std::string("select c.owner, c.table_name, c.constraint_name, p.table_name, p.owner from "
+                         "all_constraints c "
+                         "join all_constraints p on p.owner = c.r_owner and p.constraint_name = "
+                         "c.r_constraint_name where c.constraint_type = 'R' and p.") +
+                 kOwner + " order by p.table_name, c.owner, c.table_name, c.constraint_name",
+             {}))
+    keys.push_back({row[0], row[1], row[2], row[3], row[4]});
+  return keys;
+}
+
 std::vector<ForeignKeyRef> DisabledForeignKeys(OraSession& ora, const std::vector<std::string>& tables) {
   std::vector<ForeignKeyRef> refs;
   for (const auto& row : Query(ora, std::string("select table_name, constraint_name from all_constraints where ") +

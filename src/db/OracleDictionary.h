@@ -22,6 +22,18 @@ struct ForeignKeyRef {
 // "DISABLED"). Throws the database's error.
 std::vector<ForeignKeyRef> ReferencingForeignKeys(OraSession& ora, const std::string& table,
                                                   const std::string& status);
+// A foreign key of any owner and the table of the current schema that it references.
+struct KeyOnSchemaTable {
+  std::string owner;            // the key's owner (the referencing table's)
+  std::string table;            // the referencing table
+  std::string name;             // the key
+  std::string referenced;       // the referenced table, in the current schema
+  std::string referencedOwner;  // the current schema
+};
+// Every foreign key, of any owner, that references a table of the current schema: one query of
+// ALL_CONSTRAINTS joined to the referenced key by its owner and name. Throws the database's error.
+std::vector<KeyOnSchemaTable> KeysOnSchemaTables(OraSession& ora);
+
 // Foreign keys of `tables` (any letter case) whose status is DISABLED.
 std::vector<ForeignKeyRef> DisabledForeignKeys(OraSession& ora, const std::vector<std::string>& tables);
 

@@ -1,5 +1,6 @@
 #include "shell/ResumePolicy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,7 @@ void ResumePolicy::Start(const std::string& path, const std::string& stamp, Fing
   // Kept only once written: a run whose file could not be written leaves nothing to resume.
   keeping_ = false;
   resumed_ = false;
+  takenUp_ = false;
   Save();
   keeping_ = true;
 }
@@ -74,10 +76,33 @@ void ResumePolicy::Resume(const std::string& path, const Fingerprint& fingerprin
   path_ = path;
   keeping_ = true;
   resumed_ = true;
+  takenUp_ = true;
 }
 
 void ResumePolicy::Stop() {
   *this = ResumePolicy{};
+}
+
+void ResumePolicy::Forget(const std::vector<std::string>& steps, bool tables) {
+  if (!keeping_) return;
+  bool changed = progress_.finished;
+  progress_.finished = false;
+  for (const std::string& step : steps)
+    changed = progress_.finishedSteps.erase(step) + progress_.statements.erase(step) > 0 || changed;
+  if (tables && !(progress_.createdTables.empty() && progress_.copiedTables.empty())) {
+    progress_.createdTables.clear();
+    progress_.copiedTables.clear();
+    changed = true;
+  }
+  if (changed) Save();
+}
+
+bool ResumePolicy::Resumable() const {
+  if (!keeping_ || progress_.finished) return false;
+  const bool statements = std::any_of(progress_.statements.begin(), progress_.statements.end(),
+                                      [](const auto& step) { return !step.second.empty(); });
+  return statements || !progress_.createdTables.empty() || !progress_.copiedTables.empty() ||
+         !progress_.finishedSteps.empty();
 }
 
 void ResumePolicy::BeginStatements(const std::string& step, bool byText) {
@@ -133,7 +158,8 @@ void ResumePolicy::RecordCreated(const std::string& table) {
 }
 
 std::optional<CopiedTable> ResumePolicy::TableCopied(const std::string& table) const {
-  if (!keeping_) return std::nullopt;
+  // Only a resuming Process leaves a table as an earlier one copied it.
+  if (!keeping_ || !resumed_) return std::nullopt;
   auto found = progress_.copiedTables.find(table);
   if (found == progress_.copiedTables.end()) return std::nullopt;
   return found->second;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/RunProgress.h"
 
@@ -28,7 +29,18 @@ class ResumePolicy {
   void Stop();
 
   bool Keeping() const { return keeping_; }
+  // This Process takes up what the file records: only the first Process of a page in a program
+  // started to resume. Any other Process does its page's whole work.
   bool Resumed() const { return resumed_; }
+  // Whether the Process now starting resumes (see Resumed); never true unless Resume took the
+  // file up.
+  void ResumeThisProcess(bool on) { resumed_ = on && takenUp_; }
+  // A Process that does its page's whole work: the records of `steps` (their ends and their
+  // statements), the tables' records when `tables`, and the run's finished mark are dropped.
+  void Forget(const std::vector<std::string>& steps, bool tables);
+  // The file records a statement, table or step of a run that has not finished: a resume has
+  // something to take up.
+  bool Resumable() const;
   // The stamp of the run the file belongs to ("" when none is kept).
   const std::string& Stamp() const { return progress_.stamp; }
   const std::string& Path() const { return path_; }
@@ -80,6 +92,7 @@ class ResumePolicy {
 
   bool keeping_ = false;
   bool resumed_ = false;
+  bool takenUp_ = false;  // Resume took the file up
   std::string path_;
   RunProgress progress_;
   std::string step_;

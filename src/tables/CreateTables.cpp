@@ -6,6 +6,7 @@
 #include "base/TextUtil.h"
 #include "shell/Context.h"
 #include "shell/Progress.h"
+#include "tables/DropKeys.h"
 #include "tables/TableResume.h"
 #include "tables/TableScript.h"
 
@@ -27,6 +28,14 @@ void CreateTablesStep(Context& ctx) {
   int columns = 0;
   ctx.sb.pb.Reset(0, vt.RecordCount());
   LogTablesDoneEarlier(ctx, kLabel, "create");
+  // Before any table is dropped: which keys the drops would take with them.
+  std::vector<std::string> names;
+  for (; !vt.Eof(); vt.Next())
+    if (const std::string name = vt.FieldByName("TableName").AsString();
+        names.empty() || names.back() != name)
+      names.push_back(name);
+  vt.First();
+  DropKeys keys(ctx, names);
 
   std::string table;
   std::vector<std::string> clauses;
@@ -45,8 +54,11 @@ void CreateTablesStep(Context& ctx) {
       ctx.resume.RecordCreated(table);
       return;
     }
-    ctx.RunScript(UpperAscii(TableScript(table, clauses)));
+    const std::string script = UpperAscii(TableScript(table, clauses));
+    if (!keys.MayDrop(table, UpperAscii(TableDropBlock(table)))) return;
+    ctx.RunScript(script);
     if (!ctx.FScriptOK) return;
+    keys.Dropped(table);
     ctx.resume.RecordCreated(table);
     if (!resumed) return;
     // Its indexes and keys, and the foreign keys of other tables on it, went with the old table:

@@ -30,6 +30,8 @@ constexpr int kHeight = 324;
 constexpr int kPcHeight = 286;
 constexpr int kFieldWidth = 121;
 constexpr int kFieldHeight = 21;
+// Where the line of the last Process starts in the navigation group, right of the maker label.
+constexpr int kProcessLineLeft = 58;
 constexpr int kBoxHeight = 17;
 
 QString Q(const std::string& s) {
@@ -211,8 +213,6 @@ void TfMain::BuildMigratePage() {
   beMigrateTessaronIni->setGeometry(240, 15, 313, kFieldHeight);
 
   sb = new StatusBarWidget(tsMigrate);
-  lProcessErrors = new QLabel(tsMigrate);
-  lProcessErrors->hide();
   const int pageHeight = kPcHeight - pc->tabBar()->sizeHint().height();
   sb->setGeometry(0, pageHeight - 20, kWidth, 20);
 }
@@ -232,6 +232,11 @@ void TfMain::BuildNavigation() {
   lMirotek = new ClickLabel("Mirotek", gbButtons);
   lMirotek->move(6, 14);
   lMirotek->setCursor(Qt::PointingHandCursor);
+  // Between the maker label and Process: the status bar keeps its state after an error.
+  lProcessErrors = new QLabel(gbButtons);
+  lProcessErrors->setGeometry(kProcessLineLeft, 14, 219 - 4 - kProcessLineLeft,
+                              lMirotek->sizeHint().height());
+  lProcessErrors->hide();
   bProcess = NavButton(gbButtons, "&Process", 219, QStyle::SP_MediaPlay);
   bBack = NavButton(gbButtons, "&Back", 318, QStyle::SP_ArrowLeft);
   bNext = NavButton(gbButtons, "&Next", 396, QStyle::SP_ArrowRight);
@@ -437,12 +442,11 @@ void TfMain::RunFromWindow(const std::function<void()>& handler) {
 void TfMain::bProcessClick() {
   lProcessErrors->hide();
   RunFromWindow([this] { wizard_.bProcessClick(); });
-  // On the page that ran, where the status bar stands: the errors its Process added.
-  lProcessErrors->setParent(pc->currentWidget());
-  lProcessErrors->setGeometry(sb->geometry());
-  lProcessErrors->setText(Q(wizard_.ProcessFailuresText()));
+  // The errors the Process added, in short; the whole text in its tooltip and in the run log.
+  wizard_.LogProcessFailures();
+  lProcessErrors->setText(Q(wizard_.ProcessLine()));
+  lProcessErrors->setToolTip(Q(wizard_.ProcessLineDetail()));
   lProcessErrors->show();
-  lProcessErrors->raise();
 }
 
 void TfMain::bNavigoButtonClick(bool next) {

@@ -80,7 +80,7 @@ class TfMain : public QWidget, public Ui {
   QCheckBox *cbFinishTessaronExe, *cbFinishTessaronExeDone;
   ButtonEdit* beFinishTessaronExe;
   StatusBarWidget* sb;
-  QLabel* lProcessErrors;  // after a Process: the errors it added to the run log
+  QLabel* lProcessErrors;  // after a Process, left of it: the errors it added to the run log
   ClickLabel* lMirotek;
   QPushButton *bProcess, *bBack, *bNext, *bExit;
 

@@ -17,6 +17,9 @@ namespace {
 
 enum class Unit { Tables, Statements, Whole };
 
+// The Create page's statements are recorded under this name.
+constexpr const char* kCreateLabel = "Create";
+
 struct StepEntry {
   const CheckBox* box;
   const char* label;  // as the run log names the step
@@ -133,6 +136,18 @@ ProgressStart BeginProgress(Context& ctx, const std::string& settingsPath, bool 
   return ProgressStart::Resumed;
 }
 
+void BeginPageProcess(Context& ctx, Page page, bool resuming) {
+  ctx.resume.ResumeThisProcess(resuming);
+  if (resuming) return;
+  std::vector<std::string> steps;
+  if (page == Page::tsCreate) steps.push_back(kCreateLabel);
+  for (const StepEntry& e : Steps(ctx.form)) {
+    const bool finish = e.box == &ctx.form.cbFinishTessaronExe;
+    if ((page == Page::tsMigrate && !finish) || (page == Page::tsFinish && finish)) steps.push_back(e.label);
+  }
+  ctx.resume.Forget(steps, page == Page::tsMigrate);
+}
+
 void RunStep(Context& ctx, const CheckBox& box, void (*step)(Context&)) {
   ResumePolicy& resume = ctx.resume;
   for (const StepEntry& e : Steps(ctx.form)) {
@@ -165,9 +180,9 @@ void RunStep(Context& ctx, const CheckBox& box, void (*step)(Context&)) {
 }
 
 void RunCreatePage(Context& ctx, void (*step)(Context&)) {
-  StatementsOf statements(ctx.resume, "Create", true);
+  StatementsOf statements(ctx.resume, kCreateLabel, true);
   if (ctx.resume.Resumed())
-    ctx.FLog.LogLine("Create: " + std::to_string(ctx.resume.StatementsDone("Create")) +
+    ctx.FLog.LogLine("Create: " + std::to_string(ctx.resume.StatementsDone(kCreateLabel)) +
                      " statements done earlier");
   step(ctx);
 }

@@ -23,6 +23,12 @@ enum class ProgressStart { Started, Resumed, NothingLeft };
 // finished" is logged and NothingLeft returned. Throws ResumeRefused (see ResumePolicy::Resume).
 ProgressStart BeginProgress(Context& ctx, const std::string& settingsPath, bool resume);
 
+// Before a Process on `page`: it resumes (`resuming`: the first Process of the page in a program
+// started to resume), or it does the page's whole work, and what earlier Processes recorded of
+// the page (its steps' ends and statements, on the Migrate page its tables) and the run's
+// finished mark are forgotten; the other pages' records stay.
+void BeginPageProcess(Context& ctx, Page page, bool resuming);
+
 // Runs the Migrate or Finish step that `box` chooses. A step whose work is all recorded is left
 // out, its Done box ticked and "<step>: done earlier" logged; the statements of a statement step
 // are recorded and, in a resumed run, those recorded are left out. The step's end is recorded

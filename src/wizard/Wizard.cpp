@@ -228,6 +228,7 @@ std::optional<std::string> Wizard::WriteErrorLogOnce() {
 void Wizard::bProcessClick() {
   if (Busy()) return;
   processBase_ = ctx_.FLog.Failures();
+  processNote_.clear();
   // However Process ends: the Done boxes tick at a step's end, errors or not, so the window tells
   // what the run log gained.
   struct Told {
@@ -253,6 +254,22 @@ std::string Wizard::ProcessFailuresText() const {
   return text;
 }
 
+std::string Wizard::ProcessLine() const {
+  if (processFailures_ == 0)
+    return processNote_.empty() ? "Process: no errors" : "Process: cannot be resumed, see the log";
+  return "Process: " +
+         (processFailures_ == 1 ? std::string("1 error") : std::to_string(processFailures_) + " errors") +
+         ", see the log";
+}
+
+std::string Wizard::ProcessLineDetail() const {
+  return processNote_.empty() ? ProcessFailuresText() : ProcessFailuresText() + "\n" + processNote_;
+}
+
+void Wizard::LogProcessFailures() {
+  if (processFailures_ > 0) ctx_.FLog.LogLine(ProcessFailuresText());
+}
+
 void Wizard::Process() {
   try {
     Dispatch();
@@ -272,13 +289,26 @@ void Wizard::Dispatch() {
     if (console_) console_->Print(derivation_ + "\n");
   }
   if (!progressBegun_) {
-    nothingLeft_ = BeginProgress(ctx_, FIniFileName, resume) == ProgressStart::NothingLeft;
+    try {
+      nothingLeft_ = BeginProgress(ctx_, FIniFileName, resume) == ProgressStart::NothingLeft;
+    } catch (const std::exception& e) {
+      // An unattended night without its recovery file does not start, nor does a resume that
+      // cannot read its file; in the window the run goes on without one.
+      if (FAutoRun || resume) throw;
+      processNote_ = std::string("This run cannot be resumed: ") + e.what();
+      ctx_.FLog.LogLine(processNote_);
+    }
     progressBegun_ = true;
     if (nothingLeft_ && console_) console_->Print(ctx_.FLog.Lines().back() + "\n");
   }
-  if (nothingLeft_) return;
   Form& f = ctx_.form;
-  switch (f.pc.ActivePage()) {  // read once
+  const Page page = f.pc.ActivePage();  // read once
+  const bool firstOfPage = !pageProcessed_[static_cast<int>(page)];
+  pageProcessed_[static_cast<int>(page)] = true;
+  // Only the first Process of each page takes up what the resumed run recorded.
+  if (nothingLeft_ && firstOfPage) return;
+  BeginPageProcess(ctx_, page, resume && firstOfPage);
+  switch (page) {
     case Page::tsConnect:
       ctx_.FLog.UnframedStepStart("Connect");
       ConnectStep(ctx_);
@@ -380,7 +410,7 @@ void Wizard::EndByStop(int signal) {
   stopEnded_ = true;
   ctx_.FLog.LogLine("Stopped by signal " + SignalName(signal));
   // The next step for whoever finds the night stopped: a resume takes up what is recorded.
-  if (ctx_.resume.Keeping()) TellNextStep(ResumeHint(signal, FIniFileName));
+  if (ctx_.resume.Resumable()) TellNextStep(ResumeHint(signal, FIniFileName));
   // What was posted stays, as after an error in a table.
   try {
     ctx_.CommitIfInTransaction();
@@ -414,7 +444,7 @@ std::string ResumeHint(int signal, const std::string& settingsPath) {
 }
 
 bool Wizard::Unfinished() const {
-  return ctx_.resume.Keeping() && !ctx_.resume.Finished();
+  return ctx_.resume.Resumable();
 }
 
 int StopExitStatus(int signal) {
@@ -480,7 +510,7 @@ void Wizard::TakeAccount() {
 
 void Wizard::TakeSteps() {
   RunFacts facts = FactsOf(ctx_.FLog);
-  const bool resumable = ctx_.resume.Keeping();
+  const bool resumable = ctx_.resume.Resumable();
   std::lock_guard lock(shared_);
   taken_.facts = std::move(facts);
   taken_.resumable = resumable;

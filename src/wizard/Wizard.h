@@ -140,6 +140,15 @@ class Wizard {
   // ". " and ErrorStopHint follow.
   int ProcessFailures() const { return processFailures_; }
   std::string ProcessFailuresText() const;
+  // The short line the window shows beside Process: "Process: no errors", "Process: 1 error, see
+  // the log", "Process: <n> errors, see the log", or, with no error but a progress file that could
+  // not be started, "Process: cannot be resumed, see the log". ProcessLineDetail: the whole of it
+  // (ProcessFailuresText, and the line about the progress file).
+  std::string ProcessLine() const;
+  std::string ProcessLineDetail() const;
+  // After the window showed the error that stopped Process: ProcessFailuresText into the run log
+  // when the Process added errors.
+  void LogProcessFailures();
 
  private:
   // The dispatch on the page shown, without the busy check; an Oracle session found closed
@@ -180,7 +189,7 @@ class Wizard {
   int processFailures_ = 0;
   std::optional<int> processBase_;  // the run log's failures when the last Process began
   bool processStopped_ = false;     // the last Process ended with an error
-  // The progress file holds a run that did not reach its end: /RESUME finishes it.
+  // The progress file records work of a run that did not reach its end: /RESUME finishes it.
   bool Unfinished() const;
   // The next step for whoever finds the run stopped: the line into the run log and on standard error.
   void TellNextStep(const std::string& line);
@@ -194,8 +203,10 @@ class Wizard {
   bool stopEnded_ = false;  // EndByStop has run
   size_t loggedLines_ = 0;  // run-log lines when lastErrorLog_ was written
   bool recordNotWritten_ = false;
-  bool progressBegun_ = false;  // the progress file is started or taken up
-  bool nothingLeft_ = false;    // the resumed run had finished: no page does anything
+  bool progressBegun_ = false;  // the progress file is started or taken up, or could not be
+  std::string processNote_;     // the last Process's word that its run cannot be resumed
+  bool pageProcessed_[4] = {};  // a Process ran on the page (indexed by Page)
+  bool nothingLeft_ = false;    // the resumed run had finished: a page's first Process does nothing
   RunJournal journal_;
   std::unique_ptr<ConsoleProgress> console_;
 

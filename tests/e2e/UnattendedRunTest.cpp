@@ -181,7 +181,12 @@ TEST_F(UnattendedRunTest, RunsEveryPageInOrderAndClosesTheWindow) {
       "values (:1,:2,:3,:4,:5,:6,:7)";
   for (const std::string& s : std::vector<std::string>{
            "ALTER SESSION SET CURRENT_SCHEMA = sales",
-           // Migrate: Create Tables (the preamble finds the schema already set)
+           // Migrate: Create Tables (the preamble finds the schema already set), after the keys
+           // its drops would take with them
+           "select c.owner, c.table_name, c.constraint_name, p.table_name, p.owner from all_constraints c "
+           "join all_constraints p on p.owner = c.r_owner and p.constraint_name = c.r_constraint_name where "
+           "c.constraint_type = 'R' and p.owner = sys_context('USERENV','CURRENT_SCHEMA') order by "
+           "p.table_name, c.owner, c.table_name, c.constraint_name",
            UpperAscii(TableDropBlock("tChild")),
            "CREATE TABLE TCHILD (ANNO NUMBER(10,0),\r\nACPARENT VARCHAR2(10 CHAR))",
            UpperAscii(TableDropBlock("tParent")),

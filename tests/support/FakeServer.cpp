@@ -280,6 +280,11 @@ void NvlFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
 }
 
+// SYS_CONTEXT('USERENV','CURRENT_SCHEMA'): the fake's one schema.
+void SysContextFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_text(ctx, kFakeSchema, -1, SQLITE_STATIC);
+}
+
 }  // namespace
 
 std::vector<ColumnInfo> FakeTable::Infos() const {
@@ -692,9 +697,13 @@ FakeServer::FakeServer(FakeFlavor flavor) : flavor_(flavor), impl_(std::make_uni
   if (flavor_ == FakeFlavor::Oracle) {
     impl_->Exec(
         "create table dual (DUMMY varchar2(1)); insert into dual values ('X');"
-        "create table all_users (USERNAME varchar2(128), USER_ID integer, CREATED date)");
+        "create table all_users (USERNAME varchar2(128), USER_ID integer, CREATED date);"
+        "create table all_constraints (OWNER varchar2(128), CONSTRAINT_NAME varchar2(128), CONSTRAINT_TYPE "
+        "varchar2(1), TABLE_NAME varchar2(128), R_OWNER varchar2(128), R_CONSTRAINT_NAME varchar2(128))");
     sqlite3_create_function(impl_->db, "NVL", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NvlFunction,
                             nullptr, nullptr);
+    sqlite3_create_function(impl_->db, "SYS_CONTEXT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            SysContextFunction, nullptr, nullptr);
   }
 }
 

@@ -19,9 +19,11 @@
 // ALTER SESSION, GRANT, CREATE USER, CREATE INDEX, ALTER TABLE ...) is only recorded and succeeds,
 // with three emulations on FakeOracle: CREATE USER x adds X to the table all_users (an existing
 // name fails with ORA-01920), DROP USER x removes it, and a block holding
-// "EXECUTE IMMEDIATE 'DROP TABLE x'" drops table x when it exists. FakeOracle also has the table
-// dual and the function NVL. Hooks (OnStatement) and canned answers (Answer) cover the rest.
-// SQLite's "no such table" and unique/not-null failures come back in the server's own words
+// "EXECUTE IMMEDIATE 'DROP TABLE x'" drops table x when it exists. FakeOracle also has the tables
+// dual and all_constraints (empty, for keys a test plants), the function NVL, and SYS_CONTEXT, which
+// names the current schema kFakeSchema whatever the session set. Hooks (OnStatement) and canned answers
+// (Answer) cover the rest. SQLite's "no such table" and unique/not-null failures come back in the server's
+// own words
 // ("ORA-00942: table or view does not exist" / "Invalid object name 'x'.").
 //
 // Parameters: FakeOracle uses the markers ":1", ":2" ..., FakeSqlServer "?". ROWID: SQLite's rowid
@@ -89,6 +91,9 @@ struct FakeFault {
 };
 
 enum class FakeFlavor { Oracle, SqlServer };
+
+// The current schema as FakeOracle's SYS_CONTEXT names it.
+inline constexpr const char* kFakeSchema = "TESSARON";
 
 class FakeServer : public Driver {
  public:

@@ -13,6 +13,7 @@ namespace kestrel {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class CreateTablesTest : public ::testing::Test {
  protected:
@@ -29,7 +30,8 @@ TEST_F(CreateTablesTest, EveryTableDroppedAndCreatedUpperCasedTheLastToo) {
   CreateTablesStep(t.ctx);
 
   EXPECT_THAT(t.oracle.Statements(),
-              ElementsAre(UpperAscii(TableDropBlock("tA")),
+              ElementsAre(HasSubstr("from all_constraints c join all_constraints p"),
+                          UpperAscii(TableDropBlock("tA")),
                           "CREATE TABLE TA (ACNAME VARCHAR2(30 CHAR) DEFAULT ' ',\r\nANQTY NUMBER(19,6))",
                           UpperAscii(TableDropBlock("tB")), "CREATE TABLE TB (ACFLAG CHAR(1 CHAR) DEFAULT 'N')"));
   EXPECT_EQ(t.oracle.Count("TA"), 0);
@@ -47,6 +49,66 @@ TEST_F(CreateTablesTest, ExistingTableIsReplacedEmpty) {
   CreateTablesStep(t.ctx);
   EXPECT_EQ(t.oracle.Count("TA"), 0);
   EXPECT_THAT(t.oracle.Rows("select name from pragma_table_info('TA')"), ElementsAre(Row{"ACNAME"}));
+}
+
+// The drop block's CASCADE CONSTRAINTS acts only on the migration's own keys: a table that a key
+// outside the snapshot references (of another owner, or of a table the snapshot does not hold)
+// keeps its rows, with an error entry naming the key; each own key a drop removes is named.
+TEST_F(CreateTablesTest, ATableAKeyOutsideTheSnapshotReferencesIsNotDroppedAndOwnKeysDroppedAreNamed) {
+  for (const char* table : {"TA", "TB", "TC", "T0", "TOUTSIDE"})
+    t.oracle.Sql(std::string("create table ") + table + " (anId integer); insert into " + table +
+                 " values (1)");
+  t.oracle.Sql(
+      "insert into all_constraints values "
+      "('TESSARON','PK_TA','P','TA',NULL,NULL),('TESSARON','PK_TB','P','TB',NULL,NULL),"
+      "('TESSARON','PK_TC','P','TC',NULL,NULL),('OTHER','PK_TA','P','TX',NULL,NULL),"
+      "('TESSARON','FK_OUT','R','TOUTSIDE','TESSARON','PK_TA'),"   // same schema, not in the snapshot
+      "('OTHER','FK_FOREIGN','R','TFOREIGN','TESSARON','PK_TC'),"  // another owner
+      "('TESSARON','FK_CB','R','TC','TESSARON','PK_TB'),"          // own: removed by TB's drop
+      "('TESSARON','FK_0B','R','T0','TESSARON','PK_TB'),"          // own, but T0 is dropped first
+      "('TESSARON','FK_SELF','R','TB','TESSARON','PK_TB'),"        // goes with its table
+      "('OTHER','FK_ELSEWHERE','R','TY','OTHER','PK_TA')");        // another owner's PK_TA
+  ASSERT_EQ(std::string(kFakeSchema), "TESSARON");
+  t.WriteStructuresSnapshot({{"t0", 1, "anId", "number", "10", "0", "", ""},
+                             {"tA", 1, "anId", "number", "10", "0", "", ""},
+                             {"tB", 1, "anId", "number", "10", "0", "", ""},
+                             {"tC", 1, "anId", "number", "10", "0", "", ""}});
+  CreateTablesStep(t.ctx);
+
+  EXPECT_THAT(CreateStatements(), ElementsAre(HasSubstr("CREATE TABLE T0"), HasSubstr("CREATE TABLE TB")));
+  EXPECT_EQ(t.oracle.Count("TA"), 1);
+  EXPECT_EQ(t.oracle.Count("TC"), 1);
+  EXPECT_EQ(t.oracle.Count("TB"), 0);
+  const auto errors = t.ErrorEntries();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_THAT(errors[0].message,
+              HasSubstr("Table tA is not dropped: foreign key TESSARON.FK_OUT of table TESSARON.TOUTSIDE"));
+  EXPECT_THAT(errors[1].message,
+              HasSubstr("Table tC is not dropped: foreign key OTHER.FK_FOREIGN of table OTHER.TFOREIGN"));
+  const auto lines = t.LogLines();
+  EXPECT_THAT(lines,
+              ::testing::Contains("Table tB: dropping it removes foreign key FK_CB of table TC; Create RIs "
+                                  "makes it again"));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("dropping it") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(t.ctx.form.cbMigrateTablesCreateTablesDone.Checked());
+}
+
+TEST_F(CreateTablesTest, ADictionaryThatCannotBeReadDropsNothing) {
+  t.oracle.Sql("create table TA (anId integer); insert into TA values (1)");
+  t.oracle.FailWhen("all_constraints", "ORA-00942: table or view does not exist", 942);
+  t.WriteStructuresSnapshot({{"tA", 1, "anId", "number", "10", "0", "", ""}});
+  try {
+    CreateTablesStep(t.ctx);
+    FAIL() << "the step went on";
+  } catch (const std::exception& e) {
+    EXPECT_THAT(e.what(),
+                HasSubstr("the foreign keys that reference the tables cannot be read, so no table is "
+                          "dropped: ORA-00942"));
+  }
+  EXPECT_EQ(t.oracle.Count("TA"), 1);
+  EXPECT_FALSE(t.ctx.form.cbMigrateTablesCreateTablesDone.Checked());
 }
 
 TEST_F(CreateTablesTest, ProgressOnEachTableChangeAndFailedTableDoesNotStopTheNext) {

@@ -423,6 +423,39 @@ class WindowTest : public QObject {
     QVERIFY(html.find("<li><strong>Error:</strong> " + error.toStdString() + "</li>") != std::string::npos);
   }
 
+  // An error box leaves the status bar as the error found it (the step and table where the run
+  // stopped); the line of the Process stands in the navigation group, whole, left of Process, and
+  // its whole text is in its tooltip and in the run log.
+  void statusBarKeepsItsStateAfterAnErrorBoxAndTheLineFits() {
+    kestrel::TestContext t;
+    ShownWindow s(t, SettingsWith({"MigrateTablesCreateTables"}));  // its snapshot is missing
+    TfMain& w = s.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ctx().orasORA.Open();
+    w.pc->setCurrentWidget(w.tsMigrate);
+    QString shown;
+    const auto modalWatch =
+        OnNextModal([&](QWidget* modal) { shown = qobject_cast<QMessageBox*>(modal)->text(); });
+    QTest::mouseClick(w.bProcess, Qt::LeftButton);
+    QVERIFY(shown.contains("MigrateTableStructures.vtd"));
+    QVERIFY(w.sb->isVisible());
+    QCOMPARE(w.ctx().sb.PanelStep, std::string("Create Tables"));
+    QVERIFY(!w.sb->geometry().intersects(w.lProcessErrors->geometry()) ||
+            w.sb->parentWidget() != w.lProcessErrors->parentWidget());
+    QLabel* line = w.lProcessErrors;
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->parentWidget(), static_cast<QWidget*>(w.gbButtons));
+    QCOMPARE(line->text(), QString("Process: 1 error, see the log"));
+    QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(),
+             qPrintable(QString::number(line->fontMetrics().horizontalAdvance(line->text())) + " > " +
+                        QString::number(line->width())));
+    QVERIFY(line->geometry().right() < w.bProcess->geometry().left());
+    QVERIFY(line->geometry().left() > w.lMirotek->geometry().right());
+    QVERIFY(line->toolTip().startsWith("Process: 1 error in the run log"));
+    const std::vector<std::string> lines = w.ctx().FLog.Lines();
+    QVERIFY(std::find(lines.begin(), lines.end(), line->toolTip().toStdString()) != lines.end());
+  }
+
   // A click on Process or Exit that waited while the run held the thread (the Create step pumps no
   // messages) comes to nothing: the page's work ran once and the window stays open. The same
   // clicks made outside a run work.
@@ -521,8 +554,9 @@ class WindowTest : public QObject {
     QCOMPARE(pageAfterTheClick, w.tsMigrate);
     QCOMPARE(w.pc->currentWidget(), w.tsMigrate);
     QCOMPARE(w.wizard().ProcessFailures(), 1);
-    QVERIFY(w.lProcessErrors->isVisibleTo(w.tsMigrate));
-    QCOMPARE(w.lProcessErrors->text(),
+    QVERIFY(w.lProcessErrors->isVisibleTo(w.gbButtons));
+    QCOMPARE(w.lProcessErrors->text(), QString("Process: 1 error, see the log"));
+    QCOMPARE(w.lProcessErrors->toolTip(),
              QString("Process: 1 error in the run log (the error log is written at close)"));
 
     // Standard output, as a console that started the window sees it.
@@ -572,7 +606,9 @@ class WindowTest : public QObject {
     QVERIFY(object.contains("ora1:1521:XE"));
     QVERIFY(!w.sb->isVisible());
     QVERIFY(!w.cbORAOpen->isChecked());
-    QCOMPARE(w.ctx().FLog.Lines().back(), std::string("Error: ORA-12170: TNS:Connect timeout occurred"));
+    const std::vector<std::string> lines = w.ctx().FLog.Lines();
+    QCOMPARE(lines[lines.size() - 2], std::string("Error: ORA-12170: TNS:Connect timeout occurred"));
+    QCOMPARE(lines.back(), w.lProcessErrors->toolTip().toStdString());
   }
 
   // The panels stand packed from the left whatever is hidden; a text that does not fit is cut,

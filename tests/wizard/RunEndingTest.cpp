@@ -97,6 +97,53 @@ TEST_F(RunEndingTest, ExitStatusIsZeroForACleanRunAndOneWithAFailedStatement) {
   EXPECT_EQ(w.ExitStatus(), kExitFailures);
 }
 
+// A progress file that cannot be written (here a folder stands where it goes) leaves the window
+// working, with one line saying so; an unattended night does not start without it.
+TEST_F(RunEndingTest, AProgressFileThatCannotBeWrittenStopsOnlyTheUnattendedRun) {
+  SettingsWith("");
+  std::filesystem::create_directory(ProgressFilePath(Ini()));
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.pc.SetActivePage(Page::tsConnect);
+  EXPECT_NO_THROW(w.bProcessClick());
+  EXPECT_THAT(t.LogLines(), Contains(StartsWith("This run cannot be resumed: ")));
+  EXPECT_THAT(t.ui.errorBoxes, IsEmpty());
+  EXPECT_EQ(w.ProcessLine(), "Process: cannot be resumed, see the log");
+  EXPECT_THAT(w.ProcessLineDetail(), HasSubstr("\nThis run cannot be resumed: "));
+  EXPECT_EQ(w.ProcessFailures(), 0);
+  w.bProcessClick();  // said once
+  EXPECT_EQ(w.ProcessLine(), "Process: no errors");
+  ASSERT_TRUE(w.FormClose());
+
+  TestContext night;
+  night.WriteFile("MgrKestrel.ini", ReadWholeFile(Ini()));
+  std::filesystem::create_directory(ProgressFilePath(night.PathOf("MgrKestrel.ini")));
+  night.ui.headless = true;
+  Wizard unattended(night.ctx);
+  unattended.FormCreate({"/A"}, night.PathOf("MgrKestrel"), console);
+  unattended.FormPaint();
+  EXPECT_TRUE(night.ui.closed);
+  ASSERT_TRUE(unattended.FormClose());
+  EXPECT_EQ(unattended.ExitStatus(), kExitRunStopped);
+  EXPECT_THAT(night.LogLines(), Not(Contains(HasSubstr("Connect Start"))));
+}
+
+// The finishing command is named only where the progress file records work of the run: a Connect
+// that fails records none.
+TEST_F(RunEndingTest, NoResumeAdviceWhereNothingIsRecorded) {
+  SettingsWith("ConnectORA");
+  t.oracle.Unreachable("ORA-12170: TNS:Connect timeout occurred", 12170);
+  w.FormCreate({}, Exe(), console);
+  t.ctx.form.pc.SetActivePage(Page::tsConnect);
+  EXPECT_THROW(w.bProcessClick(), std::exception);
+  w.ErrorShown("ORA-12170: TNS:Connect timeout occurred");
+  EXPECT_EQ(w.ProcessLine(), "Process: 1 error, see the log");
+  EXPECT_EQ(w.ProcessFailuresText(), "Process: 1 error in the run log (the error log is written at close)");
+  w.LogProcessFailures();
+  EXPECT_THAT(t.LogLines(), Contains(w.ProcessFailuresText()));
+  ASSERT_TRUE(w.FormClose());
+  EXPECT_THAT(w.ClosingText(), Not(HasSubstr("To finish this run")));
+}
+
 TEST_F(RunEndingTest, ErrorThatStopsAnUnattendedRunNobodySeesClosesTheWindowWithTwo) {
   // Supporting Objects on a closed Oracle session: the run stops there.
   SettingsWith("MigrateProgramSupportObjects");
@@ -131,8 +178,9 @@ TEST(RunEndingHintTest, ErrorThatStopsAnUnattendedRunNamesTheResumeOnlyWhereOneC
     const char* error;  // the start of the error's text
     bool hint;
   } cases[] = {
-      {"progress kept", false, [](const std::string&) {},
-       "Operation is not allowed when the connection is closed", true},
+      // Nothing of the run is recorded before the error: nothing to finish.
+      {"progress kept, nothing in it", false, [](const std::string&) {},
+       "Operation is not allowed when the connection is closed", false},
       {"no progress file", true, [](const std::string&) {}, "Cannot resume: there is no progress file",
        false},
       {"another run's progress file", true,
@@ -213,21 +261,27 @@ TEST_F(RunEndingTest, StopSignalEndsTheRunAtTheNextRowBoundaryKeepingWhatWasPost
   t.OpenSqlServer();
   FakeTable rows{{"anNo"}, {}};
   for (int i = 1; i <= 40; ++i) rows.rows.push_back({i});
-  t.sqlServer.CreateTable("tA", rows);
-  t.oracle.Sql("create table tA (anNo integer)");
-  t.WriteSnapshot("MigrateTables.vtd", {{"TableName"}, {{"tA"}}});
+  for (const char* table : {"tA", "tB"}) {
+    t.sqlServer.CreateTable(table, rows);
+    t.oracle.Sql(std::string("create table ") + table + " (anNo integer)");
+  }
+  t.WriteSnapshot("MigrateTables.vtd", {{"TableName"}, {{"tA"}, {"tB"}}});
   SettingsWith("MigrateTablesCopyRows");
   w.FormCreate({}, Exe(), console);
   t.ctx.form.cbMigrateTablesCreateIndexes.SetChecked(true);
   t.ctx.form.pc.SetActivePage(Page::tsMigrate);
-  // The signal arrives while the table is copied (at its first progress point, after 5 rows).
-  t.ui.onPump = [&] { t.ctx.stop.Request(SIGTERM); };
+  // The signal arrives while the second table is copied (at its first progress point, after 5
+  // rows), the first one recorded as copied whole.
+  t.ui.onPump = [&] {
+    if (t.ctx.resume.Resumable()) t.ctx.stop.Request(SIGTERM);
+  };
   w.bProcessClick();
 
   EXPECT_TRUE(t.ui.closed);
   EXPECT_FALSE(w.Busy());
   EXPECT_FALSE(t.ctx.orasORA.InTransaction());  // committed
-  EXPECT_EQ(t.oracle.Rows("select count(*) from tA"), (std::vector<Row>{{int64_t{5}}}));
+  EXPECT_EQ(t.oracle.Rows("select count(*) from tA"), (std::vector<Row>{{int64_t{40}}}));
+  EXPECT_EQ(t.oracle.Rows("select count(*) from tB"), (std::vector<Row>{{int64_t{5}}}));
   // The next step follows: the command that finishes the run.
   const std::vector<std::string> lines = t.LogLines();
   ASSERT_GE(lines.size(), 2u);

@@ -51,6 +51,15 @@ class WizardTest : public testing::Test {
     t.oracle.Sql("insert into dba_free_space values (1,1048576),(2,1294991360),(3,5000000),(4,5000000)");
   }
 
+  // The Migrate page with Create Tables (its snapshot empty: the step ends, recorded) and the
+  // validation, which finds no Oracle session: the run stops with work recorded.
+  void RecordAStepThenStopAtValidation() {
+    t.WriteStructuresSnapshot({});
+    t.ctx.form.pc.SetActivePage(Page::tsMigrate);
+    t.ctx.form.cbMigrateTablesCreateTables.SetChecked(true);
+    t.ctx.form.cbMigrateValidation.SetChecked(true);
+  }
+
   TestContext t;
   Wizard w{t.ctx};
 };
@@ -228,8 +237,7 @@ TEST_F(WizardTest, EachProcessTellsTheErrorsItAddedToTheRunLog) {
 TEST_F(WizardTest, AProcessStoppedByAnErrorNamesTheCommandThatFinishesTheRun) {
   WriteFileAtomically(Ini(), kEveryBoxCleared);
   w.FormCreate({}, Exe());
-  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
-  t.ctx.form.cbMigrateValidation.SetChecked(true);
+  RecordAStepThenStopAtValidation();
   try {
     w.bProcessClick();  // the validation without the Oracle session
     ADD_FAILURE() << "no error";
@@ -250,8 +258,7 @@ TEST_F(WizardTest, AProcessStoppedByAnErrorNamesTheCommandThatFinishesTheRun) {
 TEST_F(WizardTest, ARunStoppedByASignalNamesTheCommandThatFinishesItAtClose) {
   WriteFileAtomically(Ini(), kEveryBoxCleared);
   w.FormCreate({}, Exe());
-  t.ctx.form.pc.SetActivePage(Page::tsMigrate);
-  t.ctx.form.cbMigrateValidation.SetChecked(true);
+  RecordAStepThenStopAtValidation();
   EXPECT_ANY_THROW(w.bProcessClick());
   t.ctx.stop.Request(SIGINT);
   ASSERT_TRUE(w.FormClose());
