@@ -71,7 +71,7 @@ std::optional<Refusal> NameRefusal(const std::string& name, bool quoted, bool ta
   const Refusal invalid = table ? Refusal{903, "invalid table name"}
                                 : Refusal{904, fmt::format("\"{}\": invalid identifier", Upper(bare))};
   if (bare.empty()) return invalid;
-  if (bare.size() > 30) return Refusal{972, "identifier is too long"};
+  if (bare.size() > NameLimit(NameKind::Plain)) return Refusal{972, "identifier is too long"};
   if (quoted) return std::nullopt;
   for (size_t i = 0; i < bare.size(); ++i)
     if (!IdentifierByte(static_cast<unsigned char>(bare[i]), i == 0)) return invalid;

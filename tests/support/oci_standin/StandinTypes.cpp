@@ -206,11 +206,11 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
       R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+([A-Za-z_][A-Za-z0-9_]*)(?:\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?(CHAR|BYTE)?\s*\))?)",
       std::regex::icase);
   std::smatch m;
-  if (!std::regex_search(item, m, definition)) return item;
+  if (!std::regex_search(item, m, definition)) return BinaryKeyColumns(item);
   const std::string first = Upper(m[1]);
   if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" ||
       first == "FOREIGN")
-    return item;
+    return BinaryKeyColumns(item);
   ColumnRule r;
   r.table = table;
   r.column = m[1].str().front() == '"' ? m[1].str().substr(1, m[1].length() - 2) : first;
@@ -230,6 +230,7 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
              type == "NCHAR") {
     const bool fixed = type == "CHAR" || type == "NCHAR";
     r.kind = fixed ? ColumnRule::Kind::FixedText : ColumnRule::Kind::Text;
+    if (!DeclaresKey(item)) sqliteType += TextCollation(fixed);
     r.length = hasFirst ? firstArg : fixed ? 1 : 4000;
     const std::string unit = m[5].matched ? Upper(m[5]) : "";
     const auto semantics = Global().sessionSettings.find("NLS_LENGTH_SEMANTICS");
