@@ -151,9 +151,11 @@ TEST_F(StandinOracleRules, EndingASessionCommitsItsWorkACutSessionLosesIt) {
     }
     api.OCISessionEnd(context, err, static_cast<oci::OCISession*>(user), 0);
     api.OCIServerDetach(static_cast<oci::OCIServer*>(server), err, 0);
-    for (const auto& [handle, type] : {std::pair{user, oci::OCI_HTYPE_SESSION}, {svc, oci::OCI_HTYPE_SVCCTX},
-                                        {server, oci::OCI_HTYPE_SERVER}, {error, oci::OCI_HTYPE_ERROR}})
-      api.OCIHandleFree(handle, type);
+    const std::pair<void*, oci::ub4> handles[] = {{user, oci::OCI_HTYPE_SESSION},
+                                                  {svc, oci::OCI_HTYPE_SVCCTX},
+                                                  {server, oci::OCI_HTYPE_SERVER},
+                                                  {error, oci::OCI_HTYPE_ERROR}};
+    for (const auto& [handle, type] : handles) api.OCIHandleFree(handle, type);
     api.OCIHandleFree(env, oci::OCI_HTYPE_ENV);
   };
   session({"insert into tEnd values (1)", "insert into tEnd values (2)"}, false);
@@ -193,7 +195,9 @@ TEST_F(StandinOracleRules, AnArrayInsertMeetsAUniqueIndexRowByRow) {
   const auto errors = insert->ExecuteBatch(rows);
   ASSERT_EQ(errors.size(), rows.size());
   for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].has_value(), i == 1) << i;
-  if (errors[1]) EXPECT_THAT(errors[1]->what(), HasSubstr("ORA-00001"));
+  if (errors[1]) {
+    EXPECT_THAT(errors[1]->what(), HasSubstr("ORA-00001"));
+  }
 }
 
 TEST_F(StandinOracleRules, NamesBeforeCompatible122HoldThirtyBytes) {

@@ -13,6 +13,7 @@
 // carries ORA_VARCHAR explicitly, so that a CHAR column compared with it compares nonpadded. Keys
 // and indexes are built with COLLATE BINARY: their order never depends on a session's settings.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <regex>

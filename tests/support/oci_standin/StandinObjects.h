@@ -323,6 +323,8 @@ bool IsSequence(const std::string& name);
 void OpenUnits(sqlite3* db);
 sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error,
                          bool& handled);
+// Whether a TYPE of that name (upper case) was created.
+bool ObjectTypeExists(const std::string& name);
 // Compiles every valid unit again: those naming an object that is gone become INVALID.
 void InvalidateUnits();
 // The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which

@@ -101,8 +101,10 @@ std::optional<Refusal> TypeRefusal(const std::string& item, size_t i) {
                                                         "DECIMAL", "FLOAT", "TIMESTAMP"};
   static const std::set<std::string> plain = {"DATE",    "CLOB", "NCLOB",    "BLOB",          "LONG",
                                               "INTEGER", "INT",  "SMALLINT", "BINARY_DOUBLE", "BINARY_FLOAT"};
+  // An object type of the database is a column's type as well (SQL Language Reference, "CREATE
+  // TABLE", "object_table" / user-defined types).
   if (!sized.contains(type) && !optionallySized.contains(type) && !plain.contains(type))
-    return Refusal{902, "invalid datatype"};
+    return ObjectTypeExists(type) ? std::nullopt : std::optional(Refusal{902, "invalid datatype"});
   i = end;
   while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i]))) ++i;
   const bool open = i < item.size() && item[i] == '(';

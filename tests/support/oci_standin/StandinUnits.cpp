@@ -434,6 +434,10 @@ void InvalidateUnits() {
   for (const Unit& u : Units("WHERE STATUS = 'VALID'")) Compile(u);
 }
 
+bool ObjectTypeExists(const std::string& name) {
+  return Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = 'TYPE'", {name});
+}
+
 sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled) {
   const std::string upper = Upper(sql);
   handled = true;
