@@ -41,8 +41,15 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// CaseBlindComparisons() for the statement that runs, read once before it: a sort calls the
+// collation for every pair it compares.
+bool& CaseBlind() {
+  static bool blind = false;
+  return blind;
+}
+
 int Compare(std::string_view a, std::string_view b) {
-  if (CaseBlindComparisons()) return CompareFolded(a, b);
+  if (CaseBlind()) return CompareFolded(a, b);
   const int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -74,6 +81,10 @@ bool CaseBlindComparisons() {
   const std::string comp = Setting("NLS_COMP");
   const std::string sort = Setting("NLS_SORT");
   return (comp == "LINGUISTIC" || comp == "ANSI") && sort.ends_with("_CI");
+}
+
+void BeginComparisons() {
+  CaseBlind() = CaseBlindComparisons();
 }
 
 void OpenComparisons(sqlite3* db) {

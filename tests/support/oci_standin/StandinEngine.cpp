@@ -731,6 +731,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (svc->cut || !svc->session || !svc->session->begun)
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   g.running = svc;
+  BeginComparisons();
   const std::string sql = Trim(stmt->sql);
   const std::string upper = Upper(sql);
   if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos &&

@@ -356,6 +356,8 @@ sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* 
 // database opened; a text column's declaration names one (TextCollation), a key's columns are
 // BINARY (a column declaring a key keeps no collation; BinaryKeyColumns for a table's key item).
 bool CaseBlindComparisons();
+// Before a statement runs: its comparisons follow the settings of its session from then on.
+void BeginComparisons();
 void OpenComparisons(sqlite3* db);
 std::string TextCollation(bool fixed);
 bool DeclaresKey(const std::string& columnDefinition);
