@@ -159,7 +159,8 @@ sword AddPrimaryKey(const std::string& table, const std::string& name,
                         Joined(columns, " OR ", [](const std::string& c) { return Quoted(c) + " IS NULL"; })),
             s, error))
     return Report(error, OCI_ERROR, 1449, "column contains NULL values; cannot alter to NOT NULL");
-  if (Finds(fmt::format("SELECT 1 FROM {} GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table), list), s,
+  // Keys compare as their binary index does, whatever the session's NLS_COMP.
+  if (Finds(fmt::format("SELECT 1 FROM {} GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table), keyList), s,
             error))
     return Report(error, OCI_ERROR, 2437,
                   fmt::format("cannot validate ({}.{}) - primary key violated", Schema(), name));
@@ -211,7 +212,8 @@ sword AddForeignKey(const std::string& table, const std::string& name,
     std::string match;
     for (size_t i = 0; i < columns.size(); ++i)
       match +=
-          fmt::format("{}P.{} = {}.{}", i ? " AND " : "", Quoted(parentColumns[i]), row, Quoted(columns[i]));
+          fmt::format("{}P.{} = {}.{} COLLATE BINARY", i ? " AND " : "", Quoted(parentColumns[i]), row,
+                      Quoted(columns[i]));
     return Joined(columns, " AND ",
                   [&](const std::string& c) { return row + "." + Quoted(c) + " IS NOT NULL"; }) +
            fmt::format(" AND NOT EXISTS (SELECT 1 FROM {} P WHERE {})", Quoted(parent), match);
@@ -233,7 +235,8 @@ sword AddForeignKey(const std::string& table, const std::string& name,
   }
   std::string children;
   for (size_t i = 0; i < columns.size(); ++i)
-    children += fmt::format("{}{} = OLD.{}", i ? " AND " : "", Quoted(columns[i]), Quoted(parentColumns[i]));
+    children += fmt::format("{}{} = OLD.{} COLLATE BINARY", i ? " AND " : "", Quoted(columns[i]),
+                            Quoted(parentColumns[i]));
   const std::string onDelete =
       cascade ? fmt::format("DELETE FROM {} WHERE {};", Quoted(table), children)
               : fmt::format(
