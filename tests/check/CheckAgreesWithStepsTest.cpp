@@ -372,7 +372,8 @@ TEST(CheckAgreesWithStepsOnTheSample, TheCreatePageIsForeseen) {
   std::set<std::string> found, refused;
   for (const AccountFinding& a : check.accounts) {
     found.insert(a.account + ": " + a.finding + (a.detail.empty() ? "" : " " + a.detail));
-    if (a.finding == "refused name") refused.insert(a.account);
+    // A missing tablespace refuses the CREATE USER as well (ORA-00959), as the check says.
+    if (a.finding == "refused name" || a.finding == "no tablespace") refused.insert(a.account);
   }
   EXPECT_EQ(found, (std::set<std::string>{"bad name: refused name", "2nd.shift: refused name",
                                           "carla: account exists", "TESSARON: no tablespace NOSUCH",

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         DdlCase{"CREATE TABLE T (A CHAR(0))", "ORA-01723: zero-length columns are not allowed"},
         DdlCase{"CREATE TABLE T (DATE DATE)", "ORA-00904: \"DATE\": invalid identifier"},
         DdlCase{"CREATE TABLE T (1A NUMBER(5,0))", "ORA-00904: \"1A\": invalid identifier"},
-        DdlCase{"CREATE TABLE T (ACAVERYLONGCOLUMNNAMEOFTHIRTYONE NUMBER(5,0))",
+        // 129 bytes: longer than COMPATIBLE 12.2 and later allow.
+        DdlCase{"CREATE TABLE T (ACXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX NUMBER(5,0))",
                 "ORA-00972: identifier is too long"},
         DdlCase{"CREATE TABLE TABLE (A DATE)", "ORA-00903: invalid table name"}));
 

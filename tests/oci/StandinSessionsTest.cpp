@@ -56,12 +56,14 @@ TEST_F(StandinSessionsTest, ARollbackTakesBackItsOwnSessionsChangesOnly) {
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "setup"}, {"3", "b"}}));
 }
 
-TEST_F(StandinSessionsTest, DdlCommitsTheSessionsWorkAndLogOffWithoutCommitRollsBack) {
+// The driver rolls back what is not committed before it ends a session; the server would commit it
+// (StandinOracleRulesTest).
+TEST_F(StandinSessionsTest, DdlCommitsTheSessionsWorkAndTheDriverRollsBackBeforeLogOff) {
   Insert(*a, 1, "a");
   a->Execute("create table tOther (anX NUMBER(9))");
   a->Rollback();
   Insert(*b, 2, "b");
-  b.reset();  // logs off without a commit
+  b.reset();  // the driver rolls back, then logs off
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "a"}}));
 }
 

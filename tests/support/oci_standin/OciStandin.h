@@ -6,8 +6,8 @@
 //
 // Sessions: calls may come from several threads. Each session has its own transaction: its
 // changes reach the shared database at once (the others read them uncommitted) and are taken
-// back from an undo log when it rolls back, logs off without a commit or is cut; DDL commits it
-// first. Every call holds one lock, briefly; the waits of the cost model are spent outside it, so
+// back from an undo log when it rolls back or is cut; ending it (OCISessionEnd) commits them, as
+// OCI documents; DDL commits it first. Every call holds one lock, briefly; the waits of the cost model are spent outside it, so
 // sessions overlap there as on a server with many cores: KESTREL_STANDIN_RTT_US (microseconds per
 // round trip, below) and KESTREL_STANDIN_ROW_US (microseconds of server time per row an INSERT,
 // UPDATE or DELETE writes).
@@ -28,9 +28,18 @@
 // otherwise); temporary and fetched LOBs; TIMESTAMP descriptors; transactions with
 // OCI_COMMIT_ON_SUCCESS, OCITransCommit and OCITransRollback (DDL commits first); indexes and
 // constraints (CREATE [UNIQUE] INDEX, ALTER TABLE ... ADD CONSTRAINT) kept by name in the
-// dictionary table STANDIN_DICTIONARY (NAME, TABLE_NAME, KIND, DEFINITION), not enforced, with
-// Oracle's refusals of a name in use (ORA-00955, ORA-02264) and of a missing table (ORA-00942),
-// and dropped with their table; the function NVL.
+// dictionary table STANDIN_DICTIONARY (NAME, TABLE_NAME, KIND, DEFINITION), with Oracle's
+// refusals of a name in use (ORA-00955, ORA-02264), of a missing table (ORA-00942) and of a column
+// list already indexed (ORA-01408), and dropped with their table; unique indexes, primary keys and
+// unique constraints hold for later writes by an index (ORA-00001: keys partly NULL meet, keys all
+// NULL never do) and refuse rows that already collide (ORA-01452, ORA-02437, ORA-02299); the
+// function NVL. Text compares as the session's NLS_COMP and NLS_SORT say (LINGUISTIC with
+// BINARY_CI ignores letter case in =, <, IN, ORDER BY, DISTINCT), blank-padded only between CHAR
+// columns and literals, never with a VARCHAR2 bind; '' in SQL text is NULL. Names longer than the
+// database's COMPATIBLE allows are ORA-00972 (OciStandin_SetCompatible; V$PARAMETER answers it).
+// CREATE USER naming a tablespace that does not exist is ORA-00959, GRANT to a user or role that
+// does not exist ORA-01917; replacing or dropping a type others use is ORA-02303, dropping a
+// temporary table a session holds rows in ORA-14452.
 // When the environment variable KESTREL_STANDIN_DATABASE names a file, the database lives there
 // and outlives the program, as a server does: committed work is there at the next start,
 // uncommitted work is gone.
@@ -111,6 +120,10 @@ void OciStandin_ResetRoundTrips(void);
 // The database character sets NLS_DATABASE_PARAMETERS reports (after a reset: AL32UTF8 and
 // AL16UTF16).
 void OciStandin_SetCharacterSets(const char* charset, const char* ncharset);
+// The database's COMPATIBLE initialization parameter (V$PARAMETER's 'compatible'), which sets how
+// long names may be: from 12.2 on 128 bytes, before it 30. Until a reset; by default the value of
+// the environment variable KESTREL_STANDIN_COMPATIBLE, or "19.0.0".
+void OciStandin_SetCompatible(const char* compatible);
 // The value of the last "ALTER SESSION SET <name> = <value>" of any session (quotes removed), or
 // null when none since the reset. The name ignores case. Each session's own: SessionSetting in
 // StandinObjects.h.

@@ -66,6 +66,8 @@ sqlite3* Db() {
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
     OpenOwners(g.db);
+    OpenComparisons(g.db);
+    OpenNames(g.db);
     OpenSequences(g.db);
     OpenDivision(g.db);
     OpenUnits(g.db);
@@ -422,7 +424,9 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
   Session* session = As<Session>(usrhp);
   if (!svc || !session) return OCI_INVALID_HANDLE;
   RoundTrip(lock);
-  Rollback(svc, error);
+  // Oracle Call Interface Programmer's Guide, "OCISessionEnd()": "The transaction specified by the
+  // service context is implicitly committed." A session the server cut lost its work already.
+  if (!svc->cut) Commit(svc, error);
   ClearTemporaryRows(svc, true);
   session->begun = false;
   return OCI_SUCCESS;
@@ -723,6 +727,7 @@ void OciStandin_Reset(void) {
   g.username.clear();
   g.currentSchema.clear();
   g.sessionSettings.clear();
+  ResetCompatible();
   g.storeLatin1 = false;
   g.rewrites.clear();
   g.lobPrefetch = 0;

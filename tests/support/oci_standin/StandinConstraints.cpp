@@ -153,17 +153,19 @@ sword AddPrimaryKey(const std::string& table, const std::string& name,
   if (Finds(fmt::format("SELECT 1 FROM {} WHERE upper(TBL) = '{}'", kKeys, table), s, error))
     return Report(error, OCI_ERROR, 2260, "table can have only one primary key");
   const std::string list = Joined(columns, ",", Quoted);
+  const std::string keyList = Joined(columns, ",", [](const std::string& c) { return Quoted(c) + " COLLATE BINARY"; });
   if (Finds(fmt::format("SELECT 1 FROM {} WHERE {} LIMIT 1", Quoted(table),
                         Joined(columns, " OR ", [](const std::string& c) { return Quoted(c) + " IS NULL"; })),
             s, error))
     return Report(error, OCI_ERROR, 1449, "column contains NULL values; cannot alter to NOT NULL");
-  if (Finds(fmt::format("SELECT 1 FROM {} GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table), list), s,
+  // Keys compare as their binary index does, whatever the session's NLS_COMP.
+  if (Finds(fmt::format("SELECT 1 FROM {} GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table), keyList), s,
             error))
     return Report(error, OCI_ERROR, 2437,
                   fmt::format("cannot validate ({}.{}) - primary key violated", Schema(), name));
   if (s != OCI_SUCCESS) return s;
   if (sword r =
-          RunSql(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(name), Quoted(table), list), error);
+          RunSql(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(name), Quoted(table), keyList), error);
       r != OCI_SUCCESS)
     return r;
   for (const std::string& c : columns) {
@@ -209,7 +211,8 @@ sword AddForeignKey(const std::string& table, const std::string& name,
     std::string match;
     for (size_t i = 0; i < columns.size(); ++i)
       match +=
-          fmt::format("{}P.{} = {}.{}", i ? " AND " : "", Quoted(parentColumns[i]), row, Quoted(columns[i]));
+          fmt::format("{}P.{} = {}.{} COLLATE BINARY", i ? " AND " : "", Quoted(parentColumns[i]), row,
+                      Quoted(columns[i]));
     return Joined(columns, " AND ",
                   [&](const std::string& c) { return row + "." + Quoted(c) + " IS NOT NULL"; }) +
            fmt::format(" AND NOT EXISTS (SELECT 1 FROM {} P WHERE {})", Quoted(parent), match);
@@ -231,7 +234,8 @@ sword AddForeignKey(const std::string& table, const std::string& name,
   }
   std::string children;
   for (size_t i = 0; i < columns.size(); ++i)
-    children += fmt::format("{}{} = OLD.{}", i ? " AND " : "", Quoted(columns[i]), Quoted(parentColumns[i]));
+    children += fmt::format("{}{} = OLD.{} COLLATE BINARY", i ? " AND " : "", Quoted(columns[i]),
+                            Quoted(parentColumns[i]));
   const std::string onDelete =
       cascade ? fmt::format("DELETE FROM {} WHERE {};", Quoted(table), children)
               : fmt::format(
@@ -260,6 +264,92 @@ bool IndexEntry(const std::string& entry, std::string& expression, std::string& 
   column = Unquote(entry);
   expression = Quoted(column);
   return !column.empty();
+}
+
+// An index's list split at commas outside parentheses, each entry as IndexEntry writes it.
+bool SplitEntries(const std::string& list, std::vector<std::string>& expressions,
+                  std::vector<std::string>& columns) {
+  std::string current;
+  int depth = 0;
+  for (size_t i = 0; i <= list.size(); ++i) {
+    const char c = i < list.size() ? list[i] : ',';
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      std::string expression, column;
+      if (!IndexEntry(current, expression, column)) return false;
+      expressions.push_back(Upper(expression));
+      columns.push_back(column);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  return true;
+}
+
+// The entries (upper case, as IndexEntry writes them) of every index and key of `table` in the
+// dictionary: an index is refused over a list one of them already has.
+std::vector<std::vector<std::string>> IndexedLists(const std::string& table) {
+  static const std::regex key(R"(ADD\s+CONSTRAINT\s+\S+\s+(?:PRIMARY\s+KEY|UNIQUE)\s*\(([^)]*)\))");
+  static const std::regex index(R"(^\s*CREATE\s+(?:UNIQUE\s+)?INDEX\s+\S+\s+ON\s+[^\s(]+\s*\(([\s\S]*)\)\s*;?\s*$)");
+  std::vector<std::vector<std::string>> lists;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT DEFINITION FROM STANDIN_DICTIONARY WHERE TABLE_NAME = ?1", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    const std::string definition = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    std::smatch m;
+    if (!std::regex_search(definition, m, key) && !std::regex_search(definition, m, index)) continue;
+    std::vector<std::string> entries, columns;
+    if (SplitEntries(m[1], entries, columns)) lists.push_back(entries);
+  }
+  sqlite3_finalize(q);
+  return lists;
+}
+
+// A unique index or key as Oracle's B-tree holds it: a row whose entries are all NULL is not in it,
+// and a NULL entry beside others is a value like any other, so ('x', NULL) meets ('x', NULL) (SQL
+// Language Reference, "CREATE INDEX": "Oracle Database does not index table rows in which all key
+// columns are null"; "Unique Constraints": a composite unique key of partly null columns must be
+// unique in its other columns). SQLite's unique index counts every NULL as different: each entry
+// is indexed as the pair (is null, value), and all-NULL rows are left out.
+std::string UniqueIndexSql(const std::string& name, const std::string& table,
+                           const std::vector<std::string>& expressions) {
+  if (expressions.size() == 1)
+    return fmt::format("CREATE UNIQUE INDEX {} ON {} ({} COLLATE BINARY)", Quoted(name), Quoted(table),
+                       expressions[0]);
+  const std::string pairs = Joined(expressions, ", ", [](const std::string& e) {
+    return fmt::format("({0}) IS NULL, ifnull({0}, 0) COLLATE BINARY", e);
+  });
+  const std::string allNull = Joined(expressions, " AND ", [](const std::string& e) { return "(" + e + ") IS NULL"; });
+  return fmt::format("CREATE UNIQUE INDEX {} ON {} ({}) WHERE NOT ({})", Quoted(name), Quoted(table), pairs,
+                     allNull);
+}
+
+// Whether the rows of `table` already hold two equal keys, all-NULL keys left out.
+bool DuplicateKeys(const std::string& table, const std::vector<std::string>& expressions, sword& status,
+                   Error* error) {
+  const std::string list = Joined(expressions, ",", [](const std::string& e) { return e + " COLLATE BINARY"; });
+  const std::string allNull = Joined(expressions, " AND ", [](const std::string& e) { return e + " IS NULL"; });
+  return Finds(fmt::format("SELECT 1 FROM {} WHERE NOT ({}) GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1",
+                           Quoted(table), allNull, list),
+               status, error);
+}
+
+sword AddUniqueKey(const std::string& table, const std::string& name, const std::vector<std::string>& columns,
+                   Error* error) {
+  if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
+  if (NameTaken(name)) return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
+  std::vector<std::string> quoted;
+  for (const std::string& c : columns) quoted.push_back(Quoted(c));
+  sword s;
+  // Error Messages, ORA-02299: "cannot validate (string.string) - duplicate keys found".
+  if (DuplicateKeys(table, quoted, s, error))
+    return Report(error, OCI_ERROR, 2299,
+                  fmt::format("cannot validate ({}.{}) - duplicate keys found", Schema(), name));
+  if (s != OCI_SUCCESS) return s;
+  return RunSql(UniqueIndexSql(name, table, quoted), error);
 }
 
 }  // namespace
@@ -296,12 +386,18 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   handled = std::regex_search(sql, anyKey);
   if (!handled) return OCI_SUCCESS;
   Prepare();
+  static const std::regex uniqueKey(
+      R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ADD\s+CONSTRAINT\s+(\S+)\s+UNIQUE\s*\(([^)]*)\)\s*;?\s*$)",
+      std::regex::icase);
   std::smatch m;
+  if (std::regex_match(sql, m, uniqueKey)) {
+    const std::string name = Unquote(m[2]);
+    if (sword s = CheckName(name, NameKind::Plain, error); s != OCI_SUCCESS) return s;
+    return AddUniqueKey(Unquote(m[1]), name, ColumnList(m[3]), error);
+  }
   if (std::regex_match(sql, m, primary) || std::regex_match(sql, m, foreign)) {
     const std::string name = Unquote(m[2]);
-    // 128 bytes from COMPATIBLE 12.2 (SQL Language Reference, "Database Object Naming Rules"); the
-    // stand-in's COMPATIBLE is 19.0.0 (V$PARAMETER).
-    if (name.size() > 128) return Report(error, OCI_ERROR, 972, "identifier is too long");
+    if (sword s = CheckName(name, NameKind::Plain, error); s != OCI_SUCCESS) return s;
     if (m.size() > 6 && m[4].matched)
       return AddForeignKey(Unquote(m[1]), name, ColumnList(m[3]), Unquote(m[4]), ColumnList(m[5]),
                            m[6].matched, error);
@@ -310,42 +406,25 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   if (!std::regex_match(sql, m, index)) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
   const bool unique = m[1].matched;
   const std::string name = Unquote(m[2]), table = Unquote(m[3]);
-  if (name.size() > 128) return Report(error, OCI_ERROR, 972, "identifier is too long");
+  if (sword s = CheckName(name, NameKind::Plain, error); s != OCI_SUCCESS) return s;
   std::vector<std::string> expressions, columns;
-  // Entries split at commas outside parentheses.
-  std::string list = m[4], current;
-  int depth = 0;
-  for (size_t i = 0; i <= list.size(); ++i) {
-    const char c = i < list.size() ? list[i] : ',';
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (c == ',' && depth == 0) {
-      std::string expression, column;
-      if (!IndexEntry(current, expression, column))
-        return Report(error, OCI_ERROR, 936, "missing expression");
-      expressions.push_back(expression);
-      columns.push_back(column);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
+  if (!SplitEntries(m[4], expressions, columns)) return Report(error, OCI_ERROR, 936, "missing expression");
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
-  const std::string list2 = Joined(expressions, ",", [](const std::string& e) { return e; });
+  // SQL Language Reference, "CREATE INDEX": a second index on the same columns in the same order is
+  // allowed only when it differs in type, partitioning or uniqueness and only one of them is
+  // visible; the stand-in's indexes are all visible B-trees, so it is "ORA-01408: such column list
+  // already indexed", a key's own index included. A list that merely starts the same is another.
+  for (const std::vector<std::string>& other : IndexedLists(table))
+    if (other == expressions) return Report(error, OCI_ERROR, 1408, "such column list already indexed");
   if (unique) {
-    // Rows whose entries are all NULL are not in the index.
-    const std::string allNull =
-        Joined(expressions, " AND ", [](const std::string& e) { return e + " IS NULL"; });
     sword s;
-    if (Finds(fmt::format("SELECT 1 FROM {} WHERE NOT ({}) GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1",
-                          Quoted(table), allNull, list2),
-              s, error))
+    if (DuplicateKeys(table, expressions, s, error))
       return Report(error, OCI_ERROR, 1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
     if (s != OCI_SUCCESS) return s;
+    return RunSql(UniqueIndexSql(name, table, expressions), error);
   }
-  return RunSql(fmt::format("CREATE {}INDEX {} ON {} ({})", unique ? "UNIQUE " : "", Quoted(name), Quoted(table),
-                         list2),
-             error);
+  const std::string list = Joined(expressions, ",", [](const std::string& e) { return e + " COLLATE BINARY"; });
+  return RunSql(fmt::format("CREATE INDEX {} ON {} ({})", Quoted(name), Quoted(table), list), error);
 }
 
 }  // namespace standin

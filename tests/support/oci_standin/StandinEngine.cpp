@@ -37,8 +37,9 @@ std::vector<std::string> Words(const std::string& upper, size_t count) {
   return words;
 }
 
-// ":N" markers become SQLite's "?N"; quoted text is left alone.
-std::string Translate(const std::string& sql) {
+// ":N" markers become SQLite's "?N" (with the collation of their type, see BindMarker); quoted
+// text is left alone.
+std::string Translate(const std::string& sql, const Stmt& stmt) {
   std::string out;
   char quote = 0;
   for (size_t i = 0; i < sql.size(); ++i) {
@@ -48,7 +49,11 @@ std::string Translate(const std::string& sql) {
     } else if (c == '\'' || c == '"') {
       quote = c;
     } else if (c == ':' && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
-      c = '?';
+      size_t end = i + 1;
+      while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end]))) ++end;
+      out += BindMarker(stmt, static_cast<ub4>(std::stoul(sql.substr(i + 1, end - i - 1))));
+      i = end - 1;
+      continue;
     }
     out += c;
   }
@@ -725,6 +730,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (svc->cut || !svc->session || !svc->session->begun)
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   g.running = svc;
+  BeginComparisons();
   std::string sql = Trim(stmt->sql);
   std::string upper = Upper(sql);
   if (!g.cutFragment.empty() && upper.find(Upper(g.cutFragment)) != std::string::npos &&
@@ -776,6 +782,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
                    verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT";
   if (ddl) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+    if (sword s = CheckAccountStatement(sql, error); s != OCI_SUCCESS) return s;
     if (w.size() > 1 && w[1] == "USER" && verb != "ALTER") {
       bool handled = false;
       const sword s = ExecuteUserStatement(sql, error, handled);
@@ -814,7 +821,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
     }
   }
-  std::string translated = RewriteExpressions(Translate(sql));
+  std::string translated = RewriteExpressions(Translate(NullForEmptyText(sql), *stmt));
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
   std::string typedTable;
   std::vector<ColumnRule> columnRules;

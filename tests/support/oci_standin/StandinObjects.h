@@ -343,6 +343,8 @@ bool IsSequence(const std::string& name);
 void OpenUnits(sqlite3* db);
 sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error,
                          bool& handled);
+// Whether a TYPE of that name (upper case) was created.
+bool ObjectTypeExists(const std::string& name);
 // Compiles every valid unit again: those naming an object that is gone become INVALID.
 void InvalidateUnits();
 // The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which
@@ -389,6 +391,35 @@ sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handle
 // references it, unless `cascadeConstraints`, which drops those keys; the table's own keys stop
 // being enforced, their key records and their triggers on other tables go.
 sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error);
+
+// How text compares (StandinComparisons.cpp): the session's NLS_COMP and NLS_SORT, and blank-padded
+// or nonpadded semantics by the operands' types. Collations ORA_VARCHAR and ORA_CHAR on every
+// database opened; a text column's declaration names one (TextCollation), a key's columns are
+// BINARY (a column declaring a key keeps no collation; BinaryKeyColumns for a table's key item).
+bool CaseBlindComparisons();
+// Before a statement runs: its comparisons follow the settings of its session from then on.
+void BeginComparisons();
+void OpenComparisons(sqlite3* db);
+std::string TextCollation(bool fixed);
+bool DeclaresKey(const std::string& columnDefinition);
+std::string BinaryKeyColumns(const std::string& item);
+// Every '' in the SQL text as NULL; a bind's marker "?N" with the collation of its type.
+std::string NullForEmptyText(const std::string& sql);
+std::string BindMarker(const Stmt& stmt, ub4 position);
+
+// Name lengths by the database's COMPATIBLE setting (StandinNames.cpp), and V$PARAMETER.
+enum class NameKind { Plain, Tablespace, Database, DatabaseLink };
+size_t NameLimit(NameKind kind);
+// ORA-00972 when `name` (without quotes) is longer than its kind allows.
+sword CheckName(const std::string& name, NameKind kind, Error* error);
+void OpenNames(sqlite3* db);
+// OciStandin_SetCompatible's value, empty when none since the reset.
+std::string& CompatibleOverride();
+void ResetCompatible();
+
+// CREATE USER naming a tablespace that does not exist (ORA-00959), GRANT to a user or role that
+// does not exist (ORA-01917); success for any other statement (StandinAccounts.cpp).
+sword CheckAccountStatement(const std::string& sql, Error* error);
 
 // Characters of a UTF-8 text, for CLOB lengths (offsets: kestrel::Utf8Prefix).
 size_t Utf8Length(std::string_view text);

@@ -306,6 +306,12 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
   }
   if (std::regex_search(upper, m, dropTable) && IsTemporaryTable(Unquoted(m[1]))) {
     Commit(svc, error);
+    // SQL Language Reference, "DROP TABLE": a temporary table can be dropped only when no session
+    // is bound to it; Error Messages, ORA-14452. A session holding rows in it is bound to it (its
+    // own rows of ON COMMIT DELETE ROWS went with the commit above).
+    if (HasRow("SELECT 1 FROM " + RealTable(Unquoted(m[1])) + " WHERE ?1 IS NOT NULL LIMIT 1", "x"))
+      return Report(error, OCI_ERROR, 14452,
+                    "attempt to create, alter or drop an index on temporary table already in use");
     if (sword s = DropTemporaryTable(Unquoted(m[1]), error); s != OCI_SUCCESS) return s;
     InvalidateUnits();
     return OCI_SUCCESS;

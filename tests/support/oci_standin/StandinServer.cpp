@@ -128,7 +128,7 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) 
   const bool quoted = name.size() >= 2 && name.front() == '"' && name.back() == '"';
   if (quoted) name = name.substr(1, name.size() - 2);
   if (!quoted && !PlainIdentifier(name)) return Report(error, OCI_ERROR, 1935, "missing user or role name");
-  if (name.size() > 128) return Report(error, OCI_ERROR, 972, "identifier is too long");
+  if (sword s = CheckName(name, NameKind::Plain, error); s != OCI_SUCCESS) return s;
   if (!m[2].matched || Upper(m[2]) != "IDENTIFIED")
     return Report(error, OCI_ERROR, 922, "missing or invalid option");
   const std::string rest = m[3];

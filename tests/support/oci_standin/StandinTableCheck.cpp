@@ -73,7 +73,7 @@ std::optional<Refusal> NameRefusal(const std::string& name, bool quoted, bool ta
   const Refusal invalid = table ? Refusal{903, "invalid table name"}
                                 : Refusal{904, fmt::format("\"{}\": invalid identifier", Upper(bare))};
   if (bare.empty()) return invalid;
-  if (bare.size() > 30) return Refusal{972, "identifier is too long"};
+  if (bare.size() > NameLimit(NameKind::Plain)) return Refusal{972, "identifier is too long"};
   if (quoted) return std::nullopt;
   for (size_t i = 0; i < bare.size(); ++i)
     if (!IdentifierByte(static_cast<unsigned char>(bare[i]), i == 0)) return invalid;
@@ -85,7 +85,18 @@ std::optional<Refusal> NameRefusal(const std::string& name, bool quoted, bool ta
 std::optional<Refusal> ColumnTypeRefusal(const std::string& item, size_t i) {
   // The semantics changes no refusal.
   const auto type = ReadColumnType(std::string_view(item).substr(i), LengthSemantics::Byte);
-  if (const auto* refusal = std::get_if<TypeRefusal>(&type)) return Refusal{refusal->code, refusal->text};
+  if (const auto* refusal = std::get_if<TypeRefusal>(&type)) {
+    // An object type of the database is a column's type as well (SQL Language Reference, "CREATE
+    // TABLE", "object_table" / user-defined types).
+    if (refusal->code == 902) {
+      while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i]))) ++i;
+      size_t end = i;
+      while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_'))
+        ++end;
+      if (ObjectTypeExists(Upper(item.substr(i, end - i)))) return std::nullopt;
+    }
+    return Refusal{refusal->code, refusal->text};
+  }
   return std::nullopt;
 }
 

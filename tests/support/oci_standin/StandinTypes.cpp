@@ -202,11 +202,11 @@ LengthSemantics DefaultSemantics() {
 std::string RewriteColumn(const std::string& item, const std::string& table, std::vector<ColumnRule>& rules) {
   static const std::regex name(R"(^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+)", std::regex::icase);
   std::smatch m;
-  if (!std::regex_search(item, m, name)) return item;
+  if (!std::regex_search(item, m, name)) return BinaryKeyColumns(item);
   const std::string first = Upper(m[1]);
   if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" ||
       first == "FOREIGN")
-    return item;
+    return BinaryKeyColumns(item);
   const size_t start = static_cast<size_t>(m.length(0));
   const auto read = ReadColumnType(std::string_view(item).substr(start), DefaultSemantics());
   const ColumnType* type = std::get_if<ColumnType>(&read);
@@ -244,6 +244,7 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
       r.length = type->length;
       r.charSemantics = type->charSemantics;
       sqliteType = fmt::format("{}({})", type->word, type->length);
+      if (!DeclaresKey(item)) sqliteType += TextCollation(fixed);
       break;
     }
     case K::Date:

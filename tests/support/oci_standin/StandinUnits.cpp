@@ -218,10 +218,32 @@ void CompileSchema() {
   }
 }
 
+// SQL Language Reference, "CREATE TYPE" (OR REPLACE) and "DROP TYPE": a type that tables or other
+// types depend on cannot be replaced or dropped, "ORA-02303: cannot drop or replace a type with
+// type or table dependents"; FORCE passes over the types that depend on it, never over a table.
+bool TypeHasDependents(const std::string& name, bool force) {
+  const std::regex word("\\b" + std::regex_replace(name, std::regex(R"([$])"), "\\$$") + "\\b");
+  if (!force)
+    for (const Unit& other : Units("WHERE TYPE = 'TYPE'"))
+      if (other.name != name && std::regex_search(Code(Upper(other.source)), word)) return true;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(),
+                     "SELECT 1 FROM sqlite_master AS t, pragma_table_info(t.name) AS c WHERE t.type = 'table' "
+                     "AND upper(c.type) = ?1 LIMIT 1",
+                     -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool table = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return table;
+}
+
 sword Keep(SvcCtx* svc, const Unit& unit, bool replace, const std::string& sql, Error* error) {
   Commit(svc, error);
   const bool exists = Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = ?2", {unit.name, unit.type});
   if (exists && !replace) return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  static const std::regex forced(R"(\bFORCE\s+(AS|IS|UNDER)\b)");
+  if (exists && unit.type == "TYPE" && TypeHasDependents(unit.name, std::regex_search(Upper(sql), forced)))
+    return Report(error, OCI_ERROR, 2303, "cannot drop or replace a type with type or table dependents");
   if (!exists && unit.type.find("BODY") == std::string::npos &&
       (TableOrView(unit.name) || IsSequence(unit.name) || UnitExists(unit.name)))
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
@@ -414,6 +436,10 @@ void InvalidateUnits() {
   for (const Unit& u : Units("WHERE STATUS = 'VALID'")) Compile(u);
 }
 
+bool ObjectTypeExists(const std::string& name) {
+  return Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = 'TYPE'", {name});
+}
+
 sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled) {
   const std::string upper = Upper(sql);
   handled = true;
@@ -440,6 +466,8 @@ sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSucce
     const std::string kind = std::regex_replace(std::string(m[1]), std::regex(R"(\s+)"), " ");
     if (!Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = ?2", {unitName, kind}))
       return Report(error, OCI_ERROR, 4043, "object " + unitName + " does not exist");
+    if (kind == "TYPE" && TypeHasDependents(unitName, std::regex_search(upper, std::regex(R"(\bFORCE\s*;?\s*$)"))))
+      return Report(error, OCI_ERROR, 2303, "cannot drop or replace a type with type or table dependents");
     // Dropping a package or a type takes its body with it.
     const std::string types = kind == "PACKAGE" || kind == "TYPE" ? "('" + kind + "', '" + kind + " BODY')"
                                                                   : "('" + kind + "')";
