@@ -75,7 +75,7 @@ std::optional<std::string> JudgeType(const std::string& clause, size_t i, Oracle
   if (!open) {
     if (sized) return "ORA-00906: missing left parenthesis";
     column.size = 1;  // CHAR alone
-    column.precision = 38;
+    column.precision = column.kind == K::Float ? 126 : 38;  // FLOAT alone is FLOAT(126), in bits
     column.scale = 0;
     return std::nullopt;
   }

@@ -14,7 +14,7 @@ struct OracleColumn {
   std::string name;  // as Oracle names it: upper case
   Kind kind = Kind::VarChar2;
   int size = 0;       // VarChar2, Char: characters or bytes (see `characters`); Raw: bytes
-  int precision = 0;  // Number
+  int precision = 0;  // Number: decimal digits; Float: binary digits
   int scale = 0;      // Number
   bool characters = true;  // VarChar2, Char: declared with the CHAR qualifier, else bytes
 };

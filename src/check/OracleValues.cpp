@@ -7,6 +7,7 @@
 #include "base/TextEncoding.h"
 #include "base/TextUtil.h"
 #include "db/DecimalDigits.h"
+#include "db/OracleCalendar.h"
 
 namespace kestrel {
 
@@ -42,11 +43,6 @@ std::optional<DecimalDigits> NumberOf(const Variant& v) {
 }
 
 // ---- Dates ----
-
-bool InCalendarGap(const DateTime& t) {
-  // Oracle's calendar goes from 4 October 1582 (Julian) straight to 15 October (Gregorian).
-  return t.year == 1582 && t.month == 10 && t.day >= 5 && t.day <= 14;
-}
 
 std::string SecondText(const DateTime& t) {
   char buffer[40];
@@ -144,7 +140,7 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
       std::optional<DecimalDigits> d = NumberOf(value);
       if (!d) break;
       const std::string before = d->digits;
-      if (!HoldToNumberRange(*d)) {
+      if (!(column.kind == Kind::Float ? HoldToFloat(*d, column.precision) : HoldToNumberRange(*d))) {
         verdict = {ValueFinding::TooManyDigits, "ORA-01426: numeric overflow"};
         break;
       }
@@ -165,7 +161,7 @@ ValueVerdict JudgeValue(const OracleColumn& column, const Variant& value, const 
     case Kind::Timestamp: {
       if (value.kind() != Variant::Kind::DateTime) break;
       const DateTime& t = value.datetime();
-      if (InCalendarGap(t)) {
+      if (InOracleCalendarGap(t.year, t.month, t.day)) {
         verdict = {ValueFinding::InvalidDate, "ORA-01839: date not valid for month specified"};
       } else if (column.kind == Kind::Date) {
         if (t.nanosecond != 0) verdict.finding = ValueFinding::FractionsCut;
@@ -200,8 +196,12 @@ std::optional<std::string> StoredForm(const OracleColumn& column, const Variant&
     case Kind::Float: {
       std::optional<DecimalDigits> d = NumberOf(value);
       if (!d) return TextOf(value);
-      HoldToNumberRange(*d);
-      if (column.kind == Kind::Number) RoundDigits(*d, d->point + column.scale);
+      if (column.kind == Kind::Float) {
+        HoldToFloat(*d, column.precision);
+      } else {
+        HoldToNumberRange(*d);
+        RoundDigits(*d, d->point + column.scale);
+      }
       return DigitsText(*d);
     }
     case Kind::Date:

@@ -23,18 +23,4 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-void AddOneSecond(int& year, int& month, int& day, int& hour, int& minute, int& second) {
-  // Within the day, so that days before 1970 (negative) need no floor division.
-  int64_t days = DaysFromCivil(year, month, day);
-  int seconds = hour * 3600 + minute * 60 + second + 1;
-  if (seconds >= 86400) {
-    ++days;
-    seconds -= 86400;
-  }
-  CivilFromDays(days, year, month, day);
-  hour = seconds / 3600;
-  minute = seconds / 60 % 60;
-  second = seconds % 60;
-}
-
 }  // namespace kestrel

@@ -9,7 +9,4 @@ namespace kestrel {
 int64_t DaysFromCivil(int64_t year, int month, int day);
 void CivilFromDays(int64_t days, int& year, int& month, int& day);
 
-// Moves a date and time of day one second on, into the next day, month or year where it must.
-void AddOneSecond(int& year, int& month, int& day, int& hour, int& minute, int& second);
-
 }  // namespace kestrel

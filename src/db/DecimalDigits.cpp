@@ -103,13 +103,24 @@ std::string DigitsText(const DecimalDigits& d) {
 // The range is that of the NUMBER data type in Oracle Database SQL Language Reference, "Data
 // Types" (https://docs.oracle.com/en/database/oracle/oracle-database/19/sqlrf/Data-Types.html):
 // "absolute values from 1.0 x 10^-130 to but not including 1.0 x 10^126", an expression at or above
-// the top returning an error; a value below the bottom underflows to zero.
+// the top returning an error; a value below the bottom underflows to zero. The value is first
+// rounded to the 20 base-100 digits a NUMBER keeps (Oracle Call Interface Programmer's Guide,
+// "NUMBER"): 40 decimal digits when the first base-100 digit has two, 39 when it has one.
 bool HoldToNumberRange(DecimalDigits& d) {
   if (d.digits.empty()) return true;
-  // The value is 0.<digits> x 10^point.
+  // The value is 0.<digits> x 10^point; base-100 digits begin at even places from the point.
+  RoundDigits(d, d.point % 2 == 0 ? 40 : 39);
   if (d.point > 126) return false;
   if (d.point <= -130) d = DecimalDigits{};
   return true;
+}
+
+// Oracle Database SQL Language Reference, "FLOAT Data Type": "To convert from binary to decimal
+// precision, multiply n by 0.30103", FLOAT(5) keeping 123.45 as 120.
+bool HoldToFloat(DecimalDigits& d, int binaryPrecision) {
+  if (!HoldToNumberRange(d)) return false;
+  RoundDigits(d, (binaryPrecision * 30103 + 99999) / 100000);
+  return HoldToNumberRange(d);
 }
 
 }  // namespace kestrel

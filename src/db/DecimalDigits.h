@@ -28,10 +28,16 @@ std::optional<DecimalDigits> ParseDigits(std::string_view text, std::optional<in
 // leaves zero. `keep` = d.point + scale rounds to `scale` decimals.
 void RoundDigits(DecimalDigits& d, int keep);
 
-// Holds `d` to the range of Oracle's NUMBER, magnitudes from 1e-130 up to, not including, 1e126:
-// one below it becomes zero, as Oracle stores it; false for one at or beyond the top, which Oracle
-// refuses with "ORA-01426: numeric overflow".
+// Holds `d` as Oracle's NUMBER stores it: rounded half away from zero to 20 base-100 digits (39 or
+// 40 decimal digits, by where the point falls), then to its range, magnitudes from 1e-130 up to,
+// not including, 1e126: one below it becomes zero; false for one at or beyond the top (after the
+// rounding), which Oracle refuses with "ORA-01426: numeric overflow".
 bool HoldToNumberRange(DecimalDigits& d);
+
+// Holds `d` as Oracle stores it in a FLOAT of `binaryPrecision` bits (1 to 126): as a NUMBER, then
+// rounded half away from zero to the decimal digits the bits make, b x 0.30103 rounded up; false
+// when that reaches the top of NUMBER's range.
+bool HoldToFloat(DecimalDigits& d, int binaryPrecision);
 
 // Plain text without exponent: "-12.5", "0.001", "1200", "0".
 std::string DigitsText(const DecimalDigits& d);

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "base/TextUtil.h"
-#include "db/CivilDays.h"
 #include "db/DecimalDigits.h"
+#include "db/OracleCalendar.h"
 #include "tables/CopyRules.h"
 
 namespace kestrel {
@@ -47,6 +47,8 @@ std::string NumberText(const Variant& v, bool clamp) {
 // fraction, no more fraction digits than the rule keeps, no "-0". Most values are, and so skip
 // the digit-by-digit work.
 bool AlreadyCanonical(const std::string& t, const CanonicalRule& rule) {
+  // 38 digits fit any NUMBER and FLOAT(126); fewer bits may round them.
+  if (rule.floatBits > 0 && rule.floatBits < 126) return false;
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
   const size_t whole = i;
@@ -54,18 +56,21 @@ bool AlreadyCanonical(const std::string& t, const CanonicalRule& rule) {
   const size_t wholeDigits = i - whole;
   if (wholeDigits == 0 || (wholeDigits > 1 && t[whole] == '0')) return false;
   const bool zero = wholeDigits == 1 && t[whole] == '0';
-  if (i == t.size()) return !(zero && whole == 1) && (!rule.rounds || rule.scale >= 0);
+  if (i == t.size()) return !(zero && whole == 1) && wholeDigits <= 38 && (!rule.rounds || rule.scale >= 0);
   if (t[i] != '.') return false;
   const size_t fraction = ++i;
   while (i < t.size() && digit(t[i])) ++i;
   const size_t fractionDigits = i - fraction;
   if (i != t.size() || fractionDigits == 0 || t.back() == '0') return false;
+  if (wholeDigits + fractionDigits > 38) return false;
   return !rule.rounds || static_cast<int>(fractionDigits) <= rule.scale;
 }
 
 std::string CanonicalNumber(const CanonicalRule& rule, const Variant& v, bool clamp) {
-  // An integer is its own canonical text unless the scale rounds to tens or more.
-  if (v.kind() == Variant::Kind::Integer && (!rule.rounds || rule.scale >= 0))
+  // An integer is its own canonical text unless the scale rounds to tens or more, or a FLOAT of
+  // fewer bits keeps fewer than its digits.
+  if (v.kind() == Variant::Kind::Integer && (!rule.rounds || rule.scale >= 0) &&
+      (rule.floatBits == 0 || rule.floatBits >= 126))
     return std::to_string(clamp ? ClampToNineDigits(v.integer()) : v.integer());
   std::string text = NumberText(v, clamp);
   // A plain text of at most 126 characters lies within NUMBER's range (1e126 takes 127 digits, a
@@ -77,9 +82,13 @@ std::string CanonicalNumber(const CanonicalRule& rule, const Variant& v, bool cl
   while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
   std::optional<DecimalDigits> d = ParseDigits(number);
   if (!d) return text;
-  // Oracle keeps a magnitude below its NUMBER's range as zero.
-  HoldToNumberRange(*d);
-  if (rule.rounds) RoundDigits(*d, d->point + rule.scale);
+  // Oracle keeps a magnitude below its NUMBER's range as zero, and no more digits than it holds.
+  if (rule.floatBits > 0) {
+    HoldToFloat(*d, rule.floatBits);
+  } else {
+    HoldToNumberRange(*d);
+    if (rule.rounds) RoundDigits(*d, d->point + rule.scale);
+  }
   return DigitsText(*d);
 }
 
@@ -120,9 +129,11 @@ CanonicalRule CanonicalRuleFor(const ColumnInfo& source, const ColumnInfo& oracl
       break;
     case FieldType::Decimal:
       r.kind = CanonicalRule::Kind::Number;
-      // A NUMBER without precision (or a FLOAT) reports its scale as -127 and is not rounded.
+      // A NUMBER without precision reports its scale as -127 and is not rounded; a FLOAT reports
+      // it too, with its binary precision.
       r.rounds = oracle.precision > 0 && oracle.scale > -127;
       r.scale = oracle.scale;
+      if (oracle.precision > 0 && oracle.scale == -127) r.floatBits = oracle.precision;
       break;
     case FieldType::Float:
       r.kind = CanonicalRule::Kind::Float;

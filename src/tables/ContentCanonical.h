@@ -7,9 +7,11 @@
 //   Oracle column                     canonical form of either side's value
 //   VARCHAR2, CHAR (text)             trailing blanks cut; a blank-only text is one blank; '' is NULL
 //   CLOB (long text)                  whole; '' is NULL
-//   NUMBER                            exact decimal rounded half away from zero to the column's
-//                                     scale (when it has a precision), no leading or trailing zeros;
-//                                     a double is first its shortest decimal that reads back the same
+//   NUMBER                            exact decimal held as a NUMBER keeps it (20 base-100 digits,
+//                                     its range), rounded half away from zero to the column's scale
+//                                     (when it has a precision), no leading or trailing zeros; a
+//                                     double is first its shortest decimal that reads back the same
+//   FLOAT(b)                          the same, rounded to b x 0.30103 digits (rounded up)
 //   BINARY_DOUBLE, BINARY_FLOAT       the double in its shortest exact text
 //   DATE                              "yyyy-mm-dd hh:nn:ss", the fraction of a second cut
 //   TIMESTAMP(n)                      the same with the fraction rounded to n digits
@@ -33,6 +35,7 @@ struct CanonicalRule {
   int scale = 0;
   bool rounds = false;
   bool clamp = false;  // the source value is a 32-bit integer cut to nine digits first
+  int floatBits = 0;   // Number: the binary precision of a FLOAT column, 0 for a NUMBER
 };
 
 // The rule of a column from its source and Oracle descriptions.

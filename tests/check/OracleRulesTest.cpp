@@ -83,11 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"a float", Col(K::Number, 0, 5, 1), Variant(0.25), ValueFinding::Rounded, ""},
         ValueCase{"rounds to zero at the scale", Col(K::Number, 0, 19, 2), Variant(1e-200), ValueFinding::Rounded,
                   ""},
-        ValueCase{"below NUMBER's range into FLOAT", Col(K::Float), Variant(1e-200), ValueFinding::Rounded, ""},
-        ValueCase{"within NUMBER's range into FLOAT", Col(K::Float), Variant(1e-100), ValueFinding::None, ""},
-        ValueCase{"beyond NUMBER's top into FLOAT", Col(K::Float), Variant(1e200), ValueFinding::TooManyDigits,
+        ValueCase{"below NUMBER's range into FLOAT", Col(K::Float, 0, 126), Variant(1e-200), ValueFinding::Rounded, ""},
+        ValueCase{"within NUMBER's range into FLOAT", Col(K::Float, 0, 126), Variant(1e-100), ValueFinding::None, ""},
+        ValueCase{"beyond NUMBER's top into FLOAT", Col(K::Float, 0, 126), Variant(1e200), ValueFinding::TooManyDigits,
                   "ORA-01426: numeric overflow"},
-        ValueCase{"beyond NUMBER's top, negative", Col(K::Float), Variant(-1e130), ValueFinding::TooManyDigits,
+        ValueCase{"beyond NUMBER's top, negative", Col(K::Float, 0, 126), Variant(-1e130), ValueFinding::TooManyDigits,
+                  "ORA-01426: numeric overflow"},
+        ValueCase{"FLOAT keeps 38 digits", Col(K::Float, 0, 126),
+                  Variant(Decimal{"1.23456789012345678901234567890123456789"}), ValueFinding::Rounded, ""},
+        ValueCase{"FLOAT's digits rounded up past the top", Col(K::Float, 0, 126),
+                  Variant(Decimal{"9." + std::string(38, '9') + "e125"}), ValueFinding::TooManyDigits,
+                  "ORA-01426: numeric overflow"},
+        ValueCase{"NUMBER's 39 digits rounded up past the top", Col(K::Number, 0, 38, 0),
+                  Variant(Decimal{"9." + std::string(40, '9') + "e125"}), ValueFinding::TooManyDigits,
                   "ORA-01426: numeric overflow"},
         ValueCase{"beyond NUMBER's top into NUMBER(19,2)", Col(K::Number, 0, 19, 2), Variant(1e200),
                   ValueFinding::TooManyDigits, "ORA-01426: numeric overflow"},
@@ -133,6 +141,11 @@ TEST(StoredForm, ComparesAsOracleComparesTheColumn) {
   EXPECT_EQ(StoredForm(Col(K::Number, 0, 9, 2), Variant(Decimal{"1.50"})),
             StoredForm(Col(K::Number, 0, 9, 2), Variant(1.5)));
   EXPECT_EQ(StoredForm(Col(K::Number, 0, 9, 0), Variant(Decimal{"7.4"})), "7");
+  // A NUMBER keeps 20 base-100 digits, whatever its scale.
+  EXPECT_EQ(StoredForm(Col(K::Number, 0, 38, 127), Variant(Decimal{"0.01234567890123456789012345678901234567891"})),
+            "0.0123456789012345678901234567890123456789");
+  EXPECT_EQ(StoredForm(Col(K::Float, 0, 126), Variant(Decimal{"1.23456789012345678901234567890123456789"})),
+            "1.2345678901234567890123456789012345679");
   EXPECT_EQ(StoredForm(Col(K::Date), Variant(DateTime{2024, 1, 2, 3, 4, 5, 600})), "2024-01-02 03:04:05");
   EXPECT_EQ(StoredForm(Col(K::VarChar2, 4), Variant("")), std::nullopt);
 }

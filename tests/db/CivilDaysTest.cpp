@@ -2,8 +2,6 @@
 // Python's proleptic Gregorian date).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "db/CivilDays.h"
 
 namespace kestrel {
@@ -32,25 +30,6 @@ INSTANTIATE_TEST_SUITE_P(Edges, CivilDay,
                                          Day{1900, 2, 28, -25509},   // 1900 does not
                                          Day{1900, 3, 1, -25508}, Day{2000, 2, 29, 11016},
                                          Day{1, 1, 1, -719162}, Day{9999, 12, 31, 2932896}));
-
-TEST(AddOneSecond, CarriesIntoTheNextDayMonthAndYear) {
-  struct Case {
-    int from[6], to[6];
-  };
-  for (const Case& c : {Case{{2024, 5, 6, 7, 8, 9}, {2024, 5, 6, 7, 8, 10}},
-                        Case{{2024, 2, 28, 23, 59, 59}, {2024, 2, 29, 0, 0, 0}},
-                        Case{{1900, 2, 28, 23, 59, 59}, {1900, 3, 1, 0, 0, 0}},
-                        Case{{9999, 12, 31, 23, 59, 59}, {10000, 1, 1, 0, 0, 0}},
-                        Case{{1969, 12, 31, 23, 59, 59}, {1970, 1, 1, 0, 0, 0}},
-                        // Days before 1970 are negative: the time of day must not turn negative.
-                        Case{{1969, 12, 31, 12, 0, 0}, {1969, 12, 31, 12, 0, 1}},
-                        Case{{1900, 1, 1, 10, 59, 59}, {1900, 1, 1, 11, 0, 0}}}) {
-    int t[6];
-    std::copy(c.from, c.from + 6, t);
-    AddOneSecond(t[0], t[1], t[2], t[3], t[4], t[5]);
-    EXPECT_TRUE(std::equal(t, t + 6, c.to)) << c.from[0] << "-" << c.from[1] << "-" << c.from[2];
-  }
-}
 
 }  // namespace
 }  // namespace kestrel

@@ -47,9 +47,12 @@ TEST(Varnum, KeepsEveryDigitOfWideNumbersAndNormalisesSpelling) {
 }
 
 TEST(Varnum, RefusesWhatNumberCannotHold) {
-  for (const char* text :
-       {"", "-", "abc", "1.2.3", "1,5", "12e", "1e200", "1e126", "-1e130", "12345678901234567890123456789012345678901"})
+  for (const std::string& text : std::vector<std::string>
+       {"", "-", "abc", "1.2.3", "1,5", "12e", "1e200", "1e126", "-1e130", "9." + std::string(40, '9') + "e125"})
     EXPECT_FALSE(TextToVarnum(text)) << text;
+  // More digits than 20 base-100 ones are rounded, as Oracle stores them.
+  EXPECT_EQ(VarnumToText(TextToVarnum("12345678901234567890123456789012345678951")->data()),
+            "12345678901234567890123456789012345679000");
   // Beyond the top is Oracle's overflow; below the bottom is zero, as Oracle stores it.
   EXPECT_TRUE(NumberOverflows("1e126"));
   EXPECT_TRUE(NumberOverflows("-1e130"));

@@ -1,10 +1,9 @@
 // The stand-in judges NUMBER, the calendar and column types with code of its own (GMP's exact
 // rationals, its own calendar and type reader), so the program's DecimalDigits, OciNumber and
 // CivilDays are held against an independent answer. Each case names what Oracle's documentation
-// says; where the program differs from it, the case says so and holds only the stand-in to it.
+// says, and holds both the stand-in and the program to it.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "StandinNumber.h"
 #include "db/CivilDays.h"
 #include "db/DecimalDigits.h"
+#include "db/OracleCalendar.h"
 #include "db/oci/OciNumber.h"
 
 namespace kestrel::test {
@@ -43,7 +43,6 @@ std::string ProgramHolds(const std::string& text) {
 struct HeldCase {
   std::string text;
   std::string oracle;  // SQL Language Reference, Data Types, NUMBER Data Type
-  bool programAgrees = true;
 };
 
 TEST(StandinNumber, HoldsNumbersAsOraclesRangeAndDigitsSay) {
@@ -60,9 +59,11 @@ TEST(StandinNumber, HoldsNumbersAsOraclesRangeAndDigitsSay) {
       {"9." + std::string(39, '9') + "e125", k40Nines + std::string(86, '0')},
       {"-9." + std::string(39, '9') + "e125", "-" + k40Nines + std::string(86, '0')},
       {"0.1234567890123456789012345678901234567891", "0.1234567890123456789012345678901234567891"},
-      // ... 39 when it has one. The program keeps every digit it is given.
-      {"1.234567890123456789012345678901234567891", "1.23456789012345678901234567890123456789", false},
-      {"9." + std::string(40, '9') + "e125", "ORA-01426", false},
+      // ... 39 when it has one; rounding up may reach the top of the range.
+      {"1.234567890123456789012345678901234567891", "1.23456789012345678901234567890123456789"},
+      {"-1.234567890123456789012345678901234567895", "-1.2345678901234567890123456789012345679"},
+      {"9." + std::string(40, '9') + "e125", "ORA-01426"},
+      {"0.0" + std::string(40, '9'), "0.1"},
       {"+007.50", "7.5"},
       {"-.25", "-0.25"},
       {"12a", "ORA-01722"},
@@ -71,11 +72,7 @@ TEST(StandinNumber, HoldsNumbersAsOraclesRangeAndDigitsSay) {
   };
   for (const HeldCase& c : cases) {
     EXPECT_EQ(StandinHolds(c.text), c.oracle) << c.text;
-    if (c.programAgrees) {
-      EXPECT_EQ(ProgramHolds(c.text), c.oracle) << "the program on " << c.text;
-    } else {
-      EXPECT_NE(ProgramHolds(c.text), c.oracle) << "the program now agrees on " << c.text << ": mark it so";
-    }
+    EXPECT_EQ(ProgramHolds(c.text), c.oracle) << "the program on " << c.text;
   }
 }
 
@@ -101,6 +98,15 @@ TEST(StandinNumber, RoundsHalfAwayFromZeroAsTheProgramDoes) {
   // FLOAT(5) keeps 2 decimal digits (SQL Language Reference, FLOAT Data Type).
   EXPECT_EQ(standin::NumberText(standin::RoundToDigits(*standin::ParseNumber("123.45"), 2)), "120");
   EXPECT_EQ(standin::NumberText(standin::RoundToDigits(*standin::ParseNumber("-7.89"), 2)), "-7.9");
+  for (const auto& [text, bits, oracle] : {std::tuple{"123.45", 5, "120"}, {"-7.89", 5, "-7.9"},
+                                           {"1.23456789012345678901234567890123456789", 126,
+                                            "1.2345678901234567890123456789012345679"}}) {
+    DecimalDigits d = *ParseDigits(text);
+    ASSERT_TRUE(HoldToFloat(d, bits));
+    EXPECT_EQ(DigitsText(d), oracle) << "the program on " << text << " as FLOAT(" << bits << ")";
+    EXPECT_EQ(standin::NumberText(standin::RoundToDigits(*standin::ParseNumber(text), (bits * 30103 + 99999) / 100000)),
+              oracle);
+  }
 }
 
 TEST(StandinNumber, EncodesOciNumbersAsTheProgramDoes) {
@@ -110,10 +116,6 @@ TEST(StandinNumber, EncodesOciNumbersAsTheProgramDoes) {
   const standin::VarnumBytes minusFive = standin::EncodeVarnum(-5);
   EXPECT_EQ(std::vector<unsigned char>(minusFive.begin(), minusFive.begin() + 4),
             (std::vector<unsigned char>{3, 0x3E, 0x60, 0x66}));
-  // The program reads no NUMBER from 1e124 in magnitude: their exponent byte (0xFF, or 0x00 when
-  // negative) is taken for an infinity's, which Oracle marks by its length and mantissa instead.
-  const std::set<std::string> programCannotRead = {"1e125", "-1e125", "9." + std::string(39, '9') + "e125",
-                                                   "-9." + std::string(39, '9') + "e125"};
   for (const std::string& text : std::vector<std::string>{"0", "1", "-5", "123.45", "-123.45", "1e125", "-1e125", "1e-129", "1e-130", "-1e-130",
         "9." + std::string(39, '9') + "e125", "-9." + std::string(39, '9') + "e125", "1e123", "-1e123",
         "0.1234567890123456789012345678901234567891", "-0.1234567890123456789012345678901234567891",
@@ -127,10 +129,7 @@ TEST(StandinNumber, EncodesOciNumbersAsTheProgramDoes) {
               std::vector<unsigned char>(program->begin(), program->begin() + (*program)[0] + 1))
         << text;
     EXPECT_EQ(standin::DecodeVarnum(program->data()), *v) << text;
-    if (programCannotRead.contains(text))
-      EXPECT_THROW(oci::VarnumToText(ours.data()), std::runtime_error) << "the program now reads " << text;
-    else
-      EXPECT_EQ(oci::VarnumToText(ours.data()), standin::NumberText(*v)) << text;
+    EXPECT_EQ(oci::VarnumToText(ours.data()), standin::NumberText(*v)) << text;
   }
   // Oracle's infinities are no NUMBER of a column: the stand-in reads neither.
   const unsigned char plusInfinity[] = {2, 0xFF, 0x65}, minusInfinity[] = {1, 0x00};
@@ -185,18 +184,17 @@ TEST(StandinCalendar, MovesOverDaysYearsAndTheSwitch) {
     standin::CalendarTime from;
     int64_t seconds;
     std::optional<standin::CalendarTime> to;  // nothing: outside Oracle's years
-    bool programAgrees;                       // the program's one-second step, where it applies
   };
   using T = standin::CalendarTime;
   const Case cases[] = {
-      {T{2000, 12, 31, 23, 59, 59}, 1, T{2001, 1, 1, 0, 0, 0}, true},
-      {T{9999, 12, 31, 23, 59, 59}, 1, std::nullopt, true},
-      {T{1582, 10, 4, 23, 59, 59}, 1, T{1582, 10, 15, 0, 0, 0}, false},
-      {T{1500, 2, 28, 23, 59, 59}, 1, T{1500, 2, 29, 0, 0, 0}, false},
-      {T{-1, 12, 31, 23, 59, 59}, 1, T{1, 1, 1, 0, 0, 0}, false},
-      {T{1, 1, 1, 0, 0, 0}, -1, T{-1, 12, 31, 23, 59, 59}, true},
-      {T{-4712, 1, 1, 0, 0, 0}, -1, std::nullopt, true},
-      {T{1582, 10, 15, 12, 0, 0}, -86400, T{1582, 10, 4, 12, 0, 0}, true},
+      {T{2000, 12, 31, 23, 59, 59}, 1, T{2001, 1, 1, 0, 0, 0}},
+      {T{9999, 12, 31, 23, 59, 59}, 1, std::nullopt},
+      {T{1582, 10, 4, 23, 59, 59}, 1, T{1582, 10, 15, 0, 0, 0}},
+      {T{1500, 2, 28, 23, 59, 59}, 1, T{1500, 2, 29, 0, 0, 0}},
+      {T{-1, 12, 31, 23, 59, 59}, 1, T{1, 1, 1, 0, 0, 0}},
+      {T{1, 1, 1, 0, 0, 0}, -1, T{-1, 12, 31, 23, 59, 59}},
+      {T{-4712, 1, 1, 0, 0, 0}, -1, std::nullopt},
+      {T{1582, 10, 15, 12, 0, 0}, -86400, T{1582, 10, 4, 12, 0, 0}},
   };
   const auto same = [](const T& a, const T& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
@@ -212,7 +210,7 @@ TEST(StandinCalendar, MovesOverDaysYearsAndTheSwitch) {
     if (c.seconds != 1 || !c.to) continue;
     T p = c.from;
     AddOneSecond(p.year, p.month, p.day, p.hour, p.minute, p.second);
-    EXPECT_EQ(same(p, *c.to), c.programAgrees) << "the program from " << c.from.year << "-" << c.from.month;
+    EXPECT_TRUE(same(p, *c.to)) << "the program from " << c.from.year << "-" << c.from.month;
   }
 }
 

@@ -337,9 +337,11 @@ Column Describe(const std::string& name, const char* declared, const Value* firs
     c.dataSize = 22;
     c.precision = 38;
   } else if (base == "FLOAT") {
+    // Described with its binary precision and scale -127 (OCI Programmer's Guide, "Describing
+    // Select-List Items").
     c.type = SQLT_NUM;
     c.dataSize = 22;
-    c.precision = 126;
+    c.precision = static_cast<sb2>(first_arg < 0 ? 126 : first_arg);
     c.scale = -127;
   } else if (base == "BINARY_DOUBLE" || base == "BINARY_FLOAT") {
     c.type = base == "BINARY_DOUBLE" ? SQLT_IBDOUBLE : SQLT_IBFLOAT;
