@@ -61,8 +61,16 @@ void SchemaOwner(Context& ctx) {
   Account a{owner, DefaultUserPassword(), tablespace, CheckUserName(owner)};
   CreateAccount(ctx, a, SchemaOwnerGrantLine(owner));
   f.cbORADatabase.SetChecked(ctx.FScriptOK);
-  // A refused name would go into ALTER SESSION as well.
-  if (!a.refusal) ctx.orasORA.SetSchema(owner);
+  // A refused name would go into ALTER SESSION as well. An owner Oracle refused to create (a
+  // missing tablespace, say) does not exist, and Oracle refuses it as the current schema
+  // (ORA-01435): that refusal follows from the error already logged, and must not end the page.
+  if (!a.refusal) {
+    try {
+      ctx.orasORA.SetSchema(owner);
+    } catch (const DatabaseError& e) {
+      ctx.FLog.LogLine("Current schema " + owner + " not set: " + e.what());
+    }
+  }
   ctx.CommitIfInTransaction();
 }
 

@@ -290,7 +290,10 @@ TEST_F(CheckAgreesWithSteps, EveryPredictedRefusalAndFailureHappensAndNoOther) {
   EXPECT_EQ(InOracle(t.ctx, "tA where anId = 10", "acName"), (Ids{"\xC5\xBD\xC3\xB8\xD0\x96\xC3\xA9\xC3\xB8"}));
   EXPECT_EQ(InOracle(t.ctx, "tA where anId = 10", "adDate"), (Ids{"2024-01-01 23:59:59"}));
   const std::string longKey = UpperAscii("r" + kLongChild + "_1");
-  EXPECT_EQ(InOracle(t.ctx, "user_constraints where constraint_name = '" + longKey + "'", "constraint_name"),
+  EXPECT_EQ(InOracle(t.ctx,
+                     "all_constraints where owner = sys_context('USERENV', 'CURRENT_SCHEMA') and "
+                     "constraint_name = '" + longKey + "'",
+                     "constraint_name"),
             (Ids{longKey}));
   // Every value copied arrived as the canonical form says: the content verification finds no
   // difference.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "OciStandin.h"
@@ -26,13 +27,17 @@ namespace {
 
 using ::testing::StartsWith;
 
-// Records every statement the program sends to Oracle.
+// Records every statement the program sends to Oracle, from every session: the copy's workers
+// prepare theirs on threads of their own.
 class RecordingConnection : public Connection {
  public:
-  RecordingConnection(std::unique_ptr<Connection> c, std::vector<std::string>& sent)
-      : c_(std::move(c)), sent_(sent) {}
+  RecordingConnection(std::unique_ptr<Connection> c, std::vector<std::string>& sent, std::mutex& m)
+      : c_(std::move(c)), sent_(sent), m_(m) {}
   std::unique_ptr<Statement> Prepare(const std::string& sql) override {
-    sent_.push_back(sql);
+    {
+      std::lock_guard lock(m_);
+      sent_.push_back(sql);
+    }
     return c_->Prepare(sql);
   }
   void SetAutoCommit(bool on) override { c_->SetAutoCommit(on); }
@@ -42,18 +47,21 @@ class RecordingConnection : public Connection {
 
  private:
   std::unique_ptr<Connection> c_;
-  std::vector<std::string>& sent_;
+  std::vector<std::string>& sent_;  // guarded by m_
+  std::mutex& m_;
 };
 class RecordingDriver : public Driver {
  public:
   explicit RecordingDriver(std::unique_ptr<Driver> d) : d_(std::move(d)) {}
   std::unique_ptr<Connection> Connect(const ConnectParams& params) override {
-    return std::make_unique<RecordingConnection>(d_->Connect(params), sent);
+    return std::make_unique<RecordingConnection>(d_->Connect(params), sent, m_);
   }
+  // Read between Processes only, when no worker runs.
   std::vector<std::string> sent;
 
  private:
   std::unique_ptr<Driver> d_;
+  std::mutex m_;
 };
 
 // One Process: the tables its Create Tables dropped and created (by their create statements), and

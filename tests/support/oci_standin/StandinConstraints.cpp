@@ -410,6 +410,12 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   std::vector<std::string> expressions, columns;
   if (!SplitEntries(m[4], expressions, columns)) return Report(error, OCI_ERROR, 936, "missing expression");
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
+  // An index name in use is ORA-00955 (SQL Language Reference, "Database Object Namespaces"), seen
+  // before the columns are: the same CREATE INDEX run twice gives it, not ORA-01408.
+  sword found;
+  if (Finds(fmt::format("SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name), found,
+            nullptr))
+    return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
   // SQL Language Reference, "CREATE INDEX": a second index on the same columns in the same order is
   // allowed only when it differs in type, partitioning or uniqueness and only one of them is
   // visible; the stand-in's indexes are all visible B-trees, so it is "ORA-01408: such column list
