@@ -44,6 +44,10 @@ sqlite3* Db() {
     const bool persistent = file != nullptr && *file != 0;
     sqlite3_open(persistent ? file : ":memory:", &g.db);
     sqlite3_busy_timeout(g.db, 5000);
+    // A killed program is what the stand-in must outlive, not a lost machine: what SQLite wrote is
+    // in the system's cache then, journal included, so waiting for the disk at each commit buys
+    // nothing and cost most of a run's time.
+    sqlite3_exec(g.db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     // Oracle's NVL(a, b): b when a is NULL.
     sqlite3_create_function(
         g.db, "NVL", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
