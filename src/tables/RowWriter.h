@@ -20,7 +20,8 @@ class RowWriter {
   // `source` and `target` are open, the target on CopyTargetQuery(table). Pairs their columns by
   // name (letter case ignored), in the source's order, each with its CopyRule; a column on one side
   // only is named in the account's sourceOnlyColumns or targetOnlyColumns and left out.
-  RowWriter(const std::string& table, DataSet& source, OraQuery& target, CopyOutlet& out, TableAccount& account);
+  RowWriter(const std::string& table, DataSet& source, OraQuery& target, CopyOutlet& out,
+            TableAccount& account);
 
   // Posts the source's current row as a new row of the target. A post that Oracle refuses is
   // cancelled: the target's post-error event has logged and counted it (now, or when its array is

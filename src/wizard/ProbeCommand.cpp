@@ -4,8 +4,10 @@
 
 #include "base/TextUtil.h"
 #include "connect/ConnectStep.h"
+#include "probe/EdgeProbe.h"
 #include "probe/ProbeReport.h"
 #include "probe/ScratchAccount.h"
+#include "probe/ServerBehaviourProbe.h"
 #include "probe/TableProbe.h"
 #include "shell/CommandLine.h"
 #include "shell/ErrorLogFile.h"
@@ -73,6 +75,8 @@ int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
 
     const std::set<std::string> created = ProbeCreateTables(ctx_, result);
     ProbeCopyRows(ctx_, created, result);
+    ProbeColumnEdges(ctx_, result);
+    ProbeServerBehaviours(ctx_, created, result);
     ended = true;
   } catch (const RunStopped& stopped) {
     ctx_.FLog.LogLine("Stopped by signal " + SignalName(stopped.signal));
