@@ -22,7 +22,6 @@ namespace {
 
 // The column that numbers the rows of a probe table and names a refused one.
 constexpr const char* kRowColumn = "anRow";
-constexpr size_t kClobBytes = size_t{10} << 20;
 constexpr size_t kBlobBytes = size_t{1} << 20;
 // What Oracle holds at most in a CHAR and a VARCHAR2 column (MAX_STRING_SIZE STANDARD), and the
 // limits of the sizes it takes in a column's type.
@@ -83,6 +82,13 @@ std::string LongText(size_t bytes) {
   return text;
 }
 
+// "10 MB", "64 KB", "100 bytes".
+std::string Size(size_t bytes) {
+  if (bytes > 0 && bytes % (size_t{1} << 20) == 0) return fmt::format("{} MB", bytes >> 20);
+  if (bytes > 0 && bytes % (size_t{1} << 10) == 0) return fmt::format("{} KB", bytes >> 10);
+  return fmt::format("{} bytes", bytes);
+}
+
 std::string EveryByte(size_t bytes) {
   std::string data(bytes, '\0');
   for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i % 256);
@@ -103,7 +109,7 @@ std::string Negated(const std::string& number) {
 
 // The edge values of a type, or false for a type Oracle would not make (its create table fails and
 // Create Tables' probe says so).
-bool FillValues(EdgeType& t) {
+bool FillValues(EdgeType& t, size_t clobBytes) {
   const CreatedColumn& c = t.created;
   const std::string& w = t.word;
   if (w == "char" || w == "varchar2") {
@@ -134,10 +140,10 @@ bool FillValues(EdgeType& t) {
       t.values.push_back({d.ToString(), Variant(d)});
   } else if (w == "clob") {
     t.sourceType = FieldType::Memo;
-    t.values = {{"10 MB of text with 2-, 3- and 4-byte letters", Variant(LongText(kClobBytes))}};
+    t.values.push_back({Size(clobBytes) + " of text with 2-, 3- and 4-byte letters", Variant(LongText(clobBytes))});
   } else if (w == "blob") {
     t.sourceType = FieldType::Blob;
-    t.values = {{"1 MB holding every byte value", Variant(Bytes{EveryByte(kBlobBytes)})}};
+    t.values.push_back({Size(kBlobBytes) + " holding every byte value", Variant(Bytes{EveryByte(kBlobBytes)})});
   } else if (w == "raw") {
     if (!c.length || *c.length < 1 || *c.length > kRawBytes) return false;
     t.sourceType = FieldType::Blob;
@@ -158,7 +164,7 @@ std::string ColumnName(const EdgeType& t) {
 }
 
 // The distinct types of the snapshot, in the order of their word, size and scale.
-std::vector<EdgeType> TypesOf(const std::vector<StructureColumn>& columns) {
+std::vector<EdgeType> TypesOf(const std::vector<StructureColumn>& columns, size_t clobBytes) {
   std::map<std::string, EdgeType> byText;
   for (const StructureColumn& col : columns) {
     const std::string text = UpperAscii(ColumnTypeText(col.type, col.size, col.dec));
@@ -178,7 +184,7 @@ std::vector<EdgeType> TypesOf(const std::vector<StructureColumn>& columns) {
   }
   std::vector<EdgeType> types;
   for (auto& [text, t] : byText) {
-    if (!FillValues(t)) continue;
+    if (!FillValues(t, clobBytes)) continue;
     t.column = ColumnName(t);
     types.push_back(std::move(t));
   }
@@ -315,9 +321,9 @@ void ProbeGroup(Context& ctx, const std::string& table, const std::vector<const 
 
 }  // namespace
 
-void ProbeColumnEdges(Context& ctx, ProbeResult& result) {
+void ProbeColumnEdges(Context& ctx, ProbeResult& result, size_t clobBytes) {
   ctx.FLog.StepStart(kEdgesArea);
-  const std::vector<EdgeType> types = TypesOf(ReadStructureColumns(ctx));
+  const std::vector<EdgeType> types = TypesOf(ReadStructureColumns(ctx), clobBytes);
   for (const char* group : kGroups) {
     std::vector<const EdgeType*> members;
     for (const EdgeType& t : types)

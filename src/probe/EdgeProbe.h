@@ -10,7 +10,7 @@
 //   NUMBER(p,s)           the largest and the smallest it holds, the least above and below zero
 //   FLOAT                 1e125 and 1e-129, either sign
 //   DATE, TIMESTAMP       0001-01-01, 9999-12-31 23:59:59, 2024-02-29 23:59:59.997
-//   CLOB                  10 MB of text with 2-, 3- and 4-byte letters
+//   CLOB                  10 MB of text with 2-, 3- and 4-byte letters (clobBytes)
 //   BLOB                  1 MB holding every byte value
 //   RAW(n)                n bytes
 //   every column          NULL
@@ -32,8 +32,11 @@ inline constexpr const char* kEdgesArea = "Column edges";
 // The probe tables, one per type group.
 inline constexpr const char* kEdgeTablePrefix = "KESTREL_EDGE_";
 
-// The probes of every type of "MigrateTableStructures.vtd", in the current schema. May throw
-// RunStopped.
-void ProbeColumnEdges(Context& ctx, ProbeResult& result);
+// The size of the CLOB the probe writes.
+inline constexpr size_t kEdgeClobBytes = size_t{10} << 20;
+
+// The probes of every type of "MigrateTableStructures.vtd", in the current schema. `clobBytes`: the
+// CLOB's size (a test may ask for less, to stay cheap). May throw RunStopped.
+void ProbeColumnEdges(Context& ctx, ProbeResult& result, size_t clobBytes = kEdgeClobBytes);
 
 }  // namespace kestrel

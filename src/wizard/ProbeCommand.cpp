@@ -75,7 +75,7 @@ int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
 
     const std::set<std::string> created = ProbeCreateTables(ctx_, result);
     ProbeCopyRows(ctx_, created, result);
-    ProbeColumnEdges(ctx_, result);
+    ProbeColumnEdges(ctx_, result, clobEdgeBytes);
     ProbeServerBehaviours(ctx_, created, result);
     ended = true;
   } catch (const RunStopped& stopped) {

@@ -50,6 +50,8 @@ class ProbeCommandTest : public testing::Test {
 
   int Run(const std::function<void(ProbeCommand&)>& during = {}) {
     ProbeCommand probe(ui, site.folder, kTestHostName, TestClock);
+    // The CLOB's edge at 64 KB here: the program test probes the sample site with the 10 MB one.
+    probe.clobEdgeBytes = size_t{64} << 10;
     if (during) during(probe);
     probe.Prepare({"/PROBE"}, site.ExePath());
     auto source = MakeOdbcDriver(probe.ctx().config.sqlServerConnectionTemplate);
@@ -130,7 +132,7 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
         std::string("\r\nColumn edges,DATE,yes,\"0001-01-01 00:00:00, 9999-12-31 23:59:59, 2024-02-29 23:59:59.997 and "
                     "NULL written into KESTREL_EDGE_DATE"),
         std::string("\"stored as sent: 0001-01-01 00:00:00, 9999-12-31 23:59:59, 2024-02-29 23:59:59 and NULL\""),
-        std::string("\r\nColumn edges,CLOB,yes,\"10 MB of text with 2-, 3- and 4-byte letters and NULL"),
+        std::string("\r\nColumn edges,CLOB,yes,\"64 KB of text with 2-, 3- and 4-byte letters and NULL"),
         std::string("\r\nColumn edges,BLOB,yes,\"1 MB holding every byte value and NULL written into KESTREL_EDGE_LOB")})
     EXPECT_NE(csv.find(edge), std::string::npos) << edge;
   EXPECT_EQ(CountOf(csv, "\r\nColumn edges,"), 22) << "a probe per type, size and scale";
