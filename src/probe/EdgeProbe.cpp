@@ -215,7 +215,7 @@ std::string Shown(const CanonicalRule& rule, const std::optional<std::string>& c
 std::string Brief(const CanonicalRule& rule, const std::optional<std::string>& c) {
   if (c && IsText(rule) && Utf8Length(*c) > 12) return fmt::format("{} characters", Utf8Length(*c));
   if (c && rule.kind == CanonicalRule::Kind::Binary) return fmt::format("{} bytes", c->size());
-  if (c && rule.kind == CanonicalRule::Kind::Number && c->size() > 24) {
+  if (c && rule.kind == CanonicalRule::Kind::Number && c->size() > 41) {
     if (const std::optional<DecimalDigits> d = ParseDigits(*c); d && !d->digits.empty()) {
       const std::string rest = d->digits.substr(1);
       return fmt::format("{}{}{}{}e{}", d->negative ? "-" : "", d->digits[0], rest.empty() ? "" : ".", rest,

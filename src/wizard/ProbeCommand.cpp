@@ -36,7 +36,7 @@ void ProbeCommand::Prepare(const std::vector<std::string>& args, const std::stri
 }
 
 int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
-  // The probe is nothing without Oracle, whatever the Connect page's box says.
+  // The report names Oracle's connection: the probe always makes it.
   HeadlessConsole console(ctx_, out, derivation_, true);
   console.Progress().FollowAccount(&ctx_.account);
   const auto say = [&](const std::string& line) {
