@@ -40,6 +40,12 @@ std::string TrimRightBlanks(std::string_view s) {
   return std::string(s.substr(0, e));
 }
 
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 size_t Utf8Prefix(std::string_view s, size_t characters) {
   size_t end = 0;
   // Runs of ASCII are passed eight characters at a time: long texts are cut on every read of a LOB.

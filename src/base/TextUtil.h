@@ -20,6 +20,8 @@ std::string TrimRightBlanks(std::string_view s);
 // Bytes of the first `characters` UTF-8 characters of `s` (all of it when shorter): a cut there
 // never splits a character.
 size_t Utf8Prefix(std::string_view s, size_t characters);
+// The UTF-8 characters of `s` (bytes that begin one).
+size_t Utf8Length(std::string_view s);
 // Splits at CR LF, LF or CR. "" gives no lines; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 

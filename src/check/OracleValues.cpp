@@ -53,12 +53,6 @@ std::string SecondText(const DateTime& t) {
 
 // ---- Texts ----
 
-size_t Utf8Length(const std::string& text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // The text as the database holds it in a single-byte set: characters it cannot hold become "?";
 // `lost` counts them.
 std::string InCharset(const std::string& text, const DatabaseCharset& charset, int& lost) {

@@ -209,6 +209,20 @@ std::vector<DictionaryColumn> TableColumns(OraSession& ora, const std::string& t
   return columns;
 }
 
+std::optional<std::string> ObjectStatus(OraSession& ora, const std::string& name, const std::string& type) {
+  const Rows found = Query(ora,
+                           std::string("select status from all_objects where ") + kOwner +
+                               " and object_name = upper(?) and object_type = ?",
+                           {name, type});
+  if (found.empty()) return std::nullopt;
+  return found[0][0];
+}
+
+std::string SessionUser(OraSession& ora) {
+  const Rows found = Query(ora, "select sys_context('USERENV','SESSION_USER') from dual", {});
+  return found.empty() ? std::string() : found[0][0];
+}
+
 FoundObject FindInOracle(OraSession& ora, const std::string& statement) {
   static const std::regex index(
       R"(^\s*CREATE\s+(UNIQUE\s+)?INDEX\s+([A-Z0-9_$#]+)\s+ON\s+([A-Z0-9_$#]+)\s*\(([\s\S]*)\)\s*;?\s*$)",

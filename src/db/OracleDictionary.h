@@ -50,6 +50,15 @@ struct DictionaryColumn {
 // The columns of `table` in order; empty when there is no such table. Throws the database's error.
 std::vector<DictionaryColumn> TableColumns(OraSession& ora, const std::string& table);
 
+// The STATUS ALL_OBJECTS gives the object `name` (any letter case) of type `type` ("PROCEDURE",
+// "SEQUENCE", ...) in the current schema: "VALID" or "INVALID"; empty when there is none. Throws the
+// database's error.
+std::optional<std::string> ObjectStatus(OraSession& ora, const std::string& name, const std::string& type);
+
+// The user the session logged on as, SYS_CONTEXT('USERENV','SESSION_USER'): SYS for a log-on AS
+// SYSDBA, whatever name it gave. Throws the database's error.
+std::string SessionUser(OraSession& ora);
+
 // The object a DDL statement makes (CREATE TABLE, CREATE [UNIQUE] INDEX, ALTER TABLE ... ADD
 // CONSTRAINT ... PRIMARY KEY / UNIQUE / FOREIGN KEY, CREATE SEQUENCE), compared with what the
 // dictionary holds under its name.

@@ -9,7 +9,8 @@ namespace kestrel {
 class Context;
 
 // Runs `text` through ctx.RunScript and returns Oracle's first refusal ("ORA-...: ..."), or ""
-// when every statement ran. Throws what RunScript throws (a stop among them).
-std::string RunScriptAnswer(Context& ctx, const std::string& text);
+// when every statement ran. A refusal the probe provokes on purpose (not `logged`) goes into no
+// error entry. Throws what RunScript throws (a stop among them).
+std::string RunScriptAnswer(Context& ctx, const std::string& text, bool logged = true);
 
 }  // namespace kestrel

@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-
 #include "base/TextUtil.h"
 #include "probe/ScriptAnswer.h"
 #include "shell/Context.h"
 #include "shell/Progress.h"
 #include "tables/ContentVerify.h"
+#include "tables/CopyRows.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyValues.h"
 #include "tables/RowKeys.h"
@@ -142,14 +141,7 @@ void ProbeCopyRows(Context& ctx, const std::set<std::string>& created, ProbeResu
   ctx.CloseSnapshot();
   const RowKeys keys = RowKeys::Read(ctx.ExeDir + kIndexes);
 
-  ctx.account.StartRun();
-  struct EndRunOnExit {
-    RunAccount& account;
-    ~EndRunOnExit() {
-      account.EndTable();
-      account.EndRun();
-    }
-  } endRun{ctx.account};
+  AccountedRun run(ctx.account);
   CopySession s{ctx.orasORA, ctx.orasScript, ctx.orasqQuery, ctx.mscSQL, ctx.msqQuery, ctx.stop};
   WindowOutlet out(ctx);
   KeepOneBlank keepOneBlank(ctx.msqQuery);
@@ -170,25 +162,21 @@ void ProbeCopyRows(Context& ctx, const std::set<std::string>& created, ProbeResu
         sample.how = "its rows";
       }
     }
-    const auto started = std::chrono::steady_clock::now();
-    TableAccount& account = ctx.account.BeginTable(table);
-    std::optional<ContentCheck> content;
     std::vector<std::string> differences;
     int rows = 0;
-    const TableEnd end = CopyTablePart(s, out, table, sample.range ? &*sample.range : nullptr, false, rows,
-                                       account, keys, &content);
-    s.source.Close();
-    s.target.Close();
-    if (content) {
-      if (sample.range) content->ReadSourceAs(*sample.range);
-      content->OnDifference = [&differences](const std::string& m) { differences.push_back(m); };
-    }
-    if (!end.stop)
-      CheckCopiedTable(s, out, keys, content ? &*content : nullptr, end.targetOpened && s.ora.Connected(), true,
-                       account);
-    account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ctx.account.EndTable();
-    if (end.stop) throw *end.stop;
+    OwnTableCopy how;
+    how.range = sample.range ? &*sample.range : nullptr;
+    how.withDelete = false;
+    how.verifyContent = true;
+    // A stopped probe ends there: nothing of the table is counted or compared.
+    how.checkAfterStop = false;
+    how.beforeCheck = [&sample, &differences](ContentCheck& content) {
+      if (sample.range) content.ReadSourceAs(*sample.range);
+      content.OnDifference = [&differences](const std::string& m) { differences.push_back(m); };
+    };
+    const OwnTableEnd copied = CopyOwnTable(ctx, s, out, table, rows, keys, how);
+    if (copied.end.stop) throw *copied.end.stop;
+    const TableAccount& account = *copied.account;
 
     Probe p;
     p.area = kCopyRowsArea;

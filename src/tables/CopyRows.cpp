@@ -22,30 +22,21 @@ constexpr const char* kSnapshot = "MigrateTables.vtd";
 // Names the rows that Oracle refuses by their primary keys.
 constexpr const char* kIndexSnapshot = "MigrateTableIndexes.vtd";
 
-// One table on the step's own session: its table part with the commit, the closing of both
-// queries, and the checks of Oracle's count and content, all in the table's account. A stop, or a
-// commit that failed, leaves afterwards.
+// One table on the step's own session, its end shown on the status bar; the table is recorded as
+// copied when it is whole. A stop, or a commit that failed, leaves afterwards.
 void CopyOneTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
                   const RowKeys& keys) {
-  const auto started = std::chrono::steady_clock::now();
-  TableAccount& account = ctx.account.BeginTable(table);
-  std::optional<ContentCheck> content;
-  const TableEnd end = CopyTablePart(s, out, table, nullptr, true, rows, account, keys,
-                                     ctx.config.verifyContent ? &content : nullptr);
-  // A stopped run shows nothing more: a repaint would only meet the stop again.
-  if (!end.stop) {
+  OwnTableCopy how;
+  how.verifyContent = ctx.config.verifyContent;
+  how.afterPart = [&ctx, &rows] {
     ctx.sb.PanelCount = std::to_string(rows);
     ctx.ui.Repaint(UiPart::StatusBar);
     ctx.sb.pbDet.Position = ctx.sb.pbDet.Max;
     ctx.ui.Repaint(UiPart::PbDet);
-  }
-  s.source.Close();
-  s.target.Close();
-  CheckCopiedTable(s, out, keys, content ? &*content : nullptr, end.targetOpened && s.ora.Connected(), true,
-                   account);
-  account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ctx.account.EndTable();
-  if (!end.stop && !end.commitError) RecordCopy(ctx, account);
+  };
+  const OwnTableEnd copied = CopyOwnTable(ctx, s, out, table, rows, keys, how);
+  const TableEnd& end = copied.end;
+  if (!end.stop && !end.commitError) RecordCopy(ctx, *copied.account);
   if (end.stop) throw *end.stop;
   if (end.commitError) std::rethrow_exception(end.commitError);
 }
@@ -72,21 +63,46 @@ void CopyOnOwnSession(Context& ctx, const std::vector<std::string>& tables, cons
 
 }  // namespace
 
+AccountedRun::AccountedRun(RunAccount& account) : account_(account) {
+  account_.StartRun();
+}
+
+AccountedRun::~AccountedRun() {
+  account_.EndTable();
+  account_.EndRun();
+}
+
+OwnTableEnd CopyOwnTable(Context& ctx, CopySession& s, CopyOutlet& out, const std::string& table, int& rows,
+                         const RowKeys& keys, const OwnTableCopy& how) {
+  const auto started = std::chrono::steady_clock::now();
+  OwnTableEnd copied;
+  TableAccount& account = ctx.account.BeginTable(table);
+  copied.account = &account;
+  std::optional<ContentCheck> content;
+  copied.end = CopyTablePart(s, out, table, how.range, how.withDelete, rows, account, keys,
+                             how.verifyContent ? &content : nullptr);
+  const TableEnd& end = copied.end;
+  // A stopped run shows nothing more: a repaint would only meet the stop again.
+  if (!end.stop && how.afterPart) how.afterPart();
+  s.source.Close();
+  s.target.Close();
+  if (content && how.beforeCheck) how.beforeCheck(*content);
+  if (!end.stop || how.checkAfterStop)
+    CheckCopiedTable(s, out, keys, content ? &*content : nullptr, end.targetOpened && s.ora.Connected(), true,
+                     account);
+  account.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ctx.account.EndTable();
+  return copied;
+}
+
 void CopyRowsStep(Context& ctx) {
   ctx.FLog.StepStart(kLabel);
   ShowStepStatus(ctx, ctx.form.cbMigrateTablesCopyRows, PanelVis::Unchanged, PanelVis::Shown,
                  PanelVis::Shown);
 
-  ctx.account.StartRun();
   // Even when an error leaves the step, later posts (of other steps) are not this step's refusals,
   // and the step's time is counted.
-  struct EndRunOnExit {
-    RunAccount& account;
-    ~EndRunOnExit() {
-      account.EndTable();
-      account.EndRun();
-    }
-  } endRun{ctx.account};
+  AccountedRun run(ctx.account);
 
   VirtualTable& vt = ctx.vtMetaData;
   ctx.OpenSnapshot(kSnapshot, "TableName");

@@ -6,64 +6,12 @@
 #include <vector>
 
 #include "base/TextUtil.h"
-#include "shell/RefusedRow.h"
 #include "tables/CopyRules.h"
+#include "tables/RowWriter.h"
 
 namespace kestrel {
 
 namespace {
-
-// How one source column reaches its target column.
-struct ColumnCopy {
-  Field* src;
-  Field* dst;
-  CopyRule rule;
-};
-
-// The pairs of columns of one table, by the source's column order; a column missing on either
-// side is left out, and named in the table's account.
-std::vector<ColumnCopy> MatchColumns(CopySession& s, const std::string& table, TableAccount& account) {
-  std::vector<ColumnCopy> pairs;
-  for (int i = 0; i < s.target.FieldCount(); ++i) {
-    const std::string& name = s.target.Fields(i).FieldName();
-    if (!SameTextAscii(name, "ROWID") && s.source.FindField(name) == nullptr)
-      account.targetOnlyColumns.push_back(name);
-  }
-  for (int i = 0; i < s.source.FieldCount(); ++i) {
-    const std::string& name = s.source.Fields(i).FieldName();
-    Field* src = s.source.FindField(name);
-    Field* dst = s.target.FindField(name);
-    if (dst == nullptr) account.sourceOnlyColumns.push_back(name);
-    if (src == nullptr || dst == nullptr) continue;
-    pairs.push_back({src, dst, CopyRuleFor(table, *src)});
-  }
-  return pairs;
-}
-
-void SetColumn(CopySession& s, const ColumnCopy& c, Variant& scratch, TableAccount& account) {
-  ValueChange change;
-  const Variant& value = CopiedValue(c.rule, *c.src, s.source, scratch, change);
-  if (change == ValueChange::Clamped) ++account.valuesClamped;
-  c.dst->SetAsVariant(value);
-}
-
-// A row dropped before its post must leave a trace, and be counted, like a failed post; it is
-// named by the source's values.
-void LogRowError(CopySession& s, CopyOutlet& out, const std::string& table, const std::string& column,
-                 const std::exception& e, TableAccount& account) {
-  std::string text;
-  for (const std::string& line : SplitLines(s.target.SQL())) text += line + "\r\n";
-  const std::string message = RowAssignErrorMessage(table, column, e.what());
-  const std::string row = RefusedRowLine(account.rowKey, [&s](const std::string& name) -> const Variant* {
-    const Field* f = s.source.FindField(name);
-    return f != nullptr ? &f->AsVariant() : nullptr;
-  });
-  out.Log([&](RunLog& log, bool& scriptOK) {
-    scriptOK = false;
-    log.ErrorEntry(text, message, row);
-  });
-  account.Refuse(message);
-}
 
 // The source's column names, in its order.
 std::vector<std::string> SourceColumns(CopySession& s) {
@@ -92,29 +40,12 @@ void CopyRowsOf(CopySession& s, CopyOutlet& out, const std::string& table, const
   rows = 0;
   out.TableRows(count);
 
-  const std::vector<ColumnCopy> columns = MatchColumns(s, table, account);
+  RowWriter writer(table, src, dst, out, account);
   account.rowKey = keys.For(table, SourceColumns(s));
   ContentCheck* check = content != nullptr ? &content->emplace(table, src, dst) : nullptr;
-  Variant scratch;
   while (!src.Eof() && (limit == 0 || account.rowsRead < limit)) {
     if (check != nullptr) dst.RowTag = check->AddSourceRow(src);
-    const std::string* column = nullptr;
-    try {
-      dst.Insert();
-      for (const ColumnCopy& c : columns) {
-        column = &c.src->FieldName();
-        SetColumn(s, c, scratch, account);
-      }
-      column = nullptr;
-      dst.Post();
-    } catch (const EAbort&) {
-      // A failed post: the target's post-error event has logged and counted it already.
-      dst.Cancel();
-    } catch (const std::exception& e) {
-      dst.Cancel();
-      LogRowError(s, out, table, column != nullptr ? *column : std::string(), e, account);
-      if (check != nullptr) check->Refused(dst.RowTag);
-    }
+    if (!writer.Write() && check != nullptr) check->Refused(dst.RowTag);
     ++rows;
     ++account.rowsRead;
     if (rows % step == 0) out.RowProgress(rows);

@@ -134,19 +134,29 @@ TableInOracle FindTable(Context& ctx, const std::string& table, const std::vecto
   }
   if (found.empty()) return TableInOracle::Absent;
   if (found.size() != wanted.size()) return TableInOracle::Other;
-  for (size_t i = 0; i < wanted.size(); ++i) {
-    const CreatedColumn& w = wanted[i];
-    const DictionaryColumn& f = found[i];
-    bool same = f.name == w.name && f.type == w.type;
-    if (w.type == "VARCHAR2" || w.type == "CHAR")
-      same = same && f.charUsed == (w.characters ? "C" : "B") && w.length == f.charLength;
-    else if (w.type == "RAW")
-      same = same && w.length == f.dataLength;
-    else if (w.type == "NUMBER")
-      same = same && w.precision == f.precision && w.scale == f.scale;
-    if (!same) return TableInOracle::Other;
-  }
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (!ColumnDifference(wanted[i], found[i]).empty()) return TableInOracle::Other;
   return TableInOracle::AsCreated;
+}
+
+std::string ColumnDifference(const CreatedColumn& w, const DictionaryColumn& f) {
+  const auto number = [](const std::optional<int64_t>& n) { return n ? std::to_string(*n) : std::string("NULL"); };
+  const auto differs = [](const std::string& found, const std::string& made) {
+    return found + " where Create Tables makes " + made;
+  };
+  if (f.name != w.name || f.type != w.type) return differs(f.name + " " + f.type, w.name + " " + w.type);
+  if (w.type == "VARCHAR2" || w.type == "CHAR") {
+    if (f.charUsed != (w.characters ? "C" : "B") || w.length != f.charLength)
+      return differs("CHAR_USED " + f.charUsed + ", CHAR_LENGTH " + std::to_string(f.charLength),
+                     std::string("CHAR_USED ") + (w.characters ? "C" : "B") + ", CHAR_LENGTH " + number(w.length));
+  } else if (w.type == "RAW") {
+    if (w.length != f.dataLength) return differs("DATA_LENGTH " + std::to_string(f.dataLength), "DATA_LENGTH " + number(w.length));
+  } else if (w.type == "NUMBER") {
+    if (w.precision != f.precision || w.scale != f.scale)
+      return differs("NUMBER(" + number(f.precision) + "," + number(f.scale) + ")",
+                     "NUMBER(" + number(w.precision) + "," + number(w.scale) + ")");
+  }
+  return "";
 }
 
 void RecountCopied(Context& ctx, const std::string& table) {

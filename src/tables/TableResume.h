@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/OracleDictionary.h"
 #include "tables/TableScript.h"
 
 namespace kestrel {
@@ -36,6 +37,11 @@ enum class TableInOracle {
   Other,      // with other columns, or Oracle could not be asked: dropped and made again
 };
 TableInOracle FindTable(Context& ctx, const std::string& table, const std::vector<CreatedColumn>& columns);
+
+// How the column Oracle's dictionary describes differs from the one Create Tables makes (its name,
+// type, length and length semantics, precision and scale): "" when it does not, else what differs,
+// e.g. "CHAR_USED B, CHAR_LENGTH 50 where Create Tables makes CHAR_USED C, CHAR_LENGTH 50".
+std::string ColumnDifference(const CreatedColumn& wanted, const DictionaryColumn& found);
 
 // Records a table that was copied whole (TableAccount::Whole).
 void RecordCopy(Context& ctx, const TableAccount& account);

@@ -8,13 +8,10 @@
 #include "check/CheckSpace.h"
 #include "connect/ConnectStep.h"
 #include "shell/CommandLine.h"
-#include "shell/ConsoleProgress.h"
-#include "shell/DerivationSettings.h"
 #include "shell/ErrorLogFile.h"
-#include "shell/IniFile.h"
 #include "shell/RunReport.h"
-#include "shell/Settings.h"
 #include "shell/UnattendedSettings.h"
+#include "wizard/HeadlessCommand.h"
 #include "wizard/Wizard.h"
 
 namespace kestrel {
@@ -27,36 +24,14 @@ bool IsCheckCommand(const std::vector<std::string>& args) {
 }
 
 void CheckCommand::Prepare(const std::vector<std::string>& args, const std::string& exePath) {
-  const CommandLine cl = ParseCommandLine(args);
-  makeSnapshots_ = cl.makeSnapshots;
-  IniFile ini(SettingsFilePath(cl, exePath), IniFile::Permissions::OwnerOnly);
-  // Nobody watches the check either: it never runs on the built-in defaults.
-  refusal_.clear();
-  try {
-    RequireUnattendedSettings(ini);
-  } catch (const SettingsFileError& e) {
-    refusal_ = e.what();
-  }
-  LoadSettings(ini, ctx_.form);
-  ctx_.config = Config::Read(ini);
-  derivation_ = DerivationInEffect(ini);
+  const HeadlessSettings settings = ReadHeadlessSettings(ctx_, args, exePath);
+  makeSnapshots_ = settings.commandLine.makeSnapshots;
+  refusal_ = settings.refusal;
+  derivation_ = settings.derivation;
 }
 
 int CheckCommand::Run(std::ostream& out, std::ostream& err) {
-  ConsoleProgress console(out, ctx_.sb);
-  ctx_.FLog.OnStep = [&console](const StepRecord& step) { console.Step(step); };
-  ctx_.relay.OnDrawn = [&console](bool) { console.Repainted(); };
-  ctx_.FLog.StartBanner();
-  CheckRunFacts facts;
-  facts.started = Timestamp(ctx_.FLog.Steps().back().start);
-  const auto started = ctx_.FLog.Steps().back().started;
-  const Form& f = ctx_.form;
-  facts.sqlServer = f.eSQLServer.Text() + ", database " + f.eSQLDatabase.Text();
-  if (f.cbConnectORA.Checked())
-    facts.oracle = f.eORAHost.Text() + ":" + f.eORAPort.Text() + ":" + f.eORASID.Text() + ", schema " +
-                   f.eORADatabaseName.Text();
-  ctx_.FLog.LogLine(derivation_);
-  out << derivation_ << "\n";
+  HeadlessConsole console(ctx_, out, derivation_, ctx_.form.cbConnectORA.Checked());
 
   int status = kExitOk;
   std::optional<CheckResult> result;
@@ -120,10 +95,8 @@ int CheckCommand::Run(std::ostream& out, std::ostream& err) {
     const std::optional<std::string> log = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
     const std::string errors = RunErrorsText(FactsOf(ctx_.FLog), log.value_or(""));
     if (result && log) {
-      facts.finished = Timestamp(ctx_.FLog.Steps().back().finish);
-      facts.duration =
-          Duration(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-      const CheckFiles files = WriteCheckReport(*result, *log, facts);
+      console.Finish();
+      const CheckFiles files = WriteCheckReport(*result, *log, console.Facts());
       out << CheckSummaryText(*result, errors, files.html) << std::flush;
     } else {
       out << errors << std::flush;

@@ -4,17 +4,16 @@
 
 #include "base/TextUtil.h"
 #include "connect/ConnectStep.h"
+#include "probe/EdgeProbe.h"
 #include "probe/ProbeReport.h"
 #include "probe/ScratchAccount.h"
+#include "probe/ServerBehaviourProbe.h"
 #include "probe/TableProbe.h"
 #include "shell/CommandLine.h"
-#include "shell/ConsoleProgress.h"
-#include "shell/DerivationSettings.h"
 #include "shell/ErrorLogFile.h"
-#include "shell/IniFile.h"
 #include "shell/RunReport.h"
-#include "shell/Settings.h"
 #include "shell/UnattendedSettings.h"
+#include "wizard/HeadlessCommand.h"
 #include "wizard/Wizard.h"
 
 namespace kestrel {
@@ -30,36 +29,16 @@ bool IsProbeCommand(const std::vector<std::string>& args) {
 }
 
 void ProbeCommand::Prepare(const std::vector<std::string>& args, const std::string& exePath) {
-  const CommandLine cl = ParseCommandLine(args);
-  settingsPath_ = SettingsFilePath(cl, exePath);
-  IniFile ini(settingsPath_, IniFile::Permissions::OwnerOnly);
-  // Nobody watches the probe either: it never runs on the built-in defaults.
-  refusal_.clear();
-  try {
-    RequireUnattendedSettings(ini);
-  } catch (const SettingsFileError& e) {
-    refusal_ = e.what();
-  }
-  LoadSettings(ini, ctx_.form);
-  ctx_.config = Config::Read(ini);
-  derivation_ = DerivationInEffect(ini);
+  const HeadlessSettings settings = ReadHeadlessSettings(ctx_, args, exePath);
+  settingsPath_ = settings.path;
+  refusal_ = settings.refusal;
+  derivation_ = settings.derivation;
 }
 
 int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
-  ConsoleProgress console(out, ctx_.sb);
-  console.FollowAccount(&ctx_.account);
-  ctx_.FLog.OnStep = [&console](const StepRecord& step) { console.Step(step); };
-  ctx_.relay.OnDrawn = [&console](bool) { console.Repainted(); };
-  ctx_.FLog.StartBanner();
-  CheckRunFacts facts;
-  facts.started = Timestamp(ctx_.FLog.Steps().back().start);
-  const auto started = ctx_.FLog.Steps().back().started;
-  const Form& f = ctx_.form;
-  facts.sqlServer = f.eSQLServer.Text() + ", database " + f.eSQLDatabase.Text();
-  facts.oracle = f.eORAHost.Text() + ":" + f.eORAPort.Text() + ":" + f.eORASID.Text() + ", schema " +
-                 f.eORADatabaseName.Text();
-  ctx_.FLog.LogLine(derivation_);
-  out << derivation_ << "\n";
+  // The report names Oracle's connection: the probe always makes it.
+  HeadlessConsole console(ctx_, out, derivation_, true);
+  console.Progress().FollowAccount(&ctx_.account);
   const auto say = [&](const std::string& line) {
     ctx_.FLog.LogLine(line);
     out << line << "\n";
@@ -96,6 +75,8 @@ int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
 
     const std::set<std::string> created = ProbeCreateTables(ctx_, result);
     ProbeCopyRows(ctx_, created, result);
+    ProbeColumnEdges(ctx_, result, clobEdgeBytes);
+    ProbeServerBehaviours(ctx_, created, result);
     ended = true;
   } catch (const RunStopped& stopped) {
     ctx_.FLog.LogLine("Stopped by signal " + SignalName(stopped.signal));
@@ -136,10 +117,8 @@ int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
     const std::optional<std::string> log = WriteErrorLogFile(ctx_.FLog, ctx_.ExeDir);
     const std::string errors = RunErrorsText(FactsOf(ctx_.FLog), log.value_or(""));
     if (ended && log) {
-      facts.finished = Timestamp(ctx_.FLog.Steps().back().finish);
-      facts.duration =
-          Duration(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-      const CheckFiles files = WriteProbeReport(result, *log, facts);
+      console.Finish();
+      const CheckFiles files = WriteProbeReport(result, *log, console.Facts());
       out << ProbeSummaryText(result, errors, files.html) << std::flush;
     } else {
       out << errors << std::flush;

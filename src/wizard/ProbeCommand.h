@@ -11,10 +11,12 @@
 //   int status = probe.Run(std::cout, std::cerr);
 
 #include <atomic>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "probe/EdgeProbe.h"
 #include "shell/Context.h"
 
 namespace kestrel {
@@ -34,6 +36,9 @@ class ProbeCommand {
   int Run(std::ostream& out, std::ostream& err);
   // True once Run has written its files (any thread).
   bool Finished() const { return finished_; }
+
+  // The size of the CLOB whose edge is tried: 10 MB; a test may ask for less, to stay cheap.
+  size_t clobEdgeBytes = kEdgeClobBytes;
 
  private:
   Context ctx_;

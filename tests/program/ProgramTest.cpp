@@ -519,6 +519,12 @@ TEST_F(ProgramTest, TheSampleSiteIsProbedAndAStoppedProbeLeavesNoUser) {
   EXPECT_THAT(probe.out, HasSubstr("3 rows refused: ORA-12899: value too large for column"));
   EXPECT_THAT(probe.out, HasSubstr("Probe report: " + site + "/MgrKestrelProbe_"));
   EXPECT_FALSE(fs::exists(record));
+  // Only the planted refusals do not hold: every type's edges do, the CLOB's at its full 10 MB.
+  EXPECT_THAT(probe.out, HasSubstr("Probe: 113 probes, 3 do not hold"));
+  const size_t report = probe.out.find("Probe report: ");
+  ASSERT_NE(report, std::string::npos);
+  const std::string stem = probe.out.substr(report + 14, probe.out.find(".html", report) - report - 14);
+  EXPECT_THAT(ReadWholeFile(stem + ".csv"), HasSubstr("\r\nColumn edges,CLOB,yes,\"10 MB of text"));
 }
 
 }  // namespace
