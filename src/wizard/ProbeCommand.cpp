@@ -4,6 +4,8 @@
 
 #include "base/TextUtil.h"
 #include "connect/ConnectStep.h"
+#include "probe/NightProbe.h"
+#include "probe/NightRates.h"
 #include "probe/ProbeReport.h"
 #include "probe/ScratchAccount.h"
 #include "probe/TableProbe.h"
@@ -37,6 +39,7 @@ void ProbeCommand::Prepare(const std::vector<std::string>& args, const std::stri
   refusal_.clear();
   try {
     RequireUnattendedSettings(ini);
+    measureSeconds_ = ReadMeasureSeconds(ini);
   } catch (const SettingsFileError& e) {
     refusal_ = e.what();
   }
@@ -96,6 +99,7 @@ int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
 
     const std::set<std::string> created = ProbeCreateTables(ctx_, result);
     ProbeCopyRows(ctx_, created, result);
+    ProbeTheNight(ctx_, created, measureSeconds_, result, say);
     ended = true;
   } catch (const RunStopped& stopped) {
     ctx_.FLog.LogLine("Stopped by signal " + SignalName(stopped.signal));

@@ -40,6 +40,7 @@ class ProbeCommand {
   std::string refusal_;      // why the settings file may not be used; "" when it may
   std::string derivation_;   // DerivationInEffect of the settings file
   std::string settingsPath_;  // beside which the scratch user's record lies
+  double measureSeconds_ = 10;  // each rate of the night's estimate, [Probe] MeasureSeconds
   std::atomic<bool> finished_{false};
 };
 

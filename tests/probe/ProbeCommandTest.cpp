@@ -17,6 +17,7 @@
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "sample/SampleDatabase.h"
+#include "shell/IniFile.h"
 #include "support/FakeUi.h"
 #include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
@@ -40,6 +41,8 @@ class ProbeCommandTest : public testing::Test {
                  : test::SampleSiteWith({dir.Path() + "site", kProbeRows}, added, KESTREL_OCI_STANDIN_PATH)) {
     OciStandin_Reset();
     test::UseSampleOracle(site);
+    // The night's rates measured for a blink: their figures are the benchmark's business.
+    IniFile(site.folder + sample::kSampleSettingsFile).WriteString("Probe", "MeasureSeconds", "0.02");
   }
   ~ProbeCommandTest() override {
     OciStandin_Reset();
@@ -97,6 +100,7 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
   EXPECT_STREQ(OciStandin_SessionSetting("CURRENT_SCHEMA"), user.c_str());
   EXPECT_EQ(ScratchUsers(), "");
   EXPECT_FALSE(Exists(Record()));
+  EXPECT_THAT(out.str(), HasSubstr("XXNight foreseen: ")) << out.str();
 
   const std::string html = Read("MgrKestrelProbe_" + stamp + ".html");
   EXPECT_THAT(html, HasSubstr("Every probe holds"));
