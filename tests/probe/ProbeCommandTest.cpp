@@ -100,11 +100,19 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
   EXPECT_STREQ(OciStandin_SessionSetting("CURRENT_SCHEMA"), user.c_str());
   EXPECT_EQ(ScratchUsers(), "");
   EXPECT_FALSE(Exists(Record()));
-  EXPECT_THAT(out.str(), HasSubstr("XXNight foreseen: ")) << out.str();
+  // The night foreseen, after the probes: the total, the largest tables first, what it rests on.
+  EXPECT_THAT(out.str(), ::testing::ContainsRegex("\nNight foreseen: [0-9][^\n]* \\(Copy Rows [^\n]* over 4 sessions, "
+                                                  "Create Indexes [^\n]*, Create RIs [^\n]*, Create Tables [^\n]*\\)\n"
+                                                  "  tRX_SysNo: 32760 rows of 8 bytes, Copy Rows [^\n]*\n"
+                                                  "  tHE_MoveItem: 57 rows of [0-9]+ bytes, Copy Rows "));
+  EXPECT_THAT(out.str(), HasSubstr("Rests on:\n  Each rate measured for 0.02 s on this site's servers; a round trip"));
+  EXPECT_THAT(out.str(), HasSubstr("  Row counts: the source's, 33173 rows in 40 tables;"));
 
   const std::string html = Read("MgrKestrelProbe_" + stamp + ".html");
   EXPECT_THAT(html, HasSubstr("Every probe holds"));
   EXPECT_THAT(html, HasSubstr("<dt>Started</dt><dd>" + std::string(kTestTimestamp) + "</dd>"));
+  EXPECT_THAT(html, ::testing::ContainsRegex("</table>\n<h2>Night foreseen</h2>\n<p><strong>Night foreseen: [^<]*"
+                                             "</strong></p>\n<ul>\n<li>tRX_SysNo: 32760 rows of 8 bytes"));
   const std::string csv = Read("MgrKestrelProbe_" + stamp + ".csv");
   EXPECT_TRUE(csv.starts_with("Probe,Subject,Holds,Tried,Oracle answered,Copy expects,Details\r\n")) << csv;
   EXPECT_THAT(csv, HasSubstr("\r\nCopy Rows,tHE_SetSubj,yes,\"all 20 rows read as Copy Rows reads them, written in "
@@ -112,6 +120,8 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
                              "Server\","));
   EXPECT_THAT(csv, HasSubstr("\r\nCreate Tables,tHE_SetSubj,yes,\"create table tHE_SetSubj with its 10 columns, as "
                              "Create Tables makes it\",created,the table created,\r\n"));
+  EXPECT_THAT(csv, HasSubstr("\r\nNight foreseen,,,,\"Night foreseen: "));
+  EXPECT_THAT(csv, HasSubstr("\r\nNight foreseen,,,,\"tHE_MoveItem: 57 rows of "));
   EXPECT_THAT(csv, HasSubstr("\r\nScratch account," + user + ",yes,drop user " + user +
                              " cascade,\"dropped, with everything in it\",the user and its tables gone,\r\n"));
   struct stat st {};
@@ -190,6 +200,13 @@ TEST_F(ProbeCommandTest, AnAccountThatMayNotCreateUsersExitsTwoNamingThePrivileg
   EXPECT_FALSE(Exists("MgrKestrelProbe_" + stamp + ".html"));
   EXPECT_FALSE(Exists(Record()));
   EXPECT_EQ(ScratchUsers(), "");
+  Clear();
+
+  // The night's measuring time is a number of seconds, or the probe does not start.
+  IniFile(site.folder + sample::kSampleSettingsFile).WriteString("Probe", "MeasureSeconds", "ten");
+  EXPECT_EQ(Run(), 2);
+  EXPECT_THAT(err.str(), HasSubstr("section [Probe]: MeasureSeconds=ten is not a number of seconds above 0 and at "
+                                   "most 600."));
 }
 
 // Two tables larger than the sample the probe writes, their rows stored in descending key order: one
