@@ -11,22 +11,27 @@ namespace kestrel {
 
 namespace {
 
-// Seconds a byte costs on one session, and on all sessions together, read and written.
-double OneSessionSecondsPerByte(const NightRates& r, bool generated) {
-  return 1 / r.insertOne.BytesPerSecond() + (generated ? 0 : 1 / r.readOne.BytesPerSecond());
-}
-double AllSessionsSecondsPerByte(const NightRates& r) {
-  return 1 / r.insertAll.BytesPerSecond() + 1 / r.readAll.BytesPerSecond();
+// Seconds a row of `width` costs on one session, read and written.
+double OneSessionSeconds(const NightRates& r, double width, bool generated) {
+  return r.insertCost.Seconds(width) + (generated ? 0 : r.readCost.Seconds(width));
 }
 
-// How many times one session's rate all sessions reach together: at most one per session.
+// How many times one session's rate all sessions reach together on the measured mix: at most one
+// per session.
 double Speedup(const NightRates& r) {
-  const double s = OneSessionSecondsPerByte(r, false) / AllSessionsSecondsPerByte(r);
+  const auto perRow = [](const MeasuredRate& m) { return m.seconds / static_cast<double>(m.rows); };
+  const double s = (perRow(r.insertOne) + perRow(r.readOne)) / (perRow(r.insertAll) + perRow(r.readAll));
   return std::clamp(s, 0.05, static_cast<double>(std::max(1, r.sessions)));
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+// "0.210 ms and 0.015 ms a kilobyte (fitted ...)".
+std::string CostText(const RowCost& c) {
+  return fmt::format("{:.3f} ms and {:.3f} ms a kilobyte (fitted to each table's own time on one session)",
+                     c.perRow * 1e3, c.perByte * 1024 * 1e3);
 }
 
 // A part of a table handed to a session, its work in seconds of one session alone.
@@ -75,6 +80,29 @@ double PlayOut(const std::vector<Item>& items, int sessions, double speedup, std
 
 }  // namespace
 
+RowCost FitRowCost(const std::vector<MeasuredRate>& measured) {
+  // The normal equations of seconds = perRow * rows + perByte * bytes.
+  double nn = 0, nb = 0, bb = 0, ns = 0, bs = 0;
+  for (const MeasuredRate& m : measured) {
+    const double n = static_cast<double>(m.rows);
+    nn += n * n;
+    nb += n * m.bytes;
+    bb += m.bytes * m.bytes;
+    ns += n * m.seconds;
+    bs += m.bytes * m.seconds;
+  }
+  RowCost cost;
+  const double det = nn * bb - nb * nb;
+  if (nn > 0 && bb > 0 && det > 1e-9 * nn * bb) {
+    cost.perRow = (ns * bb - bs * nb) / det;
+    cost.perByte = (bs * nn - ns * nb) / det;
+  }
+  if (cost.perRow > 0 && cost.perByte > 0) return cost;
+  // One part alone: the one that fits the better where the other came out below 0.
+  if (cost.perByte < 0 && nn > 0) return {ns / nn, 0};
+  return {0, bb > 0 ? bs / bb : 0};
+}
+
 std::string NightUnforeseen(const NightRates& r) {
   if (r.insertOne.rows <= 0 || r.insertAll.rows <= 0 || r.insertOne.bytes <= 0 || r.insertAll.bytes <= 0 ||
       r.insertOne.seconds <= 0 || r.insertAll.seconds <= 0)
@@ -83,6 +111,7 @@ std::string NightUnforeseen(const NightRates& r) {
       r.readOne.seconds <= 0 || r.readAll.seconds <= 0)
     return "no row was read from the source in the time measured";
   if (r.sessions < 1) return "no copy session";
+  if (!(r.insertCost.Seconds(1) > 0) || !(r.readCost.Seconds(1) > 0)) return "no table's own time was measured";
   return "";
 }
 
@@ -102,7 +131,7 @@ NightForecast ForeseeNight(const NightRates& r, const std::vector<NightTable>& t
     f.rows = t.rows;
     f.width = t.width;
     f.parts = std::max(1, t.parts);
-    const double work = static_cast<double>(t.rows) * t.width * OneSessionSecondsPerByte(r, t.generated);
+    const double work = static_cast<double>(t.rows) * OneSessionSeconds(r, t.width, t.generated);
     for (int p = 0; p < f.parts; ++p) items.push_back({night.tables.size(), work / f.parts + perTable});
     const double build = static_cast<double>(t.rows) / 1e6 * r.indexSecondsPerMillion + r.roundTrip;
     f.indexSeconds = t.indexes * build + t.foreignKeys * build;
@@ -158,14 +187,15 @@ std::vector<std::string> NightBasisLines(const NightRates& r, const std::vector<
                   "(the median of 20).",
                   r.measureSeconds, r.roundTrip * 1000),
       fmt::format("Array inserts through Copy Rows' own writer: {:.0f} rows/s on one session, {:.0f} rows/s on {} "
-                  "(the sampled tables in the night's mix, {:.0f} bytes a row).",
-                  r.insertOne.RowsPerSecond(), r.insertAll.RowsPerSecond(), sessions, r.insertAll.Width()),
-      fmt::format("The source read the copy's way: {:.0f} rows/s on one session, {:.0f} rows/s on {}.",
-                  r.readOne.RowsPerSecond(), r.readAll.RowsPerSecond(), sessions),
+                  "(the sampled tables in the night's mix, {:.0f} bytes a row); a row written costs {}.",
+                  r.insertOne.RowsPerSecond(), r.insertAll.RowsPerSecond(), sessions, r.insertAll.Width(),
+                  CostText(r.insertCost)),
+      fmt::format("The source read the copy's way: {:.0f} rows/s on one session, {:.0f} rows/s on {}; a row read "
+                  "costs {}.",
+                  r.readOne.RowsPerSecond(), r.readAll.RowsPerSecond(), sessions, CostText(r.readCost)),
       fmt::format("An index build: {:.1f} s per million rows (built on {}); a foreign key's check taken as one.",
                   r.indexSecondsPerMillion, Plural(r.indexRows, "row", "rows")),
-      fmt::format("Row counts: the source's, {} in {}; a table's rows cost what the measured rows cost per byte "
-                  "of their width.",
+      fmt::format("Row counts: the source's, {} in {}; each table's rows at its sample's width.",
                   Plural(rows, "row", "rows"), Plural(static_cast<int64_t>(tables.size()), "table", "tables")),
       fmt::format("Copy Rows over {} ([Migrate] CopySessions), a large table with a primary key in a key range "
                   "per session; Create Tables as this probe ran it.",

@@ -2,12 +2,12 @@
 // The night's length foreseen from rates the probe measured on the site's own servers: plain
 // arithmetic, no connection.
 //
-// A table's rows cost, per byte of their width, what the measured rows cost per byte (the probe
-// writes and reads the sampled tables in the night's own mix, so the whole is right whatever
-// part of a row's cost is per row and what part per byte). On one session a row is read and then
-// written; over several sessions the measured rates of all sessions together hold. Copy Rows is
-// played out as the copy hands out its tables: largest first, a large table with a primary key in
-// one part per session, each session as fast as the sessions busy at the time allow.
+// A row costs a part of its own and a part per byte of its width, both fitted to the sampled
+// tables' own times on one session (the probe writes and reads them in the night's own mix). On
+// one session a row is read and then written; over several sessions the rates of all of them
+// together, measured on the same mix, say how much faster they go. Copy Rows is played out as the
+// copy hands out its tables: largest first, a large table with a primary key in one part per
+// session, each session as fast as the sessions busy at the time allow.
 
 #include <cstdint>
 #include <string>
@@ -28,12 +28,25 @@ struct MeasuredRate {
   double Width() const { return rows > 0 ? bytes / static_cast<double>(rows) : 0; }
 };
 
+// What a row costs on one session: seconds of its own and seconds per byte of its width.
+struct RowCost {
+  double perRow = 0;
+  double perByte = 0;
+  double Seconds(double width) const { return perRow + perByte * width; }
+};
+
+// The row cost that best fits (least squares, neither part below 0) the tables' own `measured`
+// rows, bytes and seconds. Tables all of one width cannot tell the parts apart: their cost is
+// then taken per byte alone.
+RowCost FitRowCost(const std::vector<MeasuredRate>& measured);
+
 struct NightRates {
   int sessions = 1;                    // Copy Rows' sessions ([Migrate] CopySessions)
   double measureSeconds = 0;           // each rate's time
   double roundTrip = 0;                // seconds, the median of 20
   MeasuredRate insertOne, insertAll;   // array inserts on one session, on `sessions` together
   MeasuredRate readOne, readAll;       // the source read the copy's way, likewise
+  RowCost insertCost, readCost;        // fitted to each table's own times on one session
   double indexSecondsPerMillion = 0;   // an index build, per million rows of its table
   int64_t indexRows = 0;               // the rows of the table it was built on
   double createTablesSeconds = 0;      // the probe's own Create Tables, the night's statements

@@ -98,6 +98,7 @@ class Mix {
     for (size_t i = 0; i < samples.size(); ++i)
       if (takes(samples[i]) && !samples[i].rows.empty() && samples[i].nightRows > 0) handed_.emplace(i, 0);
   }
+  bool Takes(size_t sample) const { return handed_.contains(sample); }
   std::optional<size_t> Next() {
     std::lock_guard lock(mutex_);
     std::optional<size_t> best;
@@ -119,32 +120,51 @@ class Mix {
   std::map<size_t, double> handed_;  // rows handed out, by sample
 };
 
+// What a measurement handled: in all, and table by table (by sample).
+struct Tally {
+  MeasuredRate all;
+  std::map<size_t, MeasuredRate> tables;
+
+  void Add(size_t table, int64_t rows, double bytes, double seconds) {
+    for (MeasuredRate* m : {&all, &tables[table]}) {
+      m->rows += rows;
+      m->bytes += bytes;
+      m->seconds += seconds;
+    }
+  }
+  std::vector<MeasuredRate> Tables() const {
+    std::vector<MeasuredRate> out;
+    for (const auto& [table, m] : tables) out.push_back(m);
+    return out;
+  }
+};
+
 // One session's share of a measurement: a pass of one table at a time.
 class Pass {
  public:
   virtual ~Pass() = default;
-  // Handles one table's sample and adds its rows and bytes; false when there is nothing to handle.
-  virtual bool Run(int64_t& rows, double& bytes) = 0;
+  // Handles one table's sample and adds it, with its own time, to `tally`; false when there is
+  // nothing to handle.
+  virtual bool Run(Tally& tally) = 0;
 };
 
 // Opens `sessions` passes on this thread, runs them side by side for `seconds` (a pass under way
-// ends first), and closes them here. The rate's time runs from the start to the last pass's end.
-MeasuredRate Measure(int sessions, double seconds, const StopRequest& stop,
-                     const std::function<std::unique_ptr<Pass>()>& open) {
+// ends first), and closes them here. The whole's time runs from the start to the last pass's end.
+Tally Measure(int sessions, double seconds, const StopRequest& stop,
+              const std::function<std::unique_ptr<Pass>()>& open) {
   std::vector<std::unique_ptr<Pass>> passes;
   for (int i = 0; i < sessions; ++i) passes.push_back(open());
   std::mutex mutex;
   std::string error;
   std::atomic<bool> quit{false};
-  MeasuredRate rate;
+  Tally tally;
   const auto start = SteadyClock::now();
   std::vector<std::thread> threads;
   for (auto& pass : passes) {
     threads.emplace_back([&, p = pass.get()] {
-      int64_t rows = 0;
-      double bytes = 0;
+      Tally own;
       try {
-        while (!quit && !stop.Requested() && SecondsSince(start) < seconds && p->Run(rows, bytes)) {
+        while (!quit && !stop.Requested() && SecondsSince(start) < seconds && p->Run(own)) {
         }
       } catch (const std::exception& e) {
         std::lock_guard lock(mutex);
@@ -152,31 +172,34 @@ MeasuredRate Measure(int sessions, double seconds, const StopRequest& stop,
         quit = true;
       }
       std::lock_guard lock(mutex);
-      rate.rows += rows;
-      rate.bytes += bytes;
+      for (const auto& [table, m] : own.tables) tally.Add(table, m.rows, m.bytes, m.seconds);
     });
   }
   for (std::thread& t : threads) t.join();
-  rate.seconds = SecondsSince(start);
+  tally.all.seconds = SecondsSince(start);
   passes.clear();
   stop.Check();
   if (!error.empty()) throw std::runtime_error(error);
-  return rate;
+  return tally;
 }
 
 // Array inserts of the samples into the scratch tables, on a session opened as a worker's.
 class InsertPass : public Pass {
  public:
+  // The target queries are opened here, before the time runs: as Copy Rows opens each table's once.
   InsertPass(Context& ctx, const std::string& schema, const std::vector<Sample>& samples, Mix& mix)
-      : ctx_(ctx), samples_(samples), mix_(mix) {
+      : samples_(samples), mix_(mix) {
     OpenLikeWindow(ctx, ora_, script_, schema);
+    for (size_t i = 0; i < samples.size(); ++i)
+      if (mix.Takes(i)) Open(ctx, i);
   }
 
-  bool Run(int64_t& rows, double& bytes) override {
+  bool Run(Tally& tally) override {
     const std::optional<size_t> next = mix_.Next();
     if (!next) return false;
+    const auto start = SteadyClock::now();
     const Sample& sample = samples_[*next];
-    Target& target = TargetOf(*next);
+    Target& target = *targets_.at(*next);
     ora_.StartTransaction();
     for (const Row& row : sample.rows) {
       target.query.Insert();
@@ -189,8 +212,7 @@ class InsertPass : public Pass {
       }
     }
     ora_.Commit();
-    rows += static_cast<int64_t>(sample.rows.size());
-    bytes += sample.bytes;
+    tally.Add(*next, static_cast<int64_t>(sample.rows.size()), sample.bytes, SecondsSince(start));
     return true;
   }
 
@@ -203,22 +225,19 @@ class InsertPass : public Pass {
 
   // The table's target query as Copy Rows opens it, opened once: reopened for each pass, it would
   // read back what the passes before wrote.
-  Target& TargetOf(size_t sample) {
+  void Open(Context& ctx, size_t sample) {
     std::unique_ptr<Target>& target = targets_[sample];
-    if (target) return *target;
     target = std::make_unique<Target>(ora_);
     OraQuery& q = target->query;
     q.ArrayPosting = true;
-    q.BatchRows = ctx_.orasqQuery.BatchRows;
-    q.BatchBytes = ctx_.orasqQuery.BatchBytes;
+    q.BatchRows = ctx.orasqQuery.BatchRows;
+    q.BatchBytes = ctx.orasqQuery.BatchBytes;
     q.OnPostError = [](DataSet&, const DatabaseError&, DataAction& action) { action = DataAction::Abort; };
     q.SetSQL(CopyTargetQuery(samples_[sample].table));
     q.Open();
     for (const std::string& column : samples_[sample].columns) target->fields.push_back(q.FindField(column));
-    return *target;
   }
 
-  Context& ctx_;
   const std::vector<Sample>& samples_;
   Mix& mix_;
   OraSession ora_;
@@ -233,16 +252,18 @@ class ReadPass : public Pass {
     OpenLikeWindow(ctx, sql_);
   }
 
-  bool Run(int64_t& rows, double& bytes) override {
+  bool Run(Tally& tally) override {
     const std::optional<size_t> next = mix_.Next();
     if (!next) return false;
+    const auto start = SteadyClock::now();
     const Sample& sample = samples_[*next];
     int64_t n = 0;
+    double bytes = 0;
     ReadAsCopy(source_, sample.table, sample.range, [&](Row&&, double width) {
       bytes += width;
       return ++n < static_cast<int64_t>(sample.rows.size());
     });
-    rows += n;
+    tally.Add(*next, n, bytes, SecondsSince(start));
     return true;
   }
 
@@ -365,12 +386,16 @@ NightMeasure MeasureNight(Context& ctx, const std::set<std::string>& created, do
   r.roundTrip = RoundTrip(ctx.orasORA);
   Mix written(samples, [](const Sample& s) { return s.created; });
   const auto inserts = [&] { return std::make_unique<InsertPass>(ctx, schema, samples, written); };
-  r.insertOne = Measure(1, seconds, ctx.stop, inserts);
-  r.insertAll = r.sessions > 1 ? Measure(r.sessions, seconds, ctx.stop, inserts) : r.insertOne;
+  const Tally insertOne = Measure(1, seconds, ctx.stop, inserts);
+  r.insertOne = insertOne.all;
+  r.insertCost = FitRowCost(insertOne.Tables());
+  r.insertAll = r.sessions > 1 ? Measure(r.sessions, seconds, ctx.stop, inserts).all : r.insertOne;
   Mix read(samples, [](const Sample& s) { return !s.generated; });
   const auto reads = [&] { return std::make_unique<ReadPass>(ctx, samples, read); };
-  r.readOne = Measure(1, seconds, ctx.stop, reads);
-  r.readAll = r.sessions > 1 ? Measure(r.sessions, seconds, ctx.stop, reads) : r.readOne;
+  const Tally readOne = Measure(1, seconds, ctx.stop, reads);
+  r.readOne = readOne.all;
+  r.readCost = FitRowCost(readOne.Tables());
+  r.readAll = r.sessions > 1 ? Measure(r.sessions, seconds, ctx.stop, reads).all : r.readOne;
 
   // An index as Create Indexes words it, on the scratch table of the most rows of the night.
   const Sample* fullest = nullptr;
