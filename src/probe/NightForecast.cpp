@@ -91,15 +91,13 @@ RowCost FitRowCost(const std::vector<MeasuredRate>& measured) {
     ns += n * m.seconds;
     bs += m.bytes * m.seconds;
   }
-  RowCost cost;
   const double det = nn * bb - nb * nb;
   if (nn > 0 && bb > 0 && det > 1e-9 * nn * bb) {
-    cost.perRow = (ns * bb - bs * nb) / det;
-    cost.perByte = (bs * nn - ns * nb) / det;
+    const RowCost both{(ns * bb - bs * nb) / det, (bs * nn - ns * nb) / det};
+    if (both.perRow >= 0 && both.perByte >= 0) return both;
+    // One part came out below 0: the other alone.
+    if (both.perByte < 0) return {ns / nn, 0};
   }
-  if (cost.perRow > 0 && cost.perByte > 0) return cost;
-  // One part alone: the one that fits the better where the other came out below 0.
-  if (cost.perByte < 0 && nn > 0) return {ns / nn, 0};
   return {0, bb > 0 ? bs / bb : 0};
 }
 

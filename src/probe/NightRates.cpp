@@ -259,7 +259,9 @@ class ReadPass : public Pass {
     const Sample& sample = samples_[*next];
     int64_t n = 0;
     double bytes = 0;
-    ReadAsCopy(source_, sample.table, sample.range, [&](Row&&, double width) {
+    // The table's own query from its start, as the copy reads a table whole: a key range's
+    // condition, opened again for each thousand rows, would cost a scan of its own each time.
+    ReadAsCopy(source_, sample.table, std::nullopt, [&](Row&&, double width) {
       bytes += width;
       return ++n < static_cast<int64_t>(sample.rows.size());
     });

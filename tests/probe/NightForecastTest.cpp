@@ -49,11 +49,33 @@ TEST(NightForecastTest, ARowWeighsItsValuesBytes) {
   EXPECT_EQ(RowWidth(row), 1 + 8 + 3 + 5 + 8 + 8);
 }
 
-// Rates in bytes: inserts of 100 kB/s and reads of 400 kB/s on one session, `speedup` times
-// that on `sessions` together; no round trip, so the sums come out exact.
-NightRates Rates(int sessions, double speedup) {
+TEST(NightForecastTest, ARowsCostIsFittedPerRowAndPerByteToTheTablesOwnTimes) {
+  const struct {
+    const char* what;
+    std::vector<MeasuredRate> tables;
+    double perRow, perByte;
+  } cases[] = {
+      {"each row costs the same, whatever its width", {{1000, 1e5, 0.1}, {1000, 5e5, 0.1}}, 1e-4, 0},
+      {"each byte costs the same", {{1000, 1e5, 0.1}, {1000, 5e5, 0.5}}, 0, 1e-6},
+      {"a part of each", {{1000, 1e5, 0.2}, {1000, 5e5, 0.6}, {500, 2e5, 0.25}}, 1e-4, 1e-6},
+      {"one width cannot tell the parts apart: per byte", {{1000, 1e5, 0.2}, {2000, 2e5, 0.4}}, 0, 2e-6},
+      {"wider rows faster: per row alone", {{1000, 1e5, 0.2}, {1000, 5e5, 0.1}}, 1.5e-4, 0},
+      {"nothing measured", {}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const RowCost cost = FitRowCost(c.tables);
+    EXPECT_NEAR(cost.perRow, c.perRow, 1e-12) << c.what;
+    EXPECT_NEAR(cost.perByte, c.perByte, 1e-15) << c.what;
+  }
+}
+
+// A byte costs 1e-5 s written and 2.5e-6 s read on one session, nothing of its own; `speedup`
+// times one session's rate on `sessions` together. No round trip, so the sums come out exact.
+NightRates Rates(int sessions, double speedup, RowCost insert = {0, 1e-5}) {
   NightRates r;
   r.sessions = sessions;
+  r.insertCost = insert;
+  r.readCost = {0, 2.5e-6};
   r.insertOne = {1000, 100000, 1};
   r.readOne = {1000, 400000, 1};
   r.insertAll = {static_cast<int64_t>(1000 * speedup), 100000 * speedup, 1};
@@ -72,18 +94,21 @@ NightTable Table(const std::string& name, int64_t rows, double width, int parts 
 }
 
 TEST(NightForecastTest, ATablesRowsCostByTheirWidthAndAGeneratedTableIsNotRead) {
-  // A byte costs 1/100000 + 1/400000 s on one session: 1.25e-5 s.
+  // A byte costs 1e-5 + 2.5e-6 s on one session: 1.25e-5 s; with 1e-4 s a row written besides.
   const struct {
     NightTable table;
+    RowCost insert;
     double seconds;
   } cases[] = {
-      {Table("tNarrow", 10000, 100), 12.5},
-      {Table("tWide", 10000, 200), 25},
-      {Table("tRX_SysNo", 32760, 8, 1, true), 32760 * 8 / 100000.0},
-      {Table("tEmpty", 0, 0), 0},
+      {Table("tNarrow", 10000, 100), {0, 1e-5}, 12.5},
+      {Table("tWide", 10000, 200), {0, 1e-5}, 25},
+      {Table("tRX_SysNo", 32760, 8, 1, true), {0, 1e-5}, 32760 * 8 / 100000.0},
+      {Table("tEmpty", 0, 0), {0, 1e-5}, 0},
+      {Table("tNarrow", 10000, 100), {1e-4, 1e-5}, 12.5 + 1},
+      {Table("tRX_SysNo", 32760, 8, 1, true), {1e-4, 1e-5}, 32760 * (1e-4 + 8e-5)},
   };
   for (const auto& c : cases) {
-    const NightForecast n = ForeseeNight(Rates(1, 1), {c.table});
+    const NightForecast n = ForeseeNight(Rates(1, 1, c.insert), {c.table});
     EXPECT_NEAR(n.copyRows, c.seconds, 1e-9) << c.table.name;
     ASSERT_EQ(n.tables.size(), 1u);
     EXPECT_NEAR(n.tables[0].copySeconds, c.seconds, 1e-9) << c.table.name;
@@ -150,6 +175,9 @@ TEST(NightForecastTest, RatesWithoutRowsForeseeNothing) {
   r = Rates(4, 2);
   r.readOne.seconds = 0;
   EXPECT_EQ(NightUnforeseen(r), "no row was read from the source in the time measured");
+  r = Rates(4, 2);
+  r.readCost = {};
+  EXPECT_EQ(NightUnforeseen(r), "no table's own time was measured");
 }
 
 }  // namespace
