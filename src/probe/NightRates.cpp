@@ -143,9 +143,9 @@ struct Tally {
 class Pass {
  public:
   virtual ~Pass() = default;
-  // Handles one table's sample and adds it, with its own time, to `tally`; false when there is
-  // nothing to handle.
-  virtual bool Run(Tally& tally) = 0;
+  // Handles one table and adds it, with its own time, to `tally`, ending by `deadline` where it
+  // can; false when there is nothing to handle.
+  virtual bool Run(Tally& tally, SteadyClock::time_point deadline) = 0;
 };
 
 // Opens `sessions` passes on this thread, runs them side by side for `seconds` (a pass under way
@@ -159,12 +159,13 @@ Tally Measure(int sessions, double seconds, const StopRequest& stop,
   std::atomic<bool> quit{false};
   Tally tally;
   const auto start = SteadyClock::now();
+  const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> threads;
   for (auto& pass : passes) {
     threads.emplace_back([&, p = pass.get()] {
       Tally own;
       try {
-        while (!quit && !stop.Requested() && SecondsSince(start) < seconds && p->Run(own)) {
+        while (!quit && !stop.Requested() && SecondsSince(start) < seconds && p->Run(own, deadline)) {
         }
       } catch (const std::exception& e) {
         std::lock_guard lock(mutex);
@@ -194,7 +195,7 @@ class InsertPass : public Pass {
       if (mix.Takes(i)) Open(ctx, i);
   }
 
-  bool Run(Tally& tally) override {
+  bool Run(Tally& tally, SteadyClock::time_point) override {
     const std::optional<size_t> next = mix_.Next();
     if (!next) return false;
     const auto start = SteadyClock::now();
@@ -245,33 +246,66 @@ class InsertPass : public Pass {
   std::map<size_t, std::unique_ptr<Target>> targets_;  // closed before the session
 };
 
-// Reads of the samples from the source, on a connection opened as a worker's.
+// Hands out the tables to read, largest first and round again, each for a slice of the time in
+// proportion to its share of the source's rows (a fiftieth at the least). Any thread.
+class Slices {
+ public:
+  Slices(const std::vector<Sample>& samples, double seconds) {
+    double all = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const Sample& s = samples[i];
+      if (s.generated || s.rows.empty() || s.nightRows <= 0) continue;
+      order_.push_back(i);
+      all += static_cast<double>(s.nightRows);
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](size_t a, size_t b) { return samples[a].nightRows > samples[b].nightRows; });
+    for (size_t i : order_)
+      seconds_[i] = std::max(seconds * static_cast<double>(samples[i].nightRows) / all, seconds / 50);
+  }
+  std::optional<std::pair<size_t, double>> Next() {
+    std::lock_guard lock(mutex_);
+    if (order_.empty()) return std::nullopt;
+    const size_t i = order_[next_++ % order_.size()];
+    return std::make_pair(i, seconds_[i]);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<size_t> order_;
+  std::map<size_t, double> seconds_;
+  size_t next_ = 0;
+};
+
+// Reads of the source, on a connection opened as a worker's: a table's own query streamed from its
+// start for its slice, as the copy streams it (a range re-read for every thousand rows would pay
+// the query's opening each time, which the copy pays once a table).
 class ReadPass : public Pass {
  public:
-  ReadPass(Context& ctx, const std::vector<Sample>& samples, Mix& mix) : samples_(samples), mix_(mix) {
+  ReadPass(Context& ctx, const std::vector<Sample>& samples, Slices& slices) : samples_(samples), slices_(slices) {
     OpenLikeWindow(ctx, sql_);
   }
 
-  bool Run(Tally& tally) override {
-    const std::optional<size_t> next = mix_.Next();
+  bool Run(Tally& tally, SteadyClock::time_point deadline) override {
+    const auto next = slices_.Next();
     if (!next) return false;
     const auto start = SteadyClock::now();
-    const Sample& sample = samples_[*next];
+    const auto end = std::min(deadline, start + std::chrono::duration_cast<SteadyClock::duration>(
+                                                    std::chrono::duration<double>(next->second)));
     int64_t n = 0;
     double bytes = 0;
-    // The table's own query from its start, as the copy reads a table whole: a key range's
-    // condition, opened again for each thousand rows, would cost a scan of its own each time.
-    ReadAsCopy(source_, sample.table, std::nullopt, [&](Row&&, double width) {
+    ReadAsCopy(source_, samples_[next->first].table, std::nullopt, [&](Row&&, double width) {
       bytes += width;
-      return ++n < static_cast<int64_t>(sample.rows.size());
+      ++n;
+      return SteadyClock::now() < end;
     });
-    tally.Add(*next, n, bytes, SecondsSince(start));
+    tally.Add(next->first, n, bytes, SecondsSince(start));
     return true;
   }
 
  private:
   const std::vector<Sample>& samples_;
-  Mix& mix_;
+  Slices& slices_;
   MSConnection sql_;
   MSQuery source_{sql_};
 };
@@ -392,8 +426,8 @@ NightMeasure MeasureNight(Context& ctx, const std::set<std::string>& created, do
   r.insertOne = insertOne.all;
   r.insertCost = FitRowCost(insertOne.Tables());
   r.insertAll = r.sessions > 1 ? Measure(r.sessions, seconds, ctx.stop, inserts).all : r.insertOne;
-  Mix read(samples, [](const Sample& s) { return !s.generated; });
-  const auto reads = [&] { return std::make_unique<ReadPass>(ctx, samples, read); };
+  Slices slices(samples, seconds);
+  const auto reads = [&] { return std::make_unique<ReadPass>(ctx, samples, slices); };
   const Tally readOne = Measure(1, seconds, ctx.stop, reads);
   r.readOne = readOne.all;
   r.readCost = FitRowCost(readOne.Tables());

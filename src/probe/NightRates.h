@@ -10,8 +10,9 @@
 //    one connection and on as many as the copy opens;
 //  - an index build, as Create Indexes words it, on the scratch table the inserts filled most.
 //
-// The tables are written and read in the night's own mix: the next table is always the one
-// furthest behind its share of the source's rows.
+// The tables are written in the night's own mix (the next is always the one furthest behind its
+// share of the source's rows) and read largest first, each for a slice of the time in proportion
+// to its share.
 
 #include <set>
 #include <string>
