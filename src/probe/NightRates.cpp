@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,6 @@ struct Sample {
   std::string table;
   bool generated = false;
   bool created = false;  // made in the scratch schema: the inserts write it
-  std::optional<CopyRange> range;
   std::vector<std::string> columns;
   std::vector<Row> rows;
   double bytes = 0;
@@ -170,6 +170,11 @@ Tally Measure(int sessions, double seconds, const StopRequest& stop,
       } catch (const std::exception& e) {
         std::lock_guard lock(mutex);
         if (error.empty()) error = e.what();
+        quit = true;
+      } catch (...) {
+        // Nothing may leave a thread: the measurement ends with an error all the same.
+        std::lock_guard lock(mutex);
+        if (error.empty()) error = "a measuring session failed";
         quit = true;
       }
       std::lock_guard lock(mutex);
@@ -310,7 +315,7 @@ class ReadPass : public Pass {
   MSQuery source_{sql_};
 };
 
-// Rows of each table in a snapshot, by upper-cased table name (a file missing gives none).
+// The `fields` of every row of a snapshot, as text (a file missing gives none).
 std::vector<std::map<std::string, std::string>> SnapshotRows(const std::string& path,
                                                              const std::vector<std::string>& fields) {
   std::vector<std::map<std::string, std::string>> rows;
@@ -404,8 +409,8 @@ NightMeasure MeasureNight(Context& ctx, const std::set<std::string>& created, do
       }
     } else if (p.rows > 0) {
       try {
-        s.range = SampleOf(ctx.mscSQL, p.name, keys.Primary(p.name), p.rows).range;
-        s.columns = ReadAsCopy(source, p.name, s.range, [&s](Row&& row, double width) {
+        const TableSample sample = SampleOf(ctx.mscSQL, p.name, keys.Primary(p.name), p.rows);
+        s.columns = ReadAsCopy(source, p.name, sample.range, [&s](Row&& row, double width) {
           s.rows.push_back(std::move(row));
           s.bytes += width;
           return s.bytes < kSampleBytes;

@@ -139,10 +139,15 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
 
 // A value Oracle stores otherwise than it was sent: the probe names the table, the key, the column
 // and both values, and exits 1; the scratch user goes all the same.
+// The night's measurement losing a session besides (its first, cut as it logs on) leaves the
+// estimate out, saying why, and the verdict alone.
 TEST_F(ProbeCommandTest, AValueOracleRewritesIsNamedAndExitsOne) {
   test::RemovePlantedProblems(site);
   OciStandin_RewriteOnInsert("tHE_SetSubj", "acAddress", "ACSUBJECT = 'S000002'", "'Rewritten'");
+  OciStandin_CutSession("set constraints all deferred", 2);
   EXPECT_EQ(Run(), 1) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("\nNight not foreseen: ORA-03113"));
+  EXPECT_THAT(Read("MgrKestrelProbe_" + stamp + ".html"), HasSubstr("<p><strong>Night not foreseen: ORA-03113"));
   const std::string difference = "Table tHE_SetSubj, key ('S000002'): column ACADDRESS is 'Rewritten' in Oracle, '";
   EXPECT_THAT(out.str(), HasSubstr("Probe: 81 probes, 1 does not hold"));
   EXPECT_THAT(out.str(), HasSubstr("  Copy Rows tHE_SetSubj: 20 rows stored; read back, 1 row differs\n"));
