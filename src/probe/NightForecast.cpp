@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numeric>
 
-
 namespace kestrel {
 
 namespace {
@@ -42,7 +41,8 @@ struct Item {
 
 // Plays Copy Rows out: each item to the next free session, in order; with k sessions busy each
 // goes at min(1, speedup / k) of one session alone. Sets each table's copySeconds; returns the end.
-double PlayOut(const std::vector<Item>& items, int sessions, double speedup, std::vector<TableForecast>& tables) {
+double PlayOut(const std::vector<Item>& items, int sessions, double speedup,
+               std::vector<TableForecast>& tables) {
   struct Running {
     size_t item;
     double left;
@@ -58,10 +58,9 @@ double PlayOut(const std::vector<Item>& items, int sessions, double speedup, std
       busy.push_back({next, items[next].work});
     }
     const double speed = std::min(1.0, speedup / static_cast<double>(busy.size()));
-    const double least =
-        std::min_element(busy.begin(), busy.end(), [](const Running& a, const Running& b) {
-          return a.left < b.left;
-        })->left;
+    const double least = std::min_element(busy.begin(), busy.end(), [](const Running& a, const Running& b) {
+                           return a.left < b.left;
+                         })->left;
     now += least / speed;
     for (Running& r : busy) r.left -= least;
     for (auto it = busy.begin(); it != busy.end();) {
@@ -109,7 +108,8 @@ std::string NightUnforeseen(const NightRates& r) {
       r.readOne.seconds <= 0 || r.readAll.seconds <= 0)
     return "no row was read from the source in the time measured";
   if (r.sessions < 1) return "no copy session";
-  if (!(r.insertCost.Seconds(1) > 0) || !(r.readCost.Seconds(1) > 0)) return "no table's own time was measured";
+  if (!(r.insertCost.Seconds(1) > 0) || !(r.readCost.Seconds(1) > 0))
+    return "no table's own time was measured";
   return "";
 }
 
@@ -118,7 +118,8 @@ NightForecast ForeseeNight(const NightRates& r, const std::vector<NightTable>& t
   // Handed out largest first, equal counts in the table snapshot's order, as the copy does.
   std::vector<size_t> order(tables.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return tables[a].rows > tables[b].rows; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return tables[a].rows > tables[b].rows; });
   const double perTable = kTableRoundTrips * r.roundTrip;
 
   std::vector<Item> items;
@@ -171,9 +172,10 @@ std::string DurationText(double seconds) {
 }
 
 std::string NightTotalLine(const NightForecast& n, int sessions) {
-  return fmt::format("Night foreseen: {} (Copy Rows {} over {}, Create Indexes {}, Create RIs {}, Create Tables {})",
-                     DurationText(n.Whole()), DurationText(n.copyRows), Plural(sessions, "session", "sessions"),
-                     DurationText(n.createIndexes), DurationText(n.createRIs), DurationText(n.createTables));
+  return fmt::format(
+      "Night foreseen: {} (Copy Rows {} over {}, Create Indexes {}, Create RIs {}, Create Tables {})",
+      DurationText(n.Whole()), DurationText(n.copyRows), Plural(sessions, "session", "sessions"),
+      DurationText(n.createIndexes), DurationText(n.createRIs), DurationText(n.createTables));
 }
 
 std::vector<std::string> NightBasisLines(const NightRates& r, const std::vector<NightTable>& tables) {
@@ -184,20 +186,25 @@ std::vector<std::string> NightBasisLines(const NightRates& r, const std::vector<
       fmt::format("Each rate measured for {:g} s on this site's servers; a round trip to Oracle {:.2f} ms "
                   "(the median of 20).",
                   r.measureSeconds, r.roundTrip * 1000),
-      fmt::format("Array inserts through Copy Rows' own writer: {:.0f} rows/s on one session, {:.0f} rows/s on {} "
-                  "(the sampled tables in the night's mix, {:.0f} bytes a row); a row written costs {}.",
-                  r.insertOne.RowsPerSecond(), r.insertAll.RowsPerSecond(), sessions, r.insertAll.Width(),
-                  CostText(r.insertCost)),
-      fmt::format("The source read the copy's way: {:.0f} rows/s on one session, {:.0f} rows/s on {}; a row read "
-                  "costs {}.",
-                  r.readOne.RowsPerSecond(), r.readAll.RowsPerSecond(), sessions, CostText(r.readCost)),
-      fmt::format("An index build: {:.1f} s per million rows (built on {}); a foreign key's check taken as one.",
-                  r.indexSecondsPerMillion, Plural(r.indexRows, "row", "rows")),
+      fmt::format(
+          "Array inserts through Copy Rows' own writer: {:.0f} rows/s on one session, {:.0f} rows/s on {} "
+          "(the sampled tables in the night's mix, {:.0f} bytes a row); a row written costs {}.",
+          r.insertOne.RowsPerSecond(), r.insertAll.RowsPerSecond(), sessions, r.insertAll.Width(),
+          CostText(r.insertCost)),
+      fmt::format(
+          "The source read the copy's way: {:.0f} rows/s on one session, {:.0f} rows/s on {}; a row read "
+          "costs {}.",
+          r.readOne.RowsPerSecond(), r.readAll.RowsPerSecond(), sessions, CostText(r.readCost)),
+      fmt::format(
+          "An index build: {:.1f} s per million rows (built on {}); a foreign key's check taken as one.",
+          r.indexSecondsPerMillion, Plural(r.indexRows, "row", "rows")),
       fmt::format("Row counts: the source's, {} in {}; each table's rows at its sample's width.",
-                  Plural(rows, "row", "rows"), Plural(static_cast<int64_t>(tables.size()), "table", "tables")),
-      fmt::format("Copy Rows over {} ([Migrate] CopySessions), a large table with a primary key in a key range "
-                  "per session; Create Tables as this probe ran it.",
-                  Plural(r.sessions, "session", "sessions")),
+                  Plural(rows, "row", "rows"),
+                  Plural(static_cast<int64_t>(tables.size()), "table", "tables")),
+      fmt::format(
+          "Copy Rows over {} ([Migrate] CopySessions), a large table with a primary key in a key range "
+          "per session; Create Tables as this probe ran it.",
+          Plural(r.sessions, "session", "sessions")),
   };
 }
 
@@ -205,8 +212,8 @@ std::vector<std::string> NightTableLines(const NightForecast& n, size_t largest)
   std::vector<std::string> lines;
   for (size_t i = 0; i < n.tables.size() && i < largest; ++i) {
     const TableForecast& t = n.tables[i];
-    std::string line = fmt::format("{}: {} of {:.0f} bytes, Copy Rows {}", t.name, Plural(t.rows, "row", "rows"),
-                                   t.width, DurationText(t.copySeconds));
+    std::string line = fmt::format("{}: {} of {:.0f} bytes, Copy Rows {}", t.name,
+                                   Plural(t.rows, "row", "rows"), t.width, DurationText(t.copySeconds));
     if (t.parts > 1) line += fmt::format(" in {} parts", t.parts);
     line += ", its indexes and foreign keys " + DurationText(t.indexSeconds);
     lines.push_back(std::move(line));

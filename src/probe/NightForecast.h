@@ -41,35 +41,35 @@ struct RowCost {
 RowCost FitRowCost(const std::vector<MeasuredRate>& measured);
 
 struct NightRates {
-  int sessions = 1;                    // Copy Rows' sessions ([Migrate] CopySessions)
-  double measureSeconds = 0;           // each rate's time
-  double roundTrip = 0;                // seconds, the median of 20
-  MeasuredRate insertOne, insertAll;   // array inserts on one session, on `sessions` together
-  MeasuredRate readOne, readAll;       // the source read the copy's way, likewise
-  RowCost insertCost, readCost;        // fitted to each table's own times on one session
-  double indexSecondsPerMillion = 0;   // an index build, per million rows of its table
-  int64_t indexRows = 0;               // the rows of the table it was built on
-  double createTablesSeconds = 0;      // the probe's own Create Tables, the night's statements
+  int sessions = 1;                   // Copy Rows' sessions ([Migrate] CopySessions)
+  double measureSeconds = 0;          // each rate's time
+  double roundTrip = 0;               // seconds, the median of 20
+  MeasuredRate insertOne, insertAll;  // array inserts on one session, on `sessions` together
+  MeasuredRate readOne, readAll;      // the source read the copy's way, likewise
+  RowCost insertCost, readCost;       // fitted to each table's own times on one session
+  double indexSecondsPerMillion = 0;  // an index build, per million rows of its table
+  int64_t indexRows = 0;              // the rows of the table it was built on
+  double createTablesSeconds = 0;     // the probe's own Create Tables, the night's statements
 };
 
 // A table of the night, as the source holds it.
 struct NightTable {
   std::string name;
-  int64_t rows = 0;          // the source's count (the numbers made, for a generated table)
-  double width = 0;          // mean bytes of a row of its sample
-  bool generated = false;    // its rows are made by the copy, not read
-  int parts = 1;             // key ranges Copy Rows cuts it into (CopyPlan)
-  int indexes = 0;           // built by Create Indexes, its primary key among them
-  int foreignKeys = 0;       // checked by Create RIs over its rows
+  int64_t rows = 0;        // the source's count (the numbers made, for a generated table)
+  double width = 0;        // mean bytes of a row of its sample
+  bool generated = false;  // its rows are made by the copy, not read
+  int parts = 1;           // key ranges Copy Rows cuts it into (CopyPlan)
+  int indexes = 0;         // built by Create Indexes, its primary key among them
+  int foreignKeys = 0;     // checked by Create RIs over its rows
 };
 
 struct TableForecast {
   std::string name;
   int64_t rows = 0;
   double width = 0;
-  int parts = 1;               // key ranges the copy cuts it into
-  double copySeconds = 0;      // from its first part's start to its last part's end
-  double indexSeconds = 0;     // its indexes and foreign keys
+  int parts = 1;            // key ranges the copy cuts it into
+  double copySeconds = 0;   // from its first part's start to its last part's end
+  double indexSeconds = 0;  // its indexes and foreign keys
 };
 
 struct NightForecast {

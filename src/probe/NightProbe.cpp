@@ -27,10 +27,10 @@ void ProbeTheNight(Context& ctx, const std::set<std::string>& created, double se
     night.tables = NightTableLines(forecast, kLargestTables);
     night.basis = NightBasisLines(m.rates, m.tables);
     // The run log keeps the seconds the lines round off.
-    ctx.FLog.LogLine(fmt::format("Night foreseen in seconds: Copy Rows {:.1f}, Create Indexes {:.1f}, Create RIs "
-                                 "{:.1f}, Create Tables {:.1f}",
-                                 forecast.copyRows, forecast.createIndexes, forecast.createRIs,
-                                 forecast.createTables));
+    ctx.FLog.LogLine(
+        fmt::format("Night foreseen in seconds: Copy Rows {:.1f}, Create Indexes {:.1f}, Create RIs "
+                    "{:.1f}, Create Tables {:.1f}",
+                    forecast.copyRows, forecast.createIndexes, forecast.createRIs, forecast.createTables));
   } catch (const std::exception& e) {
     night = NightLines{};
     night.total = std::string("Night not foreseen: ") + e.what();

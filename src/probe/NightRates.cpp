@@ -57,7 +57,8 @@ struct Sample {
 // The rows of `table` (of `range` when given) through the copy's reading path: its query, its
 // blanks kept, each value by its copy rule. `each` takes a row and its width, and returns whether
 // to go on. Returns the source's column names.
-std::vector<std::string> ReadAsCopy(MSQuery& src, const std::string& table, const std::optional<CopyRange>& range,
+std::vector<std::string> ReadAsCopy(MSQuery& src, const std::string& table,
+                                    const std::optional<CopyRange>& range,
                                     const std::function<bool(Row&& row, double width)>& each) {
   KeepOneBlank keepOneBlank(src);
   if (range && !range->where.empty()) {
@@ -159,7 +160,8 @@ Tally Measure(int sessions, double seconds, const StopRequest& stop,
   std::atomic<bool> quit{false};
   Tally tally;
   const auto start = SteadyClock::now();
-  const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+  const auto deadline =
+      start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> threads;
   for (auto& pass : passes) {
     threads.emplace_back([&, p = pass.get()] {
@@ -287,7 +289,8 @@ class Slices {
 // the query's opening each time, which the copy pays once a table).
 class ReadPass : public Pass {
  public:
-  ReadPass(Context& ctx, const std::vector<Sample>& samples, Slices& slices) : samples_(samples), slices_(slices) {
+  ReadPass(Context& ctx, const std::vector<Sample>& samples, Slices& slices)
+      : samples_(samples), slices_(slices) {
     OpenLikeWindow(ctx, sql_);
   }
 
@@ -374,7 +377,8 @@ NightMeasure MeasureNight(Context& ctx, const std::set<std::string>& created, do
 
   // The tables as Copy Rows plans them: the source's counts, the key ranges.
   std::vector<std::string> names;
-  for (const auto& row : SnapshotRows(ctx.ExeDir + kTables, {"TableName"})) names.push_back(row.at("TableName"));
+  for (const auto& row : SnapshotRows(ctx.ExeDir + kTables, {"TableName"}))
+    names.push_back(row.at("TableName"));
   const std::vector<PlannedTable> plan =
       PlanCopy(ctx.mscSQL, names, ctx.ExeDir + kIndexes, r.sessions, ctx.config.copyPartMinRows);
   std::map<std::string, int> indexes, foreignKeys;
@@ -441,14 +445,16 @@ NightMeasure MeasureNight(Context& ctx, const std::set<std::string>& created, do
   // An index as Create Indexes words it, on the scratch table of the most rows of the night.
   const Sample* fullest = nullptr;
   for (const Sample& s : samples)
-    if (s.created && !s.rows.empty() && !s.indexFields.empty() && (!fullest || s.nightRows > fullest->nightRows))
+    if (s.created && !s.rows.empty() && !s.indexFields.empty() &&
+        (!fullest || s.nightRows > fullest->nightRows))
       fullest = &s;
   if (fullest) {
     Connection& conn = ctx.orasORA.Conn();
     r.indexRows = CountOf(conn, CopyCountQuery(fullest->table));
     const auto start = SteadyClock::now();
     conn.Execute(UpperAscii(IndexStatement(fullest->table, kIndexName, fullest->indexFields, false)));
-    if (r.indexRows > 0) r.indexSecondsPerMillion = SecondsSince(start) / static_cast<double>(r.indexRows) * 1e6;
+    if (r.indexRows > 0)
+      r.indexSecondsPerMillion = SecondsSince(start) / static_cast<double>(r.indexRows) * 1e6;
   }
 
   for (const StepRecord& step : ctx.FLog.Steps())

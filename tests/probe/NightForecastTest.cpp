@@ -1,11 +1,11 @@
 // The night's arithmetic: durations as the console words them, a table's rows costed by their
 // width, and Copy Rows played out over its sessions.
-#include "probe/NightForecast.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "probe/NightForecast.h"
 
 namespace kestrel {
 namespace {
@@ -36,15 +36,21 @@ TEST(NightForecastTest, TheTotalLineNamesEachStepAndTheSessions) {
   n.createIndexes = 20 * 60;
   n.createRIs = 10 * 60;
   n.createTables = 15;
-  EXPECT_EQ(NightTotalLine(n, 4),
-            "Night foreseen: 3 h 35 min (Copy Rows 3 h 05 min over 4 sessions, Create Indexes 20 min, Create RIs "
-            "10 min, Create Tables 15 s)");
+  EXPECT_EQ(
+      NightTotalLine(n, 4),
+      "Night foreseen: 3 h 35 min (Copy Rows 3 h 05 min over 4 sessions, Create Indexes 20 min, Create RIs "
+      "10 min, Create Tables 15 s)");
   EXPECT_EQ(NightTotalLine(NightForecast{}, 1),
-            "Night foreseen: 0 s (Copy Rows 0 s over 1 session, Create Indexes 0 s, Create RIs 0 s, Create Tables 0 s)");
+            "Night foreseen: 0 s (Copy Rows 0 s over 1 session, Create Indexes 0 s, Create RIs 0 s, Create "
+            "Tables 0 s)");
 }
 
 TEST(NightForecastTest, ARowWeighsItsValuesBytes) {
-  const Row row{Variant(), Variant(int64_t{42}), Variant("abc"), Variant(Bytes{"12345"}), Variant(DateTime{2024, 6, 5}),
+  const Row row{Variant(),
+                Variant(int64_t{42}),
+                Variant("abc"),
+                Variant(Bytes{"12345"}),
+                Variant(DateTime{2024, 6, 5}),
                 Variant(Decimal{"123456789012.5"})};
   EXPECT_EQ(RowWidth(row), 1 + 8 + 3 + 5 + 8 + 8);
 }
@@ -147,7 +153,8 @@ TEST(NightForecastTest, CopyRowsIsPlayedOutOverItsSessions) {
   EXPECT_NEAR(n.tables[1].copySeconds, 1, 1e-6);
   EXPECT_NEAR(n.copyRows, 10, 1e-6);
   EXPECT_EQ(NightTableLines(n, 1),
-            std::vector<std::string>{"tLarge: 8000 rows of 100 bytes, Copy Rows 10 s, its indexes and foreign keys 0 s"});
+            std::vector<std::string>{
+                "tLarge: 8000 rows of 100 bytes, Copy Rows 10 s, its indexes and foreign keys 0 s"});
 }
 
 TEST(NightForecastTest, IndexesAndForeignKeysCostByTheirTablesRows) {
