@@ -28,6 +28,21 @@ std::string Joined(const std::vector<std::string>& lines, const char* separator)
   return out;
 }
 
+// The night's estimate after the probes: the total, the largest tables, what it rests on.
+std::string NightHtml(const NightLines& night) {
+  if (night.total.empty()) return "";
+  std::string out = std::string("<h2>") + kNightArea + "</h2>\n<p><strong>" + HtmlText(night.total) + "</strong></p>\n";
+  if (!night.tables.empty()) {
+    out += "<ul>\n";
+    for (const std::string& line : night.tables) out += "<li>" + HtmlText(line) + "</li>\n";
+    out += "</ul>\n";
+  }
+  if (!night.basis.empty()) out += "<p>It rests on:</p>\n<ul class=\"note\">\n";
+  for (const std::string& line : night.basis) out += "<li>" + HtmlText(line) + "</li>\n";
+  if (!night.basis.empty()) out += "</ul>\n";
+  return out;
+}
+
 }  // namespace
 
 std::string ProbeReportHtml(const ProbeResult& r, const CheckRunFacts& run) {
@@ -53,7 +68,9 @@ std::string ProbeReportHtml(const ProbeResult& r, const CheckRunFacts& run) {
         HtmlText(p->expects), p->holds ? "yes" : "no");
   }
   if (probes.empty()) out += "<tr><td colspan=\"6\" class=\"note\">No probe ran.</td></tr>\n";
-  out += "</tbody></table>\n</body></html>\n";
+  out += "</tbody></table>\n";
+  out += NightHtml(r.night);
+  out += "</body></html>\n";
   return out;
 }
 
@@ -63,6 +80,12 @@ std::string ProbeReportCsv(const ProbeResult& r) {
     out += CsvField(p.area) + "," + CsvField(p.subject) + "," + (p.holds ? "yes" : "no") + "," + CsvField(p.tried) +
            "," + CsvField(p.answered) + "," + CsvField(p.expects) + "," + CsvField(Joined(p.details, ";")) + "\r\n";
   for (const std::string& note : r.notes) out += "note,,,," + CsvField(note) + ",,\r\n";
+  // The night's estimate, its lines in the report's order, each as what was answered.
+  std::vector<std::string> night;
+  if (!r.night.total.empty()) night.push_back(r.night.total);
+  night.insert(night.end(), r.night.tables.begin(), r.night.tables.end());
+  night.insert(night.end(), r.night.basis.begin(), r.night.basis.end());
+  for (const std::string& line : night) out += std::string(kNightArea) + ",,,," + CsvField(line) + ",,\r\n";
   return out;
 }
 

@@ -20,10 +20,18 @@ struct Probe {
   int64_t rows = 0;  // rows written, for the probes that write rows
 };
 
+// The night foreseen: the total line, a line for each of the largest tables, what it rests on.
+struct NightLines {
+  std::string total;  // "Night foreseen: ..." or "Night not foreseen: <why>"; "" before it was reckoned
+  std::vector<std::string> tables;
+  std::vector<std::string> basis;
+};
+
 struct ProbeResult {
   std::string scratchUser;         // the scratch account of this probe, "" before it was named
   std::vector<std::string> notes;  // scratch accounts of other probes: dropped or left in place
   std::vector<Probe> probes;       // in the order they ran
+  NightLines night;
 
   int Failing() const;
   bool Holds() const { return Failing() == 0; }
@@ -36,5 +44,6 @@ struct ProbeResult {
 inline constexpr const char* kCreateTablesArea = "Create Tables";
 inline constexpr const char* kCopyRowsArea = "Copy Rows";
 inline constexpr const char* kScratchArea = "Scratch account";
+inline constexpr const char* kNightArea = "Night foreseen";
 
 }  // namespace kestrel

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "base/TextUtil.h"
-#include "db/OraSessionStatements.h"
 #include "shell/Context.h"
 #include "shell/RefusedRow.h"
 #include "tables/ContentVerify.h"
+#include "tables/CopyConnections.h"
 #include "tables/CopyPlan.h"
 #include "tables/CopyRules.h"
 #include "tables/CopyTable.h"
@@ -136,27 +136,9 @@ class Worker : public CopyOutlet {
 
   // On the window's thread: both connections opened as the window's own are. Throws.
   void Open() {
-    sql_.SetDriver(ctx_.drivers.sqlServer);
-    sql_.Server = ctx_.mscSQL.Server;
-    sql_.Database = ctx_.mscSQL.Database;
-    sql_.Username = ctx_.mscSQL.Username;
-    sql_.Password = ctx_.mscSQL.Password;
-    sql_.ConnectionTimeout = ctx_.mscSQL.ConnectionTimeout;
-    sql_.Open();
+    OpenLikeWindow(ctx_, sql_);
     BindEvents();
-    ora_.SetDriver(ctx_.drivers.oracle);
-    ora_.Server = ctx_.orasORA.Server;
-    ora_.Username = ctx_.orasORA.Username;
-    ora_.Password = ctx_.orasORA.Password;
-    ora_.Mode = ctx_.orasORA.Mode;
-    ora_.AfterConnect = [this] {
-      for (const std::string& statement : OraSessionStatements()) {
-        script_.SetText(statement);
-        script_.Execute();
-      }
-    };
-    ora_.Open();
-    ora_.SetSchema(ctx_.form.eORADatabaseName.Text());
+    OpenLikeWindow(ctx_, ora_, script_, ctx_.form.eORADatabaseName.Text());
     target_.BatchRows = ctx_.orasqQuery.BatchRows;
     target_.BatchBytes = ctx_.orasqQuery.BatchBytes;
   }

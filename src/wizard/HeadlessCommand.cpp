@@ -1,7 +1,6 @@
 #include "wizard/HeadlessCommand.h"
 
 #include "shell/DerivationSettings.h"
-#include "shell/IniFile.h"
 #include "shell/RunReport.h"
 #include "shell/Settings.h"
 #include "shell/UnattendedSettings.h"
@@ -9,13 +8,15 @@
 namespace kestrel {
 
 HeadlessSettings ReadHeadlessSettings(Context& ctx, const std::vector<std::string>& args,
-                                      const std::string& exePath) {
+                                      const std::string& exePath,
+                                      const std::function<void(const IniFile&)>& ownKeys) {
   HeadlessSettings s;
   s.commandLine = ParseCommandLine(args);
   s.path = SettingsFilePath(s.commandLine, exePath);
   IniFile ini(s.path, IniFile::Permissions::OwnerOnly);
   try {
     RequireUnattendedSettings(ini);
+    if (ownKeys) ownKeys(ini);
   } catch (const SettingsFileError& e) {
     s.refusal = e.what();
   }

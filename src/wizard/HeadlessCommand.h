@@ -8,6 +8,7 @@
 //   ... console.Facts() ... console.Finish() ... WriteXxxReport(..., console.Facts())
 
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "shell/CommandLine.h"
 #include "shell/ConsoleProgress.h"
 #include "shell/Context.h"
+#include "shell/IniFile.h"
 
 namespace kestrel {
 
@@ -29,9 +31,11 @@ struct HeadlessSettings {
 // Reads the command line and the settings file (never written back) into ctx's form and config.
 // Nobody watches such a command either: a file that breaks RequireUnattendedSettings is read all
 // the same and its refusal kept, for the run to stop at once with it. Throws UsageError for an
-// argument that is no switch.
+// argument that is no switch. `ownKeys` reads the command's own keys from the same file; a
+// SettingsFileError it throws is kept as the refusal, as an unattended file's is.
 HeadlessSettings ReadHeadlessSettings(Context& ctx, const std::vector<std::string>& args,
-                                      const std::string& exePath);
+                                      const std::string& exePath,
+                                      const std::function<void(const IniFile&)>& ownKeys = {});
 
 // Progress lines on `out` as an unattended run prints them: binds the run log's steps and the
 // steps' repaints to a ConsoleProgress, writes the start banner, then logs and prints the

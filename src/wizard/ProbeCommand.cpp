@@ -5,6 +5,8 @@
 #include "base/TextUtil.h"
 #include "connect/ConnectStep.h"
 #include "probe/EdgeProbe.h"
+#include "probe/NightProbe.h"
+#include "probe/NightRates.h"
 #include "probe/ProbeReport.h"
 #include "probe/ScratchAccount.h"
 #include "probe/ServerBehaviourProbe.h"
@@ -29,7 +31,8 @@ bool IsProbeCommand(const std::vector<std::string>& args) {
 }
 
 void ProbeCommand::Prepare(const std::vector<std::string>& args, const std::string& exePath) {
-  const HeadlessSettings settings = ReadHeadlessSettings(ctx_, args, exePath);
+  const HeadlessSettings settings = ReadHeadlessSettings(
+      ctx_, args, exePath, [this](const IniFile& ini) { measureSeconds_ = ReadMeasureSeconds(ini); });
   settingsPath_ = settings.path;
   refusal_ = settings.refusal;
   derivation_ = settings.derivation;
@@ -77,6 +80,7 @@ int ProbeCommand::Run(std::ostream& out, std::ostream& err) {
     ProbeCopyRows(ctx_, created, result);
     ProbeColumnEdges(ctx_, result, clobEdgeBytes);
     ProbeServerBehaviours(ctx_, created, result);
+    ProbeTheNight(ctx_, created, measureSeconds_, result, say);
     ended = true;
   } catch (const RunStopped& stopped) {
     ctx_.FLog.LogLine("Stopped by signal " + SignalName(stopped.signal));

@@ -2,7 +2,8 @@
 // "MgrKestrel /PROBE [/INI=<settings file>]": the night's write path tried, without a window, on the
 // site's own servers and drivers. It logs on as the night does, makes a scratch Oracle user of its
 // own (KESTREL_PROBE_<stamp>), works in it through the current schema, and drops it with
-// everything in it at its end, also after a failure or a stop. It writes nothing to SQL Server and
+// everything in it at its end, also after a failure or a stop. Before that it foresees the night's
+// length from rates measured there (probe/NightProbe.h). It writes nothing to SQL Server and
 // neither reads nor writes the progress file.
 //
 //   ProbeCommand probe(ui, exeDir, hostName);
@@ -45,6 +46,7 @@ class ProbeCommand {
   std::string refusal_;      // why the settings file may not be used; "" when it may
   std::string derivation_;   // DerivationInEffect of the settings file
   std::string settingsPath_;  // beside which the scratch user's record lies
+  double measureSeconds_ = 10;  // each rate of the night's estimate, [Probe] MeasureSeconds
   std::atomic<bool> finished_{false};
 };
 

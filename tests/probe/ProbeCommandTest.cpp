@@ -18,6 +18,7 @@
 #include "db/oci/OciDriver.h"
 #include "db/odbc/OdbcDriver.h"
 #include "sample/SampleDatabase.h"
+#include "shell/IniFile.h"
 #include "support/FakeUi.h"
 #include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
@@ -41,6 +42,8 @@ class ProbeCommandTest : public testing::Test {
                  : test::SampleSiteWith({dir.Path() + "site", kProbeRows}, added, KESTREL_OCI_STANDIN_PATH)) {
     OciStandin_Reset();
     test::UseSampleOracle(site);
+    // The night's rates measured for a blink: their figures are the benchmark's business.
+    IniFile(site.folder + sample::kSampleSettingsFile).WriteString("Probe", "MeasureSeconds", "0.02");
   }
   ~ProbeCommandTest() override {
     OciStandin_Reset();
@@ -107,10 +110,19 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
   EXPECT_STREQ(OciStandin_SessionSetting("CURRENT_SCHEMA"), user.c_str());
   EXPECT_EQ(ScratchUsers(), "");
   EXPECT_FALSE(Exists(Record()));
+  // The night foreseen, after the probes: the total, the largest tables first, what it rests on.
+  EXPECT_THAT(out.str(), ::testing::ContainsRegex("\nNight foreseen: [0-9][^\n]* \\(Copy Rows [^\n]* over 4 sessions, "
+                                                  "Create Indexes [^\n]*, Create RIs [^\n]*, Create Tables [^\n]*\\)\n"
+                                                  "  tRX_SysNo: 32760 rows of 8 bytes, Copy Rows [^\n]*\n"
+                                                  "  tHE_MoveItem: 57 rows of [0-9]+ bytes, Copy Rows "));
+  EXPECT_THAT(out.str(), HasSubstr("Rests on:\n  Each rate measured for 0.02 s on this site's servers; a round trip"));
+  EXPECT_THAT(out.str(), HasSubstr("  Row counts: the source's, 33173 rows in 40 tables;"));
 
   const std::string html = Read("MgrKestrelProbe_" + stamp + ".html");
   EXPECT_THAT(html, HasSubstr("Every probe holds"));
   EXPECT_THAT(html, HasSubstr("<dt>Started</dt><dd>" + std::string(kTestTimestamp) + "</dd>"));
+  EXPECT_THAT(html, ::testing::ContainsRegex("</table>\n<h2>Night foreseen</h2>\n<p><strong>Night foreseen: [^<]*"
+                                             "</strong></p>\n<ul>\n<li>tRX_SysNo: 32760 rows of 8 bytes"));
   const std::string csv = Read("MgrKestrelProbe_" + stamp + ".csv");
   EXPECT_TRUE(csv.starts_with("Probe,Subject,Holds,Tried,Oracle answered,Copy expects,Details\r\n")) << csv;
   EXPECT_THAT(csv, HasSubstr("\r\nCopy Rows,tHE_SetSubj,yes,\"all 20 rows read as Copy Rows reads them, written in "
@@ -118,6 +130,8 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
                              "Server\","));
   EXPECT_THAT(csv, HasSubstr("\r\nCreate Tables,tHE_SetSubj,yes,\"create table tHE_SetSubj with its 10 columns, as "
                              "Create Tables makes it\",created,the table created,\r\n"));
+  EXPECT_THAT(csv, HasSubstr("\r\nNight foreseen,,,,\"Night foreseen: "));
+  EXPECT_THAT(csv, HasSubstr("\r\nNight foreseen,,,,\"tHE_MoveItem: 57 rows of "));
   EXPECT_THAT(csv, HasSubstr("\r\nScratch account," + user + ",yes,drop user " + user +
                              " cascade,\"dropped, with everything in it\",the user and its tables gone,\r\n"));
   // Each type of the catalogue at its edges, once however many columns have it, and what Oracle stored.
@@ -169,12 +183,17 @@ TEST_F(ProbeCommandTest, ACleanProbeExitsZeroAndLeavesNoScratchUser) {
 
 // A value Oracle stores otherwise than it was sent: the probe names the table, the key, the column
 // and both values, and exits 1; the scratch user goes all the same.
+// The night's measurement losing a session besides (its first, cut as it logs on) leaves the
+// estimate out, saying why, and the verdict alone.
 TEST_F(ProbeCommandTest, AValueOracleRewritesIsNamedAndExitsOne) {
   test::RemovePlantedProblems(site);
   OciStandin_RewriteOnInsert("tHE_SetSubj", "acAddress", "ACSUBJECT = 'S000002'", "'Rewritten'");
   // And a value at the edge of its type: the most negative NUMBER(19,4) comes back as 0.
   OciStandin_RewriteOnInsert("KESTREL_EDGE_NUMBER", "E_NUMBER_19_4", "CAST(E_NUMBER_19_4 AS REAL) < -1", "0");
+  OciStandin_CutSession("set constraints all deferred", 2);
   EXPECT_EQ(Run(), 1) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("\nNight not foreseen: ORA-03113"));
+  EXPECT_THAT(Read("MgrKestrelProbe_" + stamp + ".html"), HasSubstr("<p><strong>Night not foreseen: ORA-03113"));
   const std::string difference = "Table tHE_SetSubj, key ('S000002'): column ACADDRESS is 'Rewritten' in Oracle, '";
   EXPECT_THAT(out.str(), HasSubstr("Probe: 113 probes, 2 do not hold"));
   const std::string edge = "NUMBER(19,4), -999999999999999.9999: -999999999999999.9999 sent, 0 stored in Oracle";
@@ -254,6 +273,13 @@ TEST_F(ProbeCommandTest, AnAccountThatMayNotCreateUsersExitsTwoNamingThePrivileg
   EXPECT_FALSE(Exists("MgrKestrelProbe_" + stamp + ".html"));
   EXPECT_FALSE(Exists(Record()));
   EXPECT_EQ(ScratchUsers(), "");
+  Clear();
+
+  // The night's measuring time is a number of seconds, or the probe does not start.
+  IniFile(site.folder + sample::kSampleSettingsFile).WriteString("Probe", "MeasureSeconds", "ten");
+  EXPECT_EQ(Run(), 2);
+  EXPECT_THAT(err.str(), HasSubstr("section [Probe]: MeasureSeconds=ten is not a number of seconds above 0 and at "
+                                   "most 600."));
 }
 
 // Two tables larger than the sample the probe writes, their rows stored in descending key order: one

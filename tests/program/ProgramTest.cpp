@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "base/FileIO.h"
+#include "shell/IniFile.h"
 #include "shell/RunLog.h"
 #include "support/SilentServer.h"
 #include "support/TestContext.h"
@@ -510,8 +511,11 @@ TEST_F(ProgramTest, TheSampleSiteIsProbedAndAStoppedProbeLeavesNoUser) {
   const Outcome stopped = Finish(pid, 60s);
   EXPECT_EQ(stopped.status, 143) << stopped.err;
 
+  // The night's rates measured for a blink (the site is reused, its settings file kept).
+  IniFile(site + "/MgrKestrel.ini").WriteString("Probe", "MeasureSeconds", "0.05");
   const Outcome probe = Run({"/SAMPLE=" + site + ",rows=1000", "/PROBE"}, {}, 90s);
   EXPECT_EQ(probe.status, 1) << probe.err;
+  EXPECT_THAT(probe.out, HasSubstr("\nNight foreseen: "));
   const bool droppedByItself = stopped.out.find(" dropped\n") != std::string::npos;
   EXPECT_EQ(probe.out.find("the scratch user of a probe that was stopped") == std::string::npos, droppedByItself)
       << stopped.out << probe.out;
