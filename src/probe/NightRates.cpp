@@ -36,7 +36,7 @@ constexpr const char* kRIs = "MigrateTableRIs.vtd";
 // A table's sample held at most: a table of large values is sampled by fewer rows.
 constexpr double kSampleBytes = 4 << 20;
 constexpr int kRoundTrips = 20;
-constexpr const char* kIndexName = "KESTREL_PROBE_IX";
+constexpr const char* kIndexName = "KESTREL_PROBE_NIGHT_IX";
 
 double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
