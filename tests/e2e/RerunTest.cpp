@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "OciStandin.h"
@@ -18,6 +17,7 @@
 #include "db/odbc/OdbcDriver.h"
 #include "shell/RunLog.h"
 #include "support/FakeUi.h"
+#include "support/ForwardingConnection.h"
 #include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"
@@ -26,43 +26,6 @@ namespace kestrel {
 namespace {
 
 using ::testing::StartsWith;
-
-// Records every statement the program sends to Oracle, from every session: the copy's workers
-// prepare theirs on threads of their own.
-class RecordingConnection : public Connection {
- public:
-  RecordingConnection(std::unique_ptr<Connection> c, std::vector<std::string>& sent, std::mutex& m)
-      : c_(std::move(c)), sent_(sent), m_(m) {}
-  std::unique_ptr<Statement> Prepare(const std::string& sql) override {
-    {
-      std::lock_guard lock(m_);
-      sent_.push_back(sql);
-    }
-    return c_->Prepare(sql);
-  }
-  void SetAutoCommit(bool on) override { c_->SetAutoCommit(on); }
-  void Commit() override { c_->Commit(); }
-  void Rollback() override { c_->Rollback(); }
-  std::string ParamMarker(int index) const override { return c_->ParamMarker(index); }
-
- private:
-  std::unique_ptr<Connection> c_;
-  std::vector<std::string>& sent_;  // guarded by m_
-  std::mutex& m_;
-};
-class RecordingDriver : public Driver {
- public:
-  explicit RecordingDriver(std::unique_ptr<Driver> d) : d_(std::move(d)) {}
-  std::unique_ptr<Connection> Connect(const ConnectParams& params) override {
-    return std::make_unique<RecordingConnection>(d_->Connect(params), sent, m_);
-  }
-  // Read between Processes only, when no worker runs.
-  std::vector<std::string> sent;
-
- private:
-  std::unique_ptr<Driver> d_;
-  std::mutex m_;
-};
 
 // One Process: the tables its Create Tables dropped and created (by their create statements), and
 // its failures as (step, message) pairs.
@@ -90,13 +53,14 @@ class SampleWindow {
   ProcessRecord Process(Page page) {
     ctx_.form.pc.SetActivePage(page);
     const size_t lines = ctx_.FLog.Count();
-    const size_t sent = oracle_->sent.size();
+    const size_t before = oracle_->Sent().size();
     w_.bProcessClick();
     EXPECT_TRUE(ui_.errorBoxes.empty()) << ui_.errorBoxes.front();
     ProcessRecord r;
-    for (size_t i = sent; i < oracle_->sent.size(); ++i)
-      if (StartsWithCreateTable(oracle_->sent[i]))
-        r.created.push_back(oracle_->sent[i].substr(0, oracle_->sent[i].find('(')));
+    // Every statement the program sent to Oracle, from every session.
+    const std::vector<std::string> sent = oracle_->Sent();
+    for (size_t i = before; i < sent.size(); ++i)
+      if (StartsWithCreateTable(sent[i])) r.created.push_back(sent[i].substr(0, sent[i].find('(')));
     const std::vector<std::string> all = ctx_.FLog.Lines();
     std::string step;
     for (size_t i = lines; i < all.size(); ++i) {

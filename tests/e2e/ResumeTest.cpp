@@ -32,6 +32,7 @@
 #include "shell/RunProgress.h"
 #include "support/FakeServer.h"
 #include "support/FakeUi.h"
+#include "support/ForwardingConnection.h"
 #include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"
@@ -88,23 +89,18 @@ class ShortStatement : public Statement {
   std::unique_ptr<Statement> s_;
   bool cut_;
 };
-class ShortConnection : public Connection {
+class ShortConnection : public ForwardingConnection {
  public:
   ShortConnection(std::unique_ptr<Connection> c, std::string table)
-      : c_(std::move(c)), table_(std::move(table)) {}
+      : ForwardingConnection(std::move(c)), table_(std::move(table)) {}
   std::unique_ptr<Statement> Prepare(const std::string& sql) override {
     const std::string lower = LowerAscii(sql);
     const bool cut =
         lower.find("from " + table_) != std::string::npos && lower.find("count(") == std::string::npos;
-    return std::make_unique<ShortStatement>(c_->Prepare(sql), cut);
+    return std::make_unique<ShortStatement>(ForwardingConnection::Prepare(sql), cut);
   }
-  void SetAutoCommit(bool on) override { c_->SetAutoCommit(on); }
-  void Commit() override { c_->Commit(); }
-  void Rollback() override { c_->Rollback(); }
-  std::string ParamMarker(int index) const override { return c_->ParamMarker(index); }
 
  private:
-  std::unique_ptr<Connection> c_;
   std::string table_;
 };
 class ShortDriver : public Driver {
