@@ -99,6 +99,15 @@ std::string Added(const ProcessRecord& first, const ProcessRecord& again) {
   return out;
 }
 
+// Oracle's refusal of a script's CREATE run a second time: "ORA-00955: name is already used by an
+// existing object". A CREATE INDEX run again meets a second refusal as well, "ORA-01408: such
+// column list already indexed", and Oracle documents no order between the two: either one is the
+// refusal of an index made already.
+MATCHER_P(RefusesAsMadeAlready, statement, "is Oracle's refusal of an object made already") {
+  return arg.starts_with("ORA-00955") ||
+         (arg.starts_with("ORA-01408") && UpperAscii(statement).find("CREATE INDEX ") != std::string::npos);
+}
+
 // Only the catalogue's own scripts may fail again when run twice: the supporting objects, and the
 // program objects' texts on them (an index on an emulation table), are made with CREATE and are
 // there already. Nothing of the migrated tables, their keys and indexes, fails again.
@@ -112,7 +121,8 @@ void ExpectTheFirstsErrorsAndOnlyTheScripts(const ProcessRecord& first, const Pr
     EXPECT_TRUE(step == "Supporting Objects" || step == "ORA Objects")
         << step << ": " << message << "\n"
         << again.statements.at(step + ": " + message);
-    EXPECT_THAT(message, StartsWith("ORA-00955")) << again.statements.at(step + ": " + message);
+    const std::string& statements = again.statements.at(step + ": " + message);
+    EXPECT_THAT(message, RefusesAsMadeAlready(statements)) << statements;
   }
 }
 

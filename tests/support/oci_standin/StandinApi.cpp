@@ -62,7 +62,8 @@ sqlite3* Db() {
           "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
           "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
           "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');"
-          "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
+          "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT, "
+          "OWNER TEXT);",
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
     OpenOwners(g.db);
@@ -430,6 +431,69 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
   ClearTemporaryRows(svc, true);
   session->begun = false;
   return OCI_SUCCESS;
+}
+
+// Oracle Call Interface Programmer's Guide, "OCILogon()": one call that allocates a service
+// context with its server and user session handles, attaches to the server and begins the session;
+// "OCILogoff()": ends the session and the connection OCILogon made and frees those handles. The
+// program's driver uses neither; the stand-in answers them as documented.
+sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText* username, ub4 uname_len,
+               const OraText* password, ub4 passwd_len, const OraText* dbname, ub4 dbname_len) {
+  void *server = nullptr, *svc = nullptr, *session = nullptr;
+  if (!svchp || OCIHandleAlloc(envhp, &server, OCI_HTYPE_SERVER, 0, nullptr) != OCI_SUCCESS ||
+      OCIHandleAlloc(envhp, &svc, OCI_HTYPE_SVCCTX, 0, nullptr) != OCI_SUCCESS ||
+      OCIHandleAlloc(envhp, &session, OCI_HTYPE_SESSION, 0, nullptr) != OCI_SUCCESS) {
+    for (const auto& [handle, type] : {std::pair{session, OCI_HTYPE_SESSION},
+                                       std::pair{svc, OCI_HTYPE_SVCCTX}, std::pair{server, OCI_HTYPE_SERVER}})
+      if (handle) OCIHandleFree(handle, type);
+    return OCI_INVALID_HANDLE;
+  }
+  sword status = OCIServerAttach(static_cast<OCIServer*>(server), errhp, dbname, static_cast<sb4>(dbname_len),
+                                 OCI_DEFAULT);
+  if (status == OCI_SUCCESS) {
+    OCIAttrSet(svc, OCI_HTYPE_SVCCTX, server, 0, OCI_ATTR_SERVER, errhp);
+    OCIAttrSet(session, OCI_HTYPE_SESSION, const_cast<OraText*>(username), uname_len, OCI_ATTR_USERNAME,
+               errhp);
+    OCIAttrSet(session, OCI_HTYPE_SESSION, const_cast<OraText*>(password), passwd_len, OCI_ATTR_PASSWORD,
+               errhp);
+    status = OCISessionBegin(static_cast<OCISvcCtx*>(svc), errhp, static_cast<OCISession*>(session),
+                             OCI_CRED_RDBMS, OCI_DEFAULT);
+    if (status != OCI_SUCCESS) OCIServerDetach(static_cast<OCIServer*>(server), nullptr, OCI_DEFAULT);
+  }
+  if (status != OCI_SUCCESS) {
+    OCIHandleFree(session, OCI_HTYPE_SESSION);
+    OCIHandleFree(svc, OCI_HTYPE_SVCCTX);
+    OCIHandleFree(server, OCI_HTYPE_SERVER);
+    return status;
+  }
+  {
+    auto lock = Lock();
+    As<SvcCtx>(svc)->loggedOn = true;
+  }
+  *svchp = static_cast<OCISvcCtx*>(svc);
+  return OCI_SUCCESS;
+}
+
+sword OCILogoff(OCISvcCtx* svchp, OCIError* errhp) {
+  Session* session = nullptr;
+  Server* server = nullptr;
+  {
+    auto lock = Lock();
+    SvcCtx* svc = As<SvcCtx>(svchp);
+    if (!svc || !svc->loggedOn) return OCI_INVALID_HANDLE;
+    session = svc->session;
+    server = svc->server;
+  }
+  // The session ends as OCISessionEnd ends it: its work not committed is committed (Database
+  // Concepts, "Transactions": a transaction ends when the user disconnects, and the disconnect
+  // commits it).
+  const sword status =
+      OCISessionEnd(svchp, errhp, reinterpret_cast<OCISession*>(static_cast<Object*>(session)), OCI_DEFAULT);
+  OCIServerDetach(reinterpret_cast<OCIServer*>(static_cast<Object*>(server)), errhp, OCI_DEFAULT);
+  OCIHandleFree(static_cast<Object*>(session), OCI_HTYPE_SESSION);
+  OCIHandleFree(svchp, OCI_HTYPE_SVCCTX);
+  OCIHandleFree(static_cast<Object*>(server), OCI_HTYPE_SERVER);
+  return status;
 }
 
 sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext,

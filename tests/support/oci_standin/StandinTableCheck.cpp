@@ -87,13 +87,15 @@ std::optional<Refusal> ColumnTypeRefusal(const std::string& item, size_t i) {
   const auto type = ReadColumnType(std::string_view(item).substr(i), LengthSemantics::Byte);
   if (const auto* refusal = std::get_if<TypeRefusal>(&type)) {
     // An object type of the database is a column's type as well (SQL Language Reference, "CREATE
-    // TABLE", "object_table" / user-defined types).
+    // TABLE", "object_table" / user-defined types): [OWNER.]TYPE, of the current schema without one.
     if (refusal->code == 902) {
       while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i]))) ++i;
       size_t end = i;
-      while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_'))
+      while (end < item.size() &&
+             (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_' || item[end] == '.'))
         ++end;
-      if (ObjectTypeExists(Upper(item.substr(i, end - i)))) return std::nullopt;
+      const SchemaName type = InSchema(item.substr(i, end - i));
+      if (ObjectTypeExists(type.owner, type.name)) return std::nullopt;
     }
     return Refusal{refusal->code, refusal->text};
   }
