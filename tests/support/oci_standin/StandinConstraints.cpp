@@ -83,7 +83,8 @@ std::vector<std::string> TableColumns(const std::string& table) {
   return columns;
 }
 
-// Refuses a table that does not exist or a column it does not have.
+// Refuses a table that does not exist or a column it does not have (Error Messages, ORA-00942,
+// ORA-00904).
 sword CheckColumns(const std::string& table, const std::vector<std::string>& columns, Error* error) {
   const std::vector<std::string> present = TableColumns(table);
   if (present.empty()) return Report(error, OCI_ERROR, 942, "table or view does not exist");
@@ -145,13 +146,17 @@ sword CheckConstraintName(const std::string& table, const std::string& name, Err
   return OCI_SUCCESS;
 }
 
+// SQL Language Reference, "constraint", Primary Key Constraints: one per table (ORA-02260); its
+// columns are NOT NULL, so rows holding a NULL there refuse it (ORA-01449) and later writes of one
+// are refused (ORA-01400); the rows it finds must be unique (ORA-02437).
 sword AddPrimaryKey(const std::string& table, const std::string& name,
                     const std::vector<std::string>& columns, Error* error) {
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
   if (sword s = CheckConstraintName(table, name, error); s != OCI_SUCCESS) return s;
   const std::string owner = TableOwner(table), stored = StoredObjectName(owner, name);
   sword s;
-  if (Finds(fmt::format("SELECT 1 FROM {} WHERE upper(TBL) = '{}'", kKeys, table), s, error))
+  if (Finds(fmt::format("SELECT 1 FROM {} WHERE upper(TBL) = upper({})", kKeys, TextLiteral(table)), s,
+            error))
     return Report(error, OCI_ERROR, 2260, "table can have only one primary key");
   const std::string list = Joined(columns, ",", Quoted);
   const std::string keyList = Joined(columns, ",", [](const std::string& c) { return Quoted(c) + " COLLATE BINARY"; });
@@ -185,6 +190,11 @@ sword AddPrimaryKey(const std::string& table, const std::string& name,
       error);
 }
 
+// SQL Language Reference, "constraint", Foreign Key Constraints: as many columns as the parent's
+// primary key (ORA-02256, ORA-02270 otherwise); the rows there are validated (ORA-02298), then a
+// child without its parent is refused (ORA-02291), and so is deleting a parent that has children
+// (ORA-02292) unless ON DELETE CASCADE deletes them; a child whose key holds a NULL is not
+// checked.
 sword AddForeignKey(const std::string& table, const std::string& name,
                     const std::vector<std::string>& columns, const std::string& parent,
                     const std::vector<std::string>& parentColumns, bool cascade, bool again, Error* error) {
@@ -432,6 +442,8 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled, b
   // already indexed", a key's own index included. A list that merely starts the same is another.
   for (const std::vector<std::string>& other : IndexedLists(table))
     if (other == expressions) return Report(error, OCI_ERROR, 1408, "such column list already indexed");
+  // SQL Language Reference, "CREATE INDEX", UNIQUE: the rows there must be unique already (Error
+  // Messages, ORA-01452).
   if (unique) {
     sword s;
     if (DuplicateKeys(table, expressions, s, error))

@@ -222,6 +222,9 @@ void OpenDictionary(sqlite3* db) {
   }
 }
 
+// SQL Language Reference, "ALTER TABLE", enable_disable_clause: a disabled constraint is not
+// enforced and keeps its dictionary entry (STATUS DISABLED); enabled again, the rows are
+// validated first (ORA-02298). Error Messages, ORA-02431 for a constraint there is none of.
 sword AlterConstraintState(const std::string& upper, Error* error, bool& handled) {
   static const std::regex state(
       R"re(^\s*ALTER\s+TABLE\s+"?([A-Z0-9_$#]+)"?\s+(DISABLE|ENABLE)(?:\s+VALIDATE|\s+NOVALIDATE)?\s+CONSTRAINT\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
@@ -249,6 +252,8 @@ sword AlterConstraintState(const std::string& upper, Error* error, bool& handled
   return RunSql(fmt::format("DELETE FROM {} WHERE NAME = {}", kDisabled, TextLiteral(stored)), error);
 }
 
+// SQL Language Reference, "DROP INDEX": [schema.]index, of the current schema without one (Error
+// Messages, ORA-01418: specified index does not exist).
 sword DropIndex(const std::string& upper, Error* error, bool& handled) {
   static const std::regex index(
       R"re(^\s*DROP\s+INDEX\s+((?:"[^"]+"|[A-Z0-9_$#]+)(?:\s*\.\s*(?:"[^"]+"|[A-Z0-9_$#]+))?)\s*;?\s*$)re");
@@ -268,6 +273,9 @@ sword DropIndex(const std::string& upper, Error* error, bool& handled) {
       error);
 }
 
+// SQL Language Reference, "ALTER TABLE", drop_constraint_clause: a unique or primary key that a
+// foreign key references is not dropped (ORA-02273); Error Messages, ORA-02443 for one there is
+// none of.
 sword DropConstraint(const std::string& upper, Error* error, bool& handled) {
   static const std::regex constraint(
       R"re(^\s*ALTER\s+TABLE\s+"?([A-Z0-9_$#]+)"?\s+DROP\s+CONSTRAINT\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
@@ -300,6 +308,9 @@ sword DropConstraint(const std::string& upper, Error* error, bool& handled) {
   return ForgetConstraint(owner, name, error);
 }
 
+// SQL Language Reference, "DROP TABLE": a table whose keys other tables' foreign keys reference is
+// dropped only with CASCADE CONSTRAINTS, which drops those keys (ORA-02449 otherwise); its own
+// indexes and constraints go with it.
 sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error) {
   const auto constraints = Rows(
       "SELECT NAME, TABLE_NAME, DEFINITION, OWNER FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT'", {});

@@ -76,7 +76,9 @@ sword Exec(const char* sql, Error* error) {
   return OCI_SUCCESS;
 }
 
-// Oracle's answer to a SQLite failure.
+// Oracle's answer to a SQLite failure (Error Messages: ORA-00001 unique constraint violated,
+// ORA-01400 cannot insert NULL, ORA-02290 check constraint violated, ORA-02291 parent key not
+// found, ORA-00942, ORA-00904, ORA-00955, ORA-00900).
 sword SqliteError(Error* error) {
   const int code = sqlite3_extended_errcode(Db());
   const std::string message = sqlite3_errmsg(Db());
@@ -207,6 +209,9 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
   const int count = sqlite3_bind_parameter_count(q);
   for (int i = 1; i <= count; ++i) {
     auto found = stmt->binds.find(static_cast<ub4>(i));
+    // Oracle Call Interface Programmer's Guide, "OCIStmtExecute()": every placeholder is bound
+    // first (Error Messages, ORA-01008); a zero-length value binds as NULL (SQL Language Reference,
+    // "Nulls").
     if (found == stmt->binds.end()) return Report(error, OCI_ERROR, 1008, "not all variables bound");
     const Bind& b = *found->second;
     const char* p = b.value + static_cast<size_t>(row) * b.size;
@@ -762,6 +767,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   g.record.executeIters = iters;
   ++g.record.executes;
   error->batch.clear();
+  // Error Messages, ORA-03114 for a session the server ended, ORA-03113 at the call that ends it;
+  // SQL Language Reference, "COMMIT": the work of a session that ends abnormally is rolled back.
   if (svc->cut || !svc->session || !svc->session->begun)
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   g.running = svc;
@@ -824,6 +831,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") return AlterSession(svc, sql, error);
   if (verb == "COMMIT") return Commit(svc, error);
   if (verb == "ROLLBACK") return Rollback(svc, error);
+  // SQL Language Reference, "COMMIT": an implicit COMMIT before any syntactically valid DDL
+  // statement, and after one that succeeds.
   const bool ddl = verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "TRUNCATE" ||
                    verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT";
   if (ddl) {
@@ -904,6 +913,9 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     return OCI_SUCCESS;
   }
 
+  // Oracle Call Interface Programmer's Guide, "OCIStmtExecute()": iters of a non-query is at least
+  // 1 (Error Messages, ORA-24333); "Batch Error Mode": with OCI_BATCH_ERRORS the rows refused are
+  // kept on the error handle and the execute answers ORA-24381.
   if (iters == 0) return Report(error, OCI_ERROR, 24333, "zero iteration count");
   if (!ddl) svc->inTransaction = true;
   // The rows of one execute go in under one SQLite transaction, so the database is held once, briefly.
@@ -950,6 +962,10 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   return OCI_SUCCESS;
 }
 
+// Oracle Call Interface Programmer's Guide, "OCIStmtFetch2()", "Indicator Variables" and "Return
+// and Error Codes for Data Conversion": a NULL fetched without an indicator is ORA-01405; a value
+// cut to its buffer sets the indicator to its length and the return code to 1406, and the fetch
+// answers OCI_SUCCESS_WITH_INFO with ORA-01406 (Error Messages, ORA-24338, ORA-01007).
 sword Fetch(Stmt* stmt, Error* error) {
   if (!stmt->executed) return Report(error, OCI_ERROR, 24338, "statement handle not executed");
   if (stmt->next >= stmt->rows.size()) return OCI_NO_DATA;

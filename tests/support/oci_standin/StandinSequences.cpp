@@ -32,7 +32,11 @@ unsigned long long& Executes() {
 }
 
 // STANDIN_NEXTVAL(owner, name, call) and STANDIN_CURRVAL(owner, name); `call` numbers the NEXTVAL
-// calls of one statement. A call asked again means the statement is at its next row.
+// calls of one statement. A call asked again means the statement is at its next row. SQL Language
+// Reference, "Sequence Pseudocolumns": every NEXTVAL of a sequence in one row gives the same value;
+// CURRVAL is the value NEXTVAL last gave this session (ORA-08002 before any); "CREATE SEQUENCE":
+// numbers are generated independently of transactions, a rollback gives none back (ORA-02289 for a
+// sequence there is none of).
 void SequenceFunction(sqlite3_context* c, int n, sqlite3_value** v, bool next) {
   const std::string owner = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
   const std::string name = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[1])));
@@ -107,6 +111,9 @@ sword CreateTemporaryTable(SvcCtx* svc, const std::string& sql, Error* error) {
   const bool deleteAtCommit = !m[4].matched || Upper(m[4]) == "DELETE";
   if (NameUsed(Namespace::Object, table.owner, table.name))
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  // SQL Language Reference, "CREATE TABLE", GLOBAL TEMPORARY: each session sees only its own
+  // rows, emptied at commit (ON COMMIT DELETE ROWS, the default) or at the session's end (ON COMMIT
+  // PRESERVE ROWS).
   // The rows of every session live in one table, each marked with its session; the table's name
   // is a view showing the running session's rows only.
   const std::string name = NewStoredName(table.owner, table.name);
@@ -310,6 +317,10 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
     const SchemaName sequence = InSchema(m[1]);
     if (NameUsed(Namespace::Object, sequence.owner, sequence.name))
       return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+    // SQL Language Reference, "CREATE SEQUENCE": INCREMENT BY 1 and MINVALUE 1 by default,
+    // INCREMENT BY 0 refused (ORA-04002), START WITH the MINVALUE of an ascending sequence and the
+    // MAXVALUE of a descending one. NOMAXVALUE is 10^28 - 1 on Oracle; the stand-in counts in 64
+    // bits, so its own default ends at 10^18 - 1.
     const std::string options = m[2];
     const long long increment = Option(options, R"(INCREMENT\s+BY\s+(-?\d+))", 1);
     if (increment == 0) return Report(error, OCI_ERROR, 4002, "INCREMENT must be a non-zero integer");

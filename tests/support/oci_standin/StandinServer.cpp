@@ -97,6 +97,9 @@ bool ServerAccountMatches(const std::string& username, const std::string& passwo
   return matches;
 }
 
+// SQL Language Reference, "CREATE USER": a user name is an identifier no user or role has
+// (ORA-01920, ORA-01935 for none), IDENTIFIED BY its password (ORA-00922, ORA-00988 otherwise);
+// "DROP USER": a user that exists (ORA-01918).
 sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) {
   handled = false;
   sqlite3* db = Db();

@@ -1,7 +1,10 @@
 // What Oracle's parser refuses in a CREATE TABLE before any row exists: names that are no valid
 // identifier, a column without a type, sizes and scales outside a type's range (read by the
 // stand-in's own type reader, StandinColumnType.h). The stand-in's SQLite would take all of these,
-// so they are refused here first, with Oracle's errors.
+// so they are refused here first, with Oracle's errors (SQL Language Reference, "Database Object
+// Names and Qualifiers": a nonquoted identifier begins with a letter, holds letters, digits, _, $
+// and #, and is no reserved word ("Oracle SQL Reserved Words"); "CREATE TABLE" for the column list;
+// Error Messages, ORA-00903, ORA-00904, ORA-00906, ORA-00907).
 
 #include <fmt/format.h>
 
@@ -18,8 +21,8 @@ namespace standin {
 
 namespace {
 
-// Oracle's reserved words (V$RESERVED_WORDS with RESERVED = 'Y'): none may name a table or column
-// unquoted.
+// Oracle's reserved words (SQL Language Reference, "Oracle SQL Reserved Words"; Database
+// Reference, V$RESERVED_WORDS with RESERVED = 'Y'): none may name a table or column unquoted.
 const std::set<std::string>& ReservedWords() {
   static const std::set<std::string> words = {
       "ACCESS",    "ADD",      "ALL",        "ALTER",      "AND",      "ANY",        "AS",

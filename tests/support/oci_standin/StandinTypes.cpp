@@ -92,6 +92,9 @@ void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
 }
 
 // ---- Text: length in the column's semantics, Oracle's byte limits, CHAR padding. ----
+// SQL Language Reference, "Data Types", CHAR and VARCHAR2 Data Types: a value longer than its
+// column is refused (ORA-12899), a CHAR value is blank-padded to its length; 2000 and 4000 bytes at
+// most.
 
 void StoreText(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
   std::string text(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
@@ -109,6 +112,8 @@ void StoreText(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
 }
 
 // ---- Dates: a real calendar, DATE to the second, TIMESTAMP rounded to its fraction. ----
+// SQL Language Reference, "Data Types", DATE and TIMESTAMP Data Types (fractional_seconds_precision);
+// Error Messages, ORA-01839, ORA-01841, ORA-01843, ORA-01847, ORA-01850 to ORA-01852, ORA-01861.
 
 void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
   static const std::regex pattern(

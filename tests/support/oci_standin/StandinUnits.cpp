@@ -325,7 +325,10 @@ sword Keep(SvcCtx* svc, const Unit& unit, bool replace, const std::string& sql, 
   sqlite3_bind_text(q, 4, unit.source.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_step(q);
   sqlite3_finalize(q);
-  // Replacing a unit invalidates what depends on it until it is compiled again.
+  // Replacing a unit invalidates what depends on it until it is compiled again. A unit with
+  // compilation errors is kept INVALID, its errors in USER_ERRORS, and the create answers
+  // OCI_SUCCESS_WITH_INFO (PL/SQL Language Reference, "CREATE PROCEDURE Statement" and kin; Error
+  // Messages, ORA-24344: success with compilation error).
   if (exists) InvalidateUnits();
   if (Compile(unit)) return OCI_SUCCESS;
   return Report(error, OCI_SUCCESS_WITH_INFO, 24344, "success with compilation error");
@@ -393,7 +396,9 @@ sword Call(SvcCtx* svc, const std::string& statement, Error* error) {
   if (!UnitExists(owner, name))
     return Report(error, OCI_ERROR, 6550,
                   "line 1, column 7:\nPLS-00201: identifier '" + name + "' must be declared");
-  // A call compiles an invalid unit first, as Oracle does; its body is not run.
+  // A call compiles an invalid unit first, as Oracle does; its body is not run (Database
+  // Development Guide, "Schema Object Dependencies": an invalid object is recompiled when it is
+  // next referenced).
   for (const Unit& u : Units("WHERE OWNER = ?1 AND NAME = ?2 AND STATUS = 'INVALID'", {owner, name}))
     Compile(u);
   if (!UnitValid(owner, name) ||
@@ -441,7 +446,9 @@ sword RunBlock(SvcCtx* svc, const std::vector<std::string>& statements, bool com
     }
     if (s == OCI_SUCCESS || s == OCI_SUCCESS_WITH_INFO) continue;
     // An unhandled exception undoes what the block did, as a failed statement's own changes are
-    // undone: the block is one statement to the client.
+    // undone: the block is one statement to the client (Database Concepts, "Statement-Level
+    // Atomicity"; PL/SQL Language Reference, "Unhandled Exceptions": the host environment decides,
+    // here the OCI call).
     RollbackTo(svc, mark);
     return s;
   }
@@ -564,7 +571,8 @@ sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSucce
   }
   std::vector<std::string> statements;
   if ((upper.starts_with("BEGIN") || upper.starts_with("DECLARE")) && Statements(sql, statements)) {
-    // A block is compiled before it runs: a table or unit it names that is missing stops it whole.
+    // A block is compiled before it runs: a table or unit it names that is missing stops it whole
+    // (Error Messages, ORA-06550, with the PL/SQL error: PLS-00201, PLS-00905).
     const std::vector<CompileError> errors = Check({CurrentSchema(svc), "", "BLOCK", sql});
     if (!errors.empty()) return Report(error, OCI_ERROR, 6550, "line 1, column 7:\n" + errors.front().text);
     return RunBlock(svc, statements, commitOnSuccess, error);
