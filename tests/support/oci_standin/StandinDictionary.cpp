@@ -209,14 +209,21 @@ void OpenDictionary(sqlite3* db) {
   // Oracle Database Reference, "Static Data Dictionary Views": USER_ views hold the objects of the
   // session's own schema (SYS's for SYS) without an OWNER column, ALL_ views those of every schema
   // with their OWNER. Every table is accessible to every session here.
+  // Database Reference, "ALL_INDEXES": the index's OWNER and its TABLE_OWNER; "ALL_IND_COLUMNS":
+  // INDEX_OWNER and TABLE_OWNER, and no OWNER. An index here is its table's owner's.
+  const auto owners = [](const std::string& view) {
+    const std::string owner = "STANDIN_OWNER(V.TABLE_NAME)";
+    if (view == "INDEXES") return owner + " AS OWNER, " + owner + " AS TABLE_OWNER";
+    if (view == "IND_COLUMNS") return owner + " AS INDEX_OWNER, " + owner + " AS TABLE_OWNER";
+    return owner + " AS OWNER";
+  };
   for (const auto& [view, columns] : kViews) {
     const std::string list = fmt::format("STANDIN_NAME(V.TABLE_NAME) AS TABLE_NAME{}{}", *columns ? ", " : "", columns);
     sqlite3_exec(db,
                  fmt::format("CREATE VIEW USER_{0} AS SELECT {1} FROM STANDIN_ALL_{0} V WHERE "
                              "STANDIN_OWNER(V.TABLE_NAME) = SYS_CONTEXT('USERENV', 'SESSION_USER');"
-                             "CREATE VIEW ALL_{0} AS SELECT STANDIN_OWNER(V.TABLE_NAME) AS OWNER, {1} "
-                             "FROM STANDIN_ALL_{0} V",
-                             view, list)
+                             "CREATE VIEW ALL_{0} AS SELECT {2}, {1} FROM STANDIN_ALL_{0} V",
+                             view, list, owners(view))
                      .c_str(),
                  nullptr, nullptr, nullptr);
   }
