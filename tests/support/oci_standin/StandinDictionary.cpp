@@ -206,9 +206,12 @@ void OpenDictionary(sqlite3* db) {
   // The database's COMPATIBLE (Reference, "COMPATIBLE"), which sets how long a name may be.
   sqlite3_exec(db, "CREATE VIEW IF NOT EXISTS \"V$PARAMETER\" AS SELECT 'compatible' AS NAME, '19.0.0' AS VALUE",
                nullptr, nullptr, nullptr);
-  // Oracle Database Reference, "Static Data Dictionary Views": USER_ views hold the objects of the
-  // session's own schema (SYS's for SYS) without an OWNER column, ALL_ views those of every schema
-  // with their OWNER. Every table is accessible to every session here.
+  // Oracle Database Reference, "Static Data Dictionary Views" and each view's page (USER_TABLES:
+  // "describes the relational tables owned by the current user"): USER_ views hold the current
+  // user's objects, without an OWNER column; the current user is the session's (SYS for SYS), which
+  // ALTER SESSION SET CURRENT_SCHEMA does not change (SQL Language Reference, ALTER SESSION). ALL_
+  // views hold those of every schema with their owner. Every table is accessible to every session
+  // here.
   // Database Reference, "ALL_INDEXES": the index's OWNER and its TABLE_OWNER; "ALL_IND_COLUMNS":
   // INDEX_OWNER and TABLE_OWNER, and no OWNER. An index here is its table's owner's.
   const auto owners = [](const std::string& view) {
