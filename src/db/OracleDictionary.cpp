@@ -71,8 +71,12 @@ FoundObject Index(OraSession& ora, const std::smatch& m) {
   const Rows index = Query(ora, std::string("select table_name, uniqueness from all_indexes where ") + kOwner +
                                     " and index_name = ?", {f.name});
   if (index.empty()) return f;
-  const Rows columns = Query(ora, std::string("select column_name from all_ind_columns where ") + kOwner +
-                                      " and index_name = ? order by column_position", {f.name});
+  // ALL_IND_COLUMNS names the index's owner INDEX_OWNER (Database Reference, "ALL_IND_COLUMNS").
+  const Rows columns =
+      Query(ora,
+            "select column_name from all_ind_columns where index_owner = "
+            "sys_context('USERENV','CURRENT_SCHEMA') and index_name = ? order by column_position",
+            {f.name});
   const bool same = UpperAscii(index[0][0]) == UpperAscii(m[3].str()) &&
                     (index[0][1] == "UNIQUE") == m[1].matched && SameColumns(columns, Entries(m[4]));
   f.presence = same ? FoundObject::Presence::Same : FoundObject::Presence::Differs;

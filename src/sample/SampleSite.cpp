@@ -17,8 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Changes whenever the sample's tables, rows or catalogue change: an older site is made again.
-constexpr int kSampleVersion = 3;
+// Changes whenever the sample's tables, rows or catalogue change, or the shape of the stand-in's
+// database file its Oracle keeps: an older site is made again.
+constexpr int kSampleVersion = 4;
 
 ColumnInfo Text(const std::string& name, int size = 255) {
   return {name, FieldType::String, size};

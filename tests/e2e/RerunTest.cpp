@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "OciStandin.h"
@@ -18,6 +17,7 @@
 #include "db/odbc/OdbcDriver.h"
 #include "shell/RunLog.h"
 #include "support/FakeUi.h"
+#include "support/ForwardingConnection.h"
 #include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"
@@ -26,43 +26,6 @@ namespace kestrel {
 namespace {
 
 using ::testing::StartsWith;
-
-// Records every statement the program sends to Oracle, from every session: the copy's workers
-// prepare theirs on threads of their own.
-class RecordingConnection : public Connection {
- public:
-  RecordingConnection(std::unique_ptr<Connection> c, std::vector<std::string>& sent, std::mutex& m)
-      : c_(std::move(c)), sent_(sent), m_(m) {}
-  std::unique_ptr<Statement> Prepare(const std::string& sql) override {
-    {
-      std::lock_guard lock(m_);
-      sent_.push_back(sql);
-    }
-    return c_->Prepare(sql);
-  }
-  void SetAutoCommit(bool on) override { c_->SetAutoCommit(on); }
-  void Commit() override { c_->Commit(); }
-  void Rollback() override { c_->Rollback(); }
-  std::string ParamMarker(int index) const override { return c_->ParamMarker(index); }
-
- private:
-  std::unique_ptr<Connection> c_;
-  std::vector<std::string>& sent_;  // guarded by m_
-  std::mutex& m_;
-};
-class RecordingDriver : public Driver {
- public:
-  explicit RecordingDriver(std::unique_ptr<Driver> d) : d_(std::move(d)) {}
-  std::unique_ptr<Connection> Connect(const ConnectParams& params) override {
-    return std::make_unique<RecordingConnection>(d_->Connect(params), sent, m_);
-  }
-  // Read between Processes only, when no worker runs.
-  std::vector<std::string> sent;
-
- private:
-  std::unique_ptr<Driver> d_;
-  std::mutex m_;
-};
 
 // One Process: the tables its Create Tables dropped and created (by their create statements), and
 // its failures as (step, message) pairs.
@@ -90,13 +53,14 @@ class SampleWindow {
   ProcessRecord Process(Page page) {
     ctx_.form.pc.SetActivePage(page);
     const size_t lines = ctx_.FLog.Count();
-    const size_t sent = oracle_->sent.size();
+    const size_t before = oracle_->Sent().size();
     w_.bProcessClick();
     EXPECT_TRUE(ui_.errorBoxes.empty()) << ui_.errorBoxes.front();
     ProcessRecord r;
-    for (size_t i = sent; i < oracle_->sent.size(); ++i)
-      if (StartsWithCreateTable(oracle_->sent[i]))
-        r.created.push_back(oracle_->sent[i].substr(0, oracle_->sent[i].find('(')));
+    // Every statement the program sent to Oracle, from every session.
+    const std::vector<std::string> sent = oracle_->Sent();
+    for (size_t i = before; i < sent.size(); ++i)
+      if (StartsWithCreateTable(sent[i])) r.created.push_back(sent[i].substr(0, sent[i].find('(')));
     const std::vector<std::string> all = ctx_.FLog.Lines();
     std::string step;
     for (size_t i = lines; i < all.size(); ++i) {
@@ -135,6 +99,15 @@ std::string Added(const ProcessRecord& first, const ProcessRecord& again) {
   return out;
 }
 
+// Oracle's refusal of a script's CREATE run a second time: "ORA-00955: name is already used by an
+// existing object". A CREATE INDEX run again meets a second refusal as well, "ORA-01408: such
+// column list already indexed", and Oracle documents no order between the two: either one is the
+// refusal of an index made already.
+MATCHER_P(RefusesAsMadeAlready, statement, "is Oracle's refusal of an object made already") {
+  return arg.starts_with("ORA-00955") ||
+         (arg.starts_with("ORA-01408") && UpperAscii(statement).find("CREATE INDEX ") != std::string::npos);
+}
+
 // Only the catalogue's own scripts may fail again when run twice: the supporting objects, and the
 // program objects' texts on them (an index on an emulation table), are made with CREATE and are
 // there already. Nothing of the migrated tables, their keys and indexes, fails again.
@@ -148,7 +121,8 @@ void ExpectTheFirstsErrorsAndOnlyTheScripts(const ProcessRecord& first, const Pr
     EXPECT_TRUE(step == "Supporting Objects" || step == "ORA Objects")
         << step << ": " << message << "\n"
         << again.statements.at(step + ": " + message);
-    EXPECT_THAT(message, StartsWith("ORA-00955")) << again.statements.at(step + ": " + message);
+    const std::string& statements = again.statements.at(step + ": " + message);
+    EXPECT_THAT(message, RefusesAsMadeAlready(statements)) << statements;
   }
 }
 

@@ -32,6 +32,7 @@
 #include "shell/RunProgress.h"
 #include "support/FakeServer.h"
 #include "support/FakeUi.h"
+#include "support/ForwardingConnection.h"
 #include "support/SampleSiteFixture.h"
 #include "support/TestContext.h"
 #include "wizard/Wizard.h"
@@ -88,23 +89,18 @@ class ShortStatement : public Statement {
   std::unique_ptr<Statement> s_;
   bool cut_;
 };
-class ShortConnection : public Connection {
+class ShortConnection : public ForwardingConnection {
  public:
   ShortConnection(std::unique_ptr<Connection> c, std::string table)
-      : c_(std::move(c)), table_(std::move(table)) {}
+      : ForwardingConnection(std::move(c)), table_(std::move(table)) {}
   std::unique_ptr<Statement> Prepare(const std::string& sql) override {
     const std::string lower = LowerAscii(sql);
     const bool cut =
         lower.find("from " + table_) != std::string::npos && lower.find("count(") == std::string::npos;
-    return std::make_unique<ShortStatement>(c_->Prepare(sql), cut);
+    return std::make_unique<ShortStatement>(ForwardingConnection::Prepare(sql), cut);
   }
-  void SetAutoCommit(bool on) override { c_->SetAutoCommit(on); }
-  void Commit() override { c_->Commit(); }
-  void Rollback() override { c_->Rollback(); }
-  std::string ParamMarker(int index) const override { return c_->ParamMarker(index); }
 
  private:
-  std::unique_ptr<Connection> c_;
   std::string table_;
 };
 class ShortDriver : public Driver {
@@ -250,15 +246,23 @@ class ResumeTest : public ::testing::TestWithParam<int> {
       for (const std::string& row : rows("SELECT " + columns + " FROM \"" + name + "\""))
         out.push_back(name + ": " + row);
     }
-    // Oracle's own account of sequences and stored objects, whatever the stand-in keeps them in.
-    for (const std::string& row :
-         rows("SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, LAST_NUMBER "
-              "FROM USER_SEQUENCES"))
-      out.push_back("USER_SEQUENCES: " + row);
-    for (const std::string& row :
-         rows("SELECT OBJECT_NAME, OBJECT_TYPE, STATUS, TEMPORARY FROM USER_OBJECTS"))
-      out.push_back("USER_OBJECTS: " + row);
     sqlite3_close(db);
+    // Oracle's own account of sequences and stored objects, whatever the stand-in keeps them in:
+    // its views, read through the stand-in, whose functions they call.
+    const std::pair<const char*, const char*> views[] = {
+        {"ALL_SEQUENCES",
+         "SEQUENCE_OWNER || '|' || SEQUENCE_NAME || '|' || MIN_VALUE || '|' || MAX_VALUE || '|' || "
+         "INCREMENT_BY || '|' || LAST_NUMBER || '|'"},
+        {"ALL_OBJECTS",
+         "OWNER || '|' || OBJECT_NAME || '|' || OBJECT_TYPE || '|' || STATUS || '|' || TEMPORARY || '|'"}};
+    for (const auto& [view, line] : views) {
+      const std::string sql = std::string("SELECT group_concat(line, char(10)) FROM (SELECT ") + line +
+                              " AS line FROM " + view + ")";
+      for (const std::string& row : SplitLines(OciStandin_Sql(sql.c_str())))
+        if (!row.empty()) out.push_back(view + std::string(": ") + row);
+    }
+    OciStandin_Reset();
+    std::sort(out.begin(), out.end());
     return out;
   }
 
@@ -330,10 +334,10 @@ TEST_P(ResumeTest, KilledAnywhereAndResumedEndsWithTheDatabaseOfARunNeverStopped
   EXPECT_THAT(expected, testing::Contains(HasSubstr("RTHE_DOCUMENT_1|THE_DOCUMENT|CONSTRAINT|")));
   EXPECT_THAT(expected, testing::Contains(HasSubstr("IXHE_MOVEITEMIDENT|THE_MOVEITEM|INDEX|")));
   EXPECT_THAT(expected, testing::Contains(HasSubstr("PKHE_SETSUBJ|THE_SETSUBJ|CONSTRAINT|")));
-  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_SEQUENCES: SQPA_SYSNO|1|")));
-  EXPECT_THAT(expected, testing::Contains(HasSubstr("USER_OBJECTS: TTMP_KEYS|TABLE|VALID|Y|")));
-  EXPECT_THAT(expected, testing::Contains("USER_OBJECTS: UPDATE_CASCADE|PACKAGE BODY|VALID|N|"));
-  EXPECT_THAT(expected, testing::Contains("USER_OBJECTS: PZE_FILLDASHTABLES|PROCEDURE|VALID|N|"));
+  EXPECT_THAT(expected, testing::Contains(HasSubstr("ALL_SEQUENCES: TESSARON|SQPA_SYSNO|1|")));
+  EXPECT_THAT(expected, testing::Contains("ALL_OBJECTS: TESSARON|TTMP_KEYS|TABLE|VALID|Y|"));
+  EXPECT_THAT(expected, testing::Contains("ALL_OBJECTS: TESSARON|UPDATE_CASCADE|PACKAGE BODY|VALID|N|"));
+  EXPECT_THAT(expected, testing::Contains("ALL_OBJECTS: TESSARON|PZE_FILLDASHTABLES|PROCEDURE|VALID|N|"));
 
   // Each kill point once before its call reaches the database and once after its work is done
   // but before the program hears of it: every Oracle call with KESTREL_RESUME_KILL_STRIDE=1, every

@@ -25,6 +25,7 @@ struct Behaviour {
 
 const Behaviour kBehaviours[] = {
 #include "behaviours/schemas.inc"
+#include "behaviours/namespaces.inc"
 #include "behaviours/length.inc"
 #include "behaviours/sessions.inc"
 #include "behaviours/comparisons.inc"

@@ -1,7 +1,8 @@
 // The stand-in answers as Oracle documents: text comparisons by the session's settings, unique
 // keys and indexes on a table, accounts, name lengths by COMPATIBLE, types and temporary tables in
 // use: what needs more than the SQL of the behaviour table (OracleBehaviourTest.cpp): a session
-// ended with work not committed, binds compared with CHAR columns, an older COMPATIBLE.
+// ended or logged off with work not committed, binds compared with CHAR columns, an older
+// COMPATIBLE.
 
 #include <gmock/gmock.h>
 
@@ -11,6 +12,17 @@
 #include "OciTestSupport.h"
 #include "db/oci/OciDeclarations.h"
 #include "db/oci/OciLibrary.h"
+
+// The stand-in exports OCILogon and OCILogoff with the signatures Oracle documents; the program's
+// driver resolves neither.
+extern "C" {
+kestrel::oci::sword OCILogon(kestrel::oci::OCIEnv* envhp, kestrel::oci::OCIError* errhp,
+                             kestrel::oci::OCISvcCtx** svchp, const kestrel::oci::OraText* username,
+                             kestrel::oci::ub4 uname_len, const kestrel::oci::OraText* password,
+                             kestrel::oci::ub4 passwd_len, const kestrel::oci::OraText* dbname,
+                             kestrel::oci::ub4 dbname_len);
+kestrel::oci::sword OCILogoff(kestrel::oci::OCISvcCtx* svchp, kestrel::oci::OCIError* errhp);
+}
 
 namespace kestrel::test {
 namespace {
@@ -71,6 +83,43 @@ TEST_F(StandinOracleRules, EndingASessionCommitsItsWorkACutSessionLosesIt) {
   ASSERT_TRUE(rs->Next(row));
   EXPECT_EQ(row[0].AsString(), "2");
   EXPECT_EQ(row[1].AsString(), "3");
+}
+
+// Oracle Call Interface Programmer's Guide, "OCILogoff()": it ends the session and connection
+// OCILogon made and frees their handles; Database Concepts, "Transactions": the disconnect commits
+// what the session had not committed.
+TEST_F(StandinOracleRules, LoggingOffCommitsTheSessionsWorkAndFreesItsHandles) {
+  auto setup = driver->Connect(Scott());
+  setup->Execute("create table tOff (anId NUMBER(9))");
+  const auto library = oci::OciLibrary::Load(kStandinPath);
+  const oci::OciApi& api = library->Api();
+  oci::OCIEnv* env = nullptr;
+  api.OCIEnvNlsCreate(&env, oci::OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0);
+  void* error = nullptr;
+  api.OCIHandleAlloc(env, &error, oci::OCI_HTYPE_ERROR, 0, nullptr);
+  auto* err = static_cast<oci::OCIError*>(error);
+  const auto text = [](const std::string& s) { return reinterpret_cast<const oci::OraText*>(s.data()); };
+  const auto size = [](const std::string& s) { return static_cast<oci::ub4>(s.size()); };
+  const std::string name = "scott", password = "Tiger", dblink = "dbhost:1521:ORCL", wrong = "tiger";
+  oci::OCISvcCtx* svc = nullptr;
+  EXPECT_EQ(
+      OCILogon(env, err, &svc, text(name), size(name), text(wrong), size(wrong), text(dblink), size(dblink)),
+      oci::OCI_ERROR);
+  ASSERT_EQ(OCILogon(env, err, &svc, text(name), size(name), text(password), size(password), text(dblink),
+                     size(dblink)),
+            oci::OCI_SUCCESS);
+  const std::string insert = "insert into tOff values (7)";
+  oci::OCIStmt* stmt = nullptr;
+  api.OCIStmtPrepare2(svc, &stmt, err, text(insert), size(insert), nullptr, 0, oci::OCI_NTV_SYNTAX, 0);
+  EXPECT_EQ(api.OCIStmtExecute(svc, stmt, err, 1, 0, nullptr, nullptr, 0), oci::OCI_SUCCESS);
+  api.OCIStmtRelease(stmt, err, nullptr, 0, 0);
+  EXPECT_EQ(OCILogoff(svc, err), oci::OCI_SUCCESS);
+  api.OCIHandleFree(error, oci::OCI_HTYPE_ERROR);
+  api.OCIHandleFree(env, oci::OCI_HTYPE_ENV);
+  auto rs = setup->Prepare("select count(*) from tOff")->Query();
+  Row row;
+  ASSERT_TRUE(rs->Next(row));
+  EXPECT_EQ(row[0].AsString(), "1");
 }
 
 TEST_F(StandinOracleRules, AVarchar2BindComparesWithACharColumnWithoutPaddingAndFollowsTheSessionsCase) {

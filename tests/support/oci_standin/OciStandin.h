@@ -6,8 +6,8 @@
 //
 // Sessions: calls may come from several threads. Each session has its own transaction: its
 // changes reach the shared database at once (the others read them uncommitted) and are taken
-// back from an undo log when it rolls back or is cut; ending it (OCISessionEnd) commits them, as
-// OCI documents; DDL commits it first. Every call holds one lock, briefly; the waits of the cost model are spent outside it, so
+// back from an undo log when it rolls back or is cut; ending it (OCISessionEnd, or OCILogoff of a
+// session OCILogon made) commits them, as OCI documents; DDL commits it first. Every call holds one lock, briefly; the waits of the cost model are spent outside it, so
 // sessions overlap there as on a server with many cores: KESTREL_STANDIN_RTT_US (microseconds per
 // round trip, below) and KESTREL_STANDIN_ROW_US (microseconds of server time per row an INSERT,
 // UPDATE or DELETE writes).
@@ -34,8 +34,9 @@
 // unique constraints hold for later writes by an index (ORA-00001: keys partly NULL meet, keys all
 // NULL never do) and refuse rows that already collide (ORA-01452, ORA-02437, ORA-02299); the
 // function NVL. Text compares as the session's NLS_COMP and NLS_SORT say (LINGUISTIC with
-// BINARY_CI ignores letter case in =, <, IN, ORDER BY, DISTINCT), blank-padded only between CHAR
-// columns and literals, never with a VARCHAR2 bind; '' in SQL text is NULL. Names longer than the
+// BINARY_CI ignores letter case in =, <, IN, ORDER BY, DISTINCT; NLS_SORT alone orders ORDER BY),
+// blank-padded only between CHAR columns and literals, never with a VARCHAR2 column or bind; '' in
+// SQL text is NULL. Names longer than the
 // database's COMPATIBLE allows are ORA-00972 (OciStandin_SetCompatible; V$PARAMETER answers it).
 // CREATE USER naming a tablespace that does not exist is ORA-00959, GRANT to a user or role that
 // does not exist ORA-01917; replacing or dropping a type others use is ORA-02303, dropping a
@@ -59,13 +60,15 @@
 // Sessions: each holds its own ALTER SESSION settings and CURRENT_SCHEMA (a schema that is no user:
 // ORA-01435); a session begun as sys or AS SYSDBA is SYS's, whose unqualified VARCHAR2/CHAR sizes
 // count bytes whatever NLS_LENGTH_SEMANTICS says; other sessions follow their own setting. Tables
-// belong to the schema current when they were made (STANDIN_OWNERS): ALL_ views carry OWNER (and
-// ALL_CONSTRAINTS R_OWNER), USER_ views show the session user's own, USER_TAB_COLUMNS gives
-// CHAR_USED, CHAR_LENGTH and DATA_LENGTH; an unqualified name finds only the current schema's
-// table, OWNER.NAME that owner's (ORA-00942 otherwise); DROP USER refuses a user owning tables
-// without CASCADE (ORA-01922) and drops them with it. Two schemas may each hold a table of the
-// same name (the later one held as OWNER$$NAME); index, constraint, sequence and unit names are
-// still unique across schemas.
+// belong to the schema their name gives or the one current when they were made: tables and views
+// (STANDIN_OWNERS), sequences, units and temporary tables, and indexes and constraints with their
+// table. Each schema has its namespaces (tables, views, sequences, units and types share one;
+// indexes, constraints and triggers each have their own): two schemas may each hold an object of
+// the same name (a table or view held as OWNER$$NAME). ALL_ views carry OWNER (and ALL_CONSTRAINTS
+// R_OWNER), USER_ views show the session user's own, USER_TAB_COLUMNS gives CHAR_USED, CHAR_LENGTH
+// and DATA_LENGTH; an unqualified name finds only the current schema's object, OWNER.NAME that
+// owner's (ORA-00942 otherwise); DROP USER refuses a user owning objects without CASCADE
+// (ORA-01922) and drops all of them with it.
 //
 // Use: link the test program with kestrel_oci_standin and give its absolute path
 // (KESTREL_OCI_STANDIN_PATH) to MakeOciDriver; the driver's dlopen then finds this same copy.

@@ -66,7 +66,8 @@ sqlite3* Db() {
           "CREATE TABLE NLS_DATABASE_PARAMETERS (PARAMETER VARCHAR2(128), VALUE VARCHAR2(64));"
           "INSERT INTO NLS_DATABASE_PARAMETERS VALUES ('NLS_CHARACTERSET', 'AL32UTF8'), "
           "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), ('NLS_NUMERIC_CHARACTERS', '.,');"
-          "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT);",
+          "CREATE TABLE STANDIN_DICTIONARY (NAME TEXT, TABLE_NAME TEXT, KIND TEXT, DEFINITION TEXT, "
+          "OWNER TEXT);",
           nullptr, nullptr, nullptr);
     OpenColumnRules(g.db);
     OpenOwners(g.db);
@@ -135,13 +136,16 @@ void RoundTrip(std::unique_lock<std::mutex>& lock) {
   WaitUnlocked(lock, MicrosFromEnvironment("KESTREL_STANDIN_RTT_US"));
 }
 
-// Binds that Oracle sends as LONG data: LONG and LONG RAW, and text or binary over 4000 bytes.
+// Binds that Oracle sends as LONG data: LONG and LONG RAW, and text or binary over 4000 bytes
+// (Oracle Call Interface Programmer's Guide, "Binding and Defining in OCI", binding LOBs and LONG
+// data).
 bool LongBind(const Bind& b) {
   return b.dty == SQLT_LNG || b.dty == SQLT_LBI ||
          ((b.dty == SQLT_CHR || b.dty == SQLT_BIN) && b.size > 4000);
 }
 
-// Oracle wants every LONG bind after all others of a statement.
+// Oracle wants every LONG bind after all others of a statement (Error Messages, ORA-24816: "a bind
+// value of length potentially > 4000 bytes follows binding for LOB or LONG").
 bool LongBindsLast(const Stmt& stmt) {
   bool seenLong = false;
   for (const auto& [position, bind] : stmt.binds) {
@@ -153,7 +157,9 @@ bool LongBindsLast(const Stmt& stmt) {
   return true;
 }
 
-// Oracle documents the OCIDateTime calls for environments created in object mode only.
+// Oracle Call Interface Programmer's Guide, "Object-Relational Data Types in OCI": the datetime
+// functions "are valid only when an OCI application is running in object mode" (Error Messages,
+// ORA-21301: not initialized in object mode).
 sword RequireObjectMode(const void* env, Error* error) {
   if (As<Env>(env)->mode & OCI_OBJECT) return OCI_SUCCESS;
   return Report(error, OCI_ERROR, 21301, "not initialized in object mode");
@@ -265,6 +271,8 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
     return OCI_SUCCESS;
   }
   if (!static_cast<Object*>(trgthndlp)) return OCI_INVALID_HANDLE;
+  // Oracle Call Interface Programmer's Guide, "OCIAttrSet()", "Handle and Descriptor Attributes"
+  // (Error Messages, ORA-24315: illegal attribute type).
   return Report(error, OCI_ERROR, 24315, "illegal attribute type");
 }
 
@@ -336,6 +344,8 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
   Error* error = Err(errhp);
   Stmt* stmt = As<Stmt>(hndlp);
   if (!stmt || htype != OCI_HTYPE_STMT || !parmdpp) return OCI_INVALID_HANDLE;
+  // Oracle Call Interface Programmer's Guide, "OCIParamGet()": positions count from 1 (Error
+  // Messages, ORA-24334: no descriptor for this position).
   if (pos == 0 || pos > stmt->columns.size())
     return Report(error, OCI_ERROR, 24334, "no descriptor for this position");
   auto* param = new Param;
@@ -376,6 +386,7 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
   const size_t host = upper.find("(HOST=");
   if (host != std::string::npos) {
     const size_t end = upper.find(')', host);
+    // A host that does not resolve (".invalid" never does): Error Messages, ORA-12545.
     if (end != std::string::npos && upper.substr(0, end).ends_with(".INVALID"))
       return Report(error, OCI_ERROR, 12545, "Connect failed because target host or object does not exist");
   }
@@ -403,6 +414,10 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
   g.record.username = g.username.c_str();
   g.record.credentials = credt;
   g.record.sessionMode = mode;
+  // Oracle Call Interface Programmer's Guide, "OCISessionBegin()": the service context's server
+  // handle is attached first (Error Messages, ORA-12154, ORA-01017 for a refused log-on; Database
+  // Security Guide, "Configuring Authentication": passwords are case sensitive, unquoted user
+  // names are not).
   if (!svc->server || !svc->server->attached)
     return Report(error, OCI_ERROR, 12154, "TNS:could not resolve the connect identifier specified");
   auto account = g.accounts.find(Upper(session->username));
@@ -434,6 +449,69 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4) {
   ClearTemporaryRows(svc, true);
   session->begun = false;
   return OCI_SUCCESS;
+}
+
+// Oracle Call Interface Programmer's Guide, "OCILogon()": one call that allocates a service
+// context with its server and user session handles, attaches to the server and begins the session;
+// "OCILogoff()": ends the session and the connection OCILogon made and frees those handles. The
+// program's driver uses neither; the stand-in answers them as documented.
+sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText* username, ub4 uname_len,
+               const OraText* password, ub4 passwd_len, const OraText* dbname, ub4 dbname_len) {
+  void *server = nullptr, *svc = nullptr, *session = nullptr;
+  if (!svchp || OCIHandleAlloc(envhp, &server, OCI_HTYPE_SERVER, 0, nullptr) != OCI_SUCCESS ||
+      OCIHandleAlloc(envhp, &svc, OCI_HTYPE_SVCCTX, 0, nullptr) != OCI_SUCCESS ||
+      OCIHandleAlloc(envhp, &session, OCI_HTYPE_SESSION, 0, nullptr) != OCI_SUCCESS) {
+    for (const auto& [handle, type] : {std::pair{session, OCI_HTYPE_SESSION},
+                                       std::pair{svc, OCI_HTYPE_SVCCTX}, std::pair{server, OCI_HTYPE_SERVER}})
+      if (handle) OCIHandleFree(handle, type);
+    return OCI_INVALID_HANDLE;
+  }
+  sword status = OCIServerAttach(static_cast<OCIServer*>(server), errhp, dbname, static_cast<sb4>(dbname_len),
+                                 OCI_DEFAULT);
+  if (status == OCI_SUCCESS) {
+    OCIAttrSet(svc, OCI_HTYPE_SVCCTX, server, 0, OCI_ATTR_SERVER, errhp);
+    OCIAttrSet(session, OCI_HTYPE_SESSION, const_cast<OraText*>(username), uname_len, OCI_ATTR_USERNAME,
+               errhp);
+    OCIAttrSet(session, OCI_HTYPE_SESSION, const_cast<OraText*>(password), passwd_len, OCI_ATTR_PASSWORD,
+               errhp);
+    status = OCISessionBegin(static_cast<OCISvcCtx*>(svc), errhp, static_cast<OCISession*>(session),
+                             OCI_CRED_RDBMS, OCI_DEFAULT);
+    if (status != OCI_SUCCESS) OCIServerDetach(static_cast<OCIServer*>(server), nullptr, OCI_DEFAULT);
+  }
+  if (status != OCI_SUCCESS) {
+    OCIHandleFree(session, OCI_HTYPE_SESSION);
+    OCIHandleFree(svc, OCI_HTYPE_SVCCTX);
+    OCIHandleFree(server, OCI_HTYPE_SERVER);
+    return status;
+  }
+  {
+    auto lock = Lock();
+    As<SvcCtx>(svc)->loggedOn = true;
+  }
+  *svchp = static_cast<OCISvcCtx*>(svc);
+  return OCI_SUCCESS;
+}
+
+sword OCILogoff(OCISvcCtx* svchp, OCIError* errhp) {
+  Session* session = nullptr;
+  Server* server = nullptr;
+  {
+    auto lock = Lock();
+    SvcCtx* svc = As<SvcCtx>(svchp);
+    if (!svc || !svc->loggedOn) return OCI_INVALID_HANDLE;
+    session = svc->session;
+    server = svc->server;
+  }
+  // The session ends as OCISessionEnd ends it: its work not committed is committed (SQL Language
+  // Reference, "COMMIT": a normal exit commits the current transaction, a program that ends
+  // abnormally has it rolled back).
+  const sword status =
+      OCISessionEnd(svchp, errhp, reinterpret_cast<OCISession*>(static_cast<Object*>(session)), OCI_DEFAULT);
+  OCIServerDetach(reinterpret_cast<OCIServer*>(static_cast<Object*>(server)), errhp, OCI_DEFAULT);
+  OCIHandleFree(static_cast<Object*>(session), OCI_HTYPE_SESSION);
+  OCIHandleFree(svchp, OCI_HTYPE_SVCCTX);
+  OCIHandleFree(static_cast<Object*>(server), OCI_HTYPE_SERVER);
+  return status;
 }
 
 sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext,
@@ -507,8 +585,9 @@ sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, ub4 positi
   Error* error = Err(errhp);
   Stmt* stmt = As<Stmt>(stmtp);
   if (!stmt || !bindpp) return OCI_INVALID_HANDLE;
+  // Oracle Call Interface Programmer's Guide, "OCIBindByPos()": positions count from 1 (Error
+  // Messages, ORA-01036); *bindpp is null or the handle this position already has, which is reused.
   if (position == 0) return Report(error, OCI_ERROR, 1036, "illegal variable name/number");
-  // As documented, *bindpp is null or the handle this position already has, which is reused.
   auto known = stmt->binds.find(position);
   if (*bindpp && (known == stmt->binds.end() ||
                   *bindpp != reinterpret_cast<OCIBind*>(static_cast<Object*>(known->second.get()))))
@@ -530,6 +609,8 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 po
   Error* error = Err(errhp);
   Stmt* stmt = As<Stmt>(stmtp);
   if (!stmt || !defnpp) return OCI_INVALID_HANDLE;
+  // Oracle Call Interface Programmer's Guide, "OCIDefineByPos()": a position of the select list,
+  // from 1 (Error Messages, ORA-01007: variable not in select list).
   if (position == 0 || position > stmt->columns.size())
     return Report(error, OCI_ERROR, 1007, "variable not in select list");
   auto known = stmt->defines.find(position);
@@ -554,6 +635,7 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   SvcCtx* svc = As<SvcCtx>(svchp);
   if (!svc) return OCI_INVALID_HANDLE;
   RoundTrip(lock);
+  // A session the server ended answers every call with Error Messages, ORA-03114.
   if (svc->cut) return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   const sword status = Commit(svc, error);
   KillIfDue();
@@ -578,6 +660,8 @@ sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* lo
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob) return OCI_INVALID_HANDLE;
   RoundTrip(lock);
+  // Oracle Call Interface Programmer's Guide, "OCILobCreateTemporary()", "OCILobFreeTemporary()"
+  // (Error Messages, ORA-22275: invalid LOB locator specified).
   if (lobtype != OCI_TEMP_CLOB && lobtype != OCI_TEMP_BLOB)
     return Report(error, OCI_ERROR, 22275, "invalid LOB locator specified");
   if (!lob->temporary) ++Global().liveTemporaryLobs;
@@ -608,6 +692,8 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
   RoundTrip(lock);
+  // Oracle Call Interface Programmer's Guide, "OCILobWrite2()": offsets count from 1, amounts in
+  // bytes or, for a CLOB given none in bytes, characters (Error Messages, ORA-24801).
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   const char* data = static_cast<const char*>(bufp);
@@ -634,6 +720,8 @@ sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8
   Lob* lob = As<Lob>(locp);
   if (!As<SvcCtx>(svchp) || !lob || !byte_amtp || !char_amtp) return OCI_INVALID_HANDLE;
   if (!lob->prefetched) RoundTrip(lock);
+  // Oracle Call Interface Programmer's Guide, "OCILobRead2()": OCI_NO_DATA past the end (Error
+  // Messages, ORA-24801, ORA-24812).
   if (piece != OCI_ONE_PIECE || offset == 0)
     return Report(error, OCI_ERROR, 24801, "illegal parameter value in OCI lob function");
   size_t begin, end;
@@ -676,6 +764,8 @@ sword OCIDateTimeConstruct(void* hndl, OCIError* err, OCIDateTime* datetime, sb2
   Stamp* stamp = As<Stamp>(datetime);
   if (!As<Env>(hndl) || !stamp) return OCI_INVALID_HANDLE;
   if (sword s = RequireObjectMode(hndl, error); s != OCI_SUCCESS) return s;
+  // Oracle Call Interface Programmer's Guide, "OCIDateTimeConstruct()"; the range of SQL Language
+  // Reference, "Data Types", DATE and TIMESTAMP Data Types (Error Messages, ORA-01841).
   if (yr < -4712 || yr > 9999 || yr == 0 || mnth < 1 || mnth > 12 || dy < 1 || dy > 31 || hr > 23 ||
       mm > 59 || ss > 59 || fsec > 999999999)
     return Report(error, OCI_ERROR, 1841, "(full) year must be between -4713 and +9999, and not be 0");

@@ -45,10 +45,6 @@ void Prepare() {
       nullptr, nullptr, nullptr);
 }
 
-std::string Schema() {
-  return CurrentSchema(Global().running);
-}
-
 std::string Unquote(const std::string& name) {
   const std::string t = Trim(name);
   return t.size() >= 2 && t.front() == '"' && t.back() == '"' ? t.substr(1, t.size() - 2) : Upper(t);
@@ -87,7 +83,8 @@ std::vector<std::string> TableColumns(const std::string& table) {
   return columns;
 }
 
-// Refuses a table that does not exist or a column it does not have.
+// Refuses a table that does not exist or a column it does not have (Error Messages, ORA-00942,
+// ORA-00904).
 sword CheckColumns(const std::string& table, const std::vector<std::string>& columns, Error* error) {
   const std::vector<std::string> present = TableColumns(table);
   if (present.empty()) return Report(error, OCI_ERROR, 942, "table or view does not exist");
@@ -140,17 +137,26 @@ sword RenewTypeTriggers(const std::string& table, Error* error) {
   return OCI_SUCCESS;
 }
 
-bool NameTaken(const std::string& name) {
-  sword status;
-  return Finds(fmt::format("SELECT 1 FROM {} WHERE NAME = '{}'", kKeys, name), status, nullptr);
+// A constraint belongs to its table's schema (SQL Language Reference, "constraint": "the
+// constraint is created in the same schema as the table"), whose namespace of constraints its name
+// must be new in: ORA-02264 otherwise.
+sword CheckConstraintName(const std::string& table, const std::string& name, Error* error) {
+  if (NameUsed(Namespace::Constraint, TableOwner(table), name))
+    return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
+  return OCI_SUCCESS;
 }
 
+// SQL Language Reference, "constraint", Primary Key Constraints: one per table (ORA-02260); its
+// columns are NOT NULL, so rows holding a NULL there refuse it (ORA-01449) and later writes of one
+// are refused (ORA-01400); the rows it finds must be unique (ORA-02437).
 sword AddPrimaryKey(const std::string& table, const std::string& name,
                     const std::vector<std::string>& columns, Error* error) {
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
-  if (NameTaken(name)) return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
+  if (sword s = CheckConstraintName(table, name, error); s != OCI_SUCCESS) return s;
+  const std::string owner = TableOwner(table), stored = StoredObjectName(owner, name);
   sword s;
-  if (Finds(fmt::format("SELECT 1 FROM {} WHERE upper(TBL) = '{}'", kKeys, table), s, error))
+  if (Finds(fmt::format("SELECT 1 FROM {} WHERE upper(TBL) = upper({})", kKeys, TextLiteral(table)), s,
+            error))
     return Report(error, OCI_ERROR, 2260, "table can have only one primary key");
   const std::string list = Joined(columns, ",", Quoted);
   const std::string keyList = Joined(columns, ",", [](const std::string& c) { return Quoted(c) + " COLLATE BINARY"; });
@@ -162,10 +168,10 @@ sword AddPrimaryKey(const std::string& table, const std::string& name,
   if (Finds(fmt::format("SELECT 1 FROM {} GROUP BY {} HAVING COUNT(*) > 1 LIMIT 1", Quoted(table), keyList), s,
             error))
     return Report(error, OCI_ERROR, 2437,
-                  fmt::format("cannot validate ({}.{}) - primary key violated", Schema(), name));
+                  fmt::format("cannot validate ({}.{}) - primary key violated", owner, name));
   if (s != OCI_SUCCESS) return s;
-  if (sword r =
-          RunSql(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(name), Quoted(table), keyList), error);
+  if (sword r = RunSql(
+          fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quoted(stored), Quoted(table), keyList), error);
       r != OCI_SUCCESS)
     return r;
   for (const std::string& c : columns) {
@@ -173,24 +179,33 @@ sword AddPrimaryKey(const std::string& table, const std::string& name,
       const std::string sql = fmt::format(
           "CREATE TRIGGER {} AFTER {} ON {} WHEN NEW.{} IS NULL BEGIN SELECT RAISE(ABORT, 'ORA-01400: cannot "
           "insert NULL into (\"{}\".\"{}\".\"{}\")'); END",
-          Quoted("STANDIN_NN_" + name + "_" + c + "_" + event), event, Quoted(table), Quoted(c), Schema(),
-          table, c);
+          Quoted("STANDIN_NN_" + stored + "_" + c + "_" + event), event, Quoted(table), Quoted(c), owner,
+          PlainTableName(table), c);
       if (sword r = RunSql(sql, error); r != OCI_SUCCESS) return r;
     }
   }
-  return RunSql(fmt::format("INSERT INTO {} VALUES ('{}', '{}', '{}')", kKeys, name, table,
-                         Joined(columns, ",", [](const std::string& c) { return c; })),
-             error);
+  return RunSql(
+      fmt::format("INSERT INTO {} VALUES ({}, {}, {})", kKeys, TextLiteral(stored), TextLiteral(table),
+                  TextLiteral(Joined(columns, ",", [](const std::string& c) { return c; }))),
+      error);
 }
 
+// SQL Language Reference, "constraint", Foreign Key Constraints: as many columns as the parent's
+// primary key (ORA-02256, ORA-02270 otherwise); the rows there are validated (ORA-02298), then a
+// child without its parent is refused (ORA-02291), and so is deleting a parent that has children
+// (ORA-02292) unless ON DELETE CASCADE deletes them; a child whose key holds a NULL is not
+// checked.
 sword AddForeignKey(const std::string& table, const std::string& name,
                     const std::vector<std::string>& columns, const std::string& parent,
-                    const std::vector<std::string>& parentColumns, bool cascade, Error* error) {
+                    const std::vector<std::string>& parentColumns, bool cascade, bool again, Error* error) {
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
   if (sword s = CheckColumns(parent, parentColumns, error); s != OCI_SUCCESS) return s;
   if (columns.size() != parentColumns.size())
     return Report(error, OCI_ERROR, 2256, "number of referencing columns must match referenced columns");
-  if (NameTaken(name)) return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
+  // Enabled again, a key keeps the name it has.
+  if (!again)
+    if (sword s = CheckConstraintName(table, name, error); s != OCI_SUCCESS) return s;
+  const std::string owner = TableOwner(table), stored = StoredObjectName(owner, name);
   // Only a primary key over exactly these columns, in any order, can be referenced.
   std::string keyColumns;
   {
@@ -220,7 +235,7 @@ sword AddForeignKey(const std::string& table, const std::string& name,
   sword s;
   if (Finds(fmt::format("SELECT 1 FROM {} C WHERE {} LIMIT 1", Quoted(table), orphan("C")), s, error))
     return Report(error, OCI_ERROR, 2298,
-                  fmt::format("cannot validate ({}.{}) - parent keys not found", Schema(), name));
+                  fmt::format("cannot validate ({}.{}) - parent keys not found", owner, name));
   if (s != OCI_SUCCESS) return s;
 
   for (const char* event : {"INSERT", "UPDATE"}) {
@@ -228,8 +243,8 @@ sword AddForeignKey(const std::string& table, const std::string& name,
         "CREATE TRIGGER {} AFTER {} ON {} WHEN EXISTS (SELECT 1 FROM {} X WHERE X.rowid = NEW.rowid AND {}) "
         "BEGIN SELECT RAISE(ABORT, 'ORA-02291: integrity constraint ({}.{}) violated - parent key not "
         "found'); END",
-        Quoted("STANDIN_FK_" + name + "_" + event), event, Quoted(table), Quoted(table), orphan("X"),
-        Schema(), name);
+        Quoted("STANDIN_FK_" + stored + "_" + event), event, Quoted(table), Quoted(table), orphan("X"), owner,
+        name);
     if (sword r = RunSql(sql, error); r != OCI_SUCCESS) return r;
   }
   std::string children;
@@ -241,14 +256,14 @@ sword AddForeignKey(const std::string& table, const std::string& name,
               : fmt::format(
                     "SELECT RAISE(ABORT, 'ORA-02292: integrity constraint ({}.{}) violated - child record "
                     "found') WHERE EXISTS (SELECT 1 FROM {} WHERE {});",
-                    Schema(), name, Quoted(table), children);
+                    owner, name, Quoted(table), children);
   if (sword r = RunSql(fmt::format("CREATE TRIGGER {} AFTER DELETE ON {} BEGIN {} END",
-                                Quoted("STANDIN_FK_" + name + "_DELETE"), Quoted(parent), onDelete),
-                    error);
+                                   Quoted("STANDIN_FK_" + stored + "_DELETE"), Quoted(parent), onDelete),
+                       error);
       r != OCI_SUCCESS)
     return r;
   if (sword r = RenewTypeTriggers(table, error); r != OCI_SUCCESS) return r;
-  return RunSql(fmt::format("INSERT INTO {} VALUES ('{}', '', '')", kKeys, name), error);
+  return RunSql(fmt::format("INSERT INTO {} VALUES ({}, '', '')", kKeys, TextLiteral(stored)), error);
 }
 
 // One entry of an index's list: a column, or NLSSORT of one; the column comes back in `column`.
@@ -340,16 +355,17 @@ bool DuplicateKeys(const std::string& table, const std::vector<std::string>& exp
 sword AddUniqueKey(const std::string& table, const std::string& name, const std::vector<std::string>& columns,
                    Error* error) {
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
-  if (NameTaken(name)) return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
+  if (sword s = CheckConstraintName(table, name, error); s != OCI_SUCCESS) return s;
+  const std::string owner = TableOwner(table);
   std::vector<std::string> quoted;
   for (const std::string& c : columns) quoted.push_back(Quoted(c));
   sword s;
   // Error Messages, ORA-02299: "cannot validate (string.string) - duplicate keys found".
   if (DuplicateKeys(table, quoted, s, error))
     return Report(error, OCI_ERROR, 2299,
-                  fmt::format("cannot validate ({}.{}) - duplicate keys found", Schema(), name));
+                  fmt::format("cannot validate ({}.{}) - duplicate keys found", owner, name));
   if (s != OCI_SUCCESS) return s;
-  return RunSql(UniqueIndexSql(name, table, quoted), error);
+  return RunSql(UniqueIndexSql(StoredObjectName(owner, name), table, quoted), error);
 }
 
 }  // namespace
@@ -371,7 +387,7 @@ void RegisterKeyFunctions(sqlite3* db) {
                           nullptr);
 }
 
-sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
+sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled, bool again) {
   static const std::regex primary(
       R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ADD\s+CONSTRAINT\s+(\S+)\s+PRIMARY\s+KEY\s*\(([^)]*)\)\s*;?\s*$)",
       std::regex::icase);
@@ -400,7 +416,7 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
     if (sword s = CheckName(name, NameKind::Plain, error); s != OCI_SUCCESS) return s;
     if (m.size() > 6 && m[4].matched)
       return AddForeignKey(Unquote(m[1]), name, ColumnList(m[3]), Unquote(m[4]), ColumnList(m[5]),
-                           m[6].matched, error);
+                           m[6].matched, again, error);
     return AddPrimaryKey(Unquote(m[1]), name, ColumnList(m[3]), error);
   }
   if (!std::regex_match(sql, m, index)) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
@@ -410,11 +426,15 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   std::vector<std::string> expressions, columns;
   if (!SplitEntries(m[4], expressions, columns)) return Report(error, OCI_ERROR, 936, "missing expression");
   if (sword s = CheckColumns(table, columns, error); s != OCI_SUCCESS) return s;
-  // An index name in use is ORA-00955 (SQL Language Reference, "Database Object Namespaces"), seen
-  // before the columns are: the same CREATE INDEX run twice gives it, not ORA-01408.
-  sword found;
-  if (Finds(fmt::format("SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name), found,
-            nullptr))
+  // An index belongs to its table's schema here (SQL Language Reference, "CREATE INDEX": an index
+  // without its schema is made in the current one, the table's when its name has none either), and
+  // a name its namespace of indexes holds is "ORA-00955: name is already used by an existing
+  // object" ("Database Object Names and Qualifiers", "Schema Object Namespaces"). A statement that
+  // also names a column list already indexed meets two refusals, and Oracle documents no order
+  // between ORA-00955 and ORA-01408: the stand-in gives the used name first, and no test may
+  // depend on which one comes.
+  const std::string owner = TableOwner(table), stored = StoredObjectName(owner, name);
+  if (NameUsed(Namespace::Index, owner, name))
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
   // SQL Language Reference, "CREATE INDEX": a second index on the same columns in the same order is
   // allowed only when it differs in type, partitioning or uniqueness and only one of them is
@@ -422,15 +442,17 @@ sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled) {
   // already indexed", a key's own index included. A list that merely starts the same is another.
   for (const std::vector<std::string>& other : IndexedLists(table))
     if (other == expressions) return Report(error, OCI_ERROR, 1408, "such column list already indexed");
+  // SQL Language Reference, "CREATE INDEX", UNIQUE: the rows there must be unique already (Error
+  // Messages, ORA-01452).
   if (unique) {
     sword s;
     if (DuplicateKeys(table, expressions, s, error))
       return Report(error, OCI_ERROR, 1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
     if (s != OCI_SUCCESS) return s;
-    return RunSql(UniqueIndexSql(name, table, expressions), error);
+    return RunSql(UniqueIndexSql(stored, table, expressions), error);
   }
   const std::string list = Joined(expressions, ",", [](const std::string& e) { return e + " COLLATE BINARY"; });
-  return RunSql(fmt::format("CREATE INDEX {} ON {} ({})", Quoted(name), Quoted(table), list), error);
+  return RunSql(fmt::format("CREATE INDEX {} ON {} ({})", Quoted(stored), Quoted(table), list), error);
 }
 
 }  // namespace standin

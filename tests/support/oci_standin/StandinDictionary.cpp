@@ -2,7 +2,9 @@
 // USER_INDEXES, USER_IND_COLUMNS, USER_CONSTRAINTS, USER_CONS_COLUMNS), foreign keys disabled and
 // enabled again, indexes and constraints dropped by name, and the refusal to drop a table that a
 // foreign key references.
-// Indexes and constraints are read back from the statements that made them (STANDIN_DICTIONARY).
+// Indexes and constraints are read back from the statements that made them (STANDIN_DICTIONARY),
+// each with its OWNER, its table's; SQLite holds them, and the triggers and key records that
+// enforce them, under their stored names (StoredObjectName).
 
 #include <fmt/format.h>
 
@@ -111,17 +113,31 @@ std::string Quoted(const std::string& name) {
   return "\"" + name + "\"";
 }
 
-// The triggers and key record that make a foreign key hold; its dictionary entry stays.
-sword Unenforce(const std::string& name, Error* error) {
+// The triggers and key record that make a foreign key (SQLite's `stored`) hold; its dictionary
+// entry stays.
+sword Unenforce(const std::string& stored, Error* error) {
   for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-    if (sword s = RunSql("DROP TRIGGER IF EXISTS " + Quoted("STANDIN_FK_" + name + "_" + event), error);
+    if (sword s = RunSql("DROP TRIGGER IF EXISTS " + Quoted("STANDIN_FK_" + stored + "_" + event), error);
         s != OCI_SUCCESS)
       return s;
-  return RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kKeys, name), error);
+  return RunSql(fmt::format("DELETE FROM {} WHERE NAME = {}", kKeys, TextLiteral(stored)), error);
 }
 
-bool Disabled(const std::string& name) {
-  return !Rows(fmt::format("SELECT 1 FROM {} WHERE NAME = ?1", kDisabled), {name}).empty();
+bool Disabled(const std::string& stored) {
+  return !Rows(fmt::format("SELECT 1 FROM {} WHERE NAME = ?1", kDisabled), {stored}).empty();
+}
+
+// Forgets constraint `name` of `owner`: its disabled mark and its dictionary entry.
+sword ForgetConstraint(const std::string& owner, const std::string& name, Error* error) {
+  if (sword s = RunSql(fmt::format("DELETE FROM {} WHERE NAME = {}", kDisabled,
+                                   TextLiteral(StoredObjectName(owner, name))),
+                       error);
+      s != OCI_SUCCESS)
+    return s;
+  return RunSql(
+      fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND OWNER = {} AND NAME = {}",
+                  TextLiteral(owner), TextLiteral(name)),
+      error);
 }
 
 // The statement that made constraint `name` of `table`: one row, or none.
@@ -169,7 +185,7 @@ void OpenDictionary(sqlite3* db) {
       "END AS R_OWNER, (SELECT R.NAME FROM STANDIN_DICTIONARY R WHERE R.KIND = 'CONSTRAINT' "
       "AND R.TABLE_NAME = STANDIN_PART(D.DEFINITION, 'PARENT', 0) AND STANDIN_PART(R.DEFINITION, 'TYPE', 0) "
       "IN ('P', 'U')) AS R_CONSTRAINT_NAME, STANDIN_PART(D.DEFINITION, 'DELETE_RULE', 0) AS DELETE_RULE, "
-      "CASE WHEN D.NAME IN (SELECT NAME FROM {0}) THEN 'DISABLED' ELSE 'ENABLED' END AS STATUS "
+      "CASE WHEN D.OWNER || '$$' || D.NAME IN (SELECT NAME FROM {0}) THEN 'DISABLED' ELSE 'ENABLED' END AS STATUS "
       "FROM STANDIN_DICTIONARY D WHERE D.KIND = 'CONSTRAINT';"
       "CREATE VIEW STANDIN_ALL_CONS_COLUMNS AS SELECT D.NAME AS CONSTRAINT_NAME, D.TABLE_NAME, "
       "STANDIN_PART(D.DEFINITION, 'COLUMN', N.P) AS COLUMN_NAME, N.P AS POSITION FROM STANDIN_DICTIONARY D, "
@@ -190,22 +206,35 @@ void OpenDictionary(sqlite3* db) {
   // The database's COMPATIBLE (Reference, "COMPATIBLE"), which sets how long a name may be.
   sqlite3_exec(db, "CREATE VIEW IF NOT EXISTS \"V$PARAMETER\" AS SELECT 'compatible' AS NAME, '19.0.0' AS VALUE",
                nullptr, nullptr, nullptr);
-  // Oracle Database Reference, "Static Data Dictionary Views": USER_ views hold the objects of the
-  // session's own schema (SYS's for SYS) without an OWNER column, ALL_ views those of every schema
-  // with their OWNER. Every table is accessible to every session here.
+  // Oracle Database Reference, "Static Data Dictionary Views" and each view's page (USER_TABLES:
+  // "describes the relational tables owned by the current user"): USER_ views hold the current
+  // user's objects, without an OWNER column; the current user is the session's (SYS for SYS), which
+  // ALTER SESSION SET CURRENT_SCHEMA does not change (SQL Language Reference, ALTER SESSION). ALL_
+  // views hold those of every schema with their owner. Every table is accessible to every session
+  // here.
+  // Database Reference, "ALL_INDEXES": the index's OWNER and its TABLE_OWNER; "ALL_IND_COLUMNS":
+  // INDEX_OWNER and TABLE_OWNER, and no OWNER. An index here is its table's owner's.
+  const auto owners = [](const std::string& view) {
+    const std::string owner = "STANDIN_OWNER(V.TABLE_NAME)";
+    if (view == "INDEXES") return owner + " AS OWNER, " + owner + " AS TABLE_OWNER";
+    if (view == "IND_COLUMNS") return owner + " AS INDEX_OWNER, " + owner + " AS TABLE_OWNER";
+    return owner + " AS OWNER";
+  };
   for (const auto& [view, columns] : kViews) {
     const std::string list = fmt::format("STANDIN_NAME(V.TABLE_NAME) AS TABLE_NAME{}{}", *columns ? ", " : "", columns);
     sqlite3_exec(db,
                  fmt::format("CREATE VIEW USER_{0} AS SELECT {1} FROM STANDIN_ALL_{0} V WHERE "
                              "STANDIN_OWNER(V.TABLE_NAME) = SYS_CONTEXT('USERENV', 'SESSION_USER');"
-                             "CREATE VIEW ALL_{0} AS SELECT STANDIN_OWNER(V.TABLE_NAME) AS OWNER, {1} "
-                             "FROM STANDIN_ALL_{0} V",
-                             view, list)
+                             "CREATE VIEW ALL_{0} AS SELECT {2}, {1} FROM STANDIN_ALL_{0} V",
+                             view, list, owners(view))
                      .c_str(),
                  nullptr, nullptr, nullptr);
   }
 }
 
+// SQL Language Reference, "ALTER TABLE", enable_disable_clause: a disabled constraint is not
+// enforced and keeps its dictionary entry (STATUS DISABLED); enabled again, the rows are
+// validated first (ORA-02298). Error Messages, ORA-02431 for a constraint there is none of.
 sword AlterConstraintState(const std::string& upper, Error* error, bool& handled) {
   static const std::regex state(
       R"re(^\s*ALTER\s+TABLE\s+"?([A-Z0-9_$#]+)"?\s+(DISABLE|ENABLE)(?:\s+VALIDATE|\s+NOVALIDATE)?\s+CONSTRAINT\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
@@ -214,41 +243,60 @@ sword AlterConstraintState(const std::string& upper, Error* error, bool& handled
   if (!handled) return OCI_SUCCESS;
   const std::string table = m[1], name = m[3];
   const auto found = ConstraintDefinition(name, table);
-  if (found.empty()) return Report(error, OCI_ERROR, 2431, fmt::format("cannot disable constraint ({}) - no such constraint", name));
+  if (found.empty())
+    return Report(error, OCI_ERROR, 2431,
+                  fmt::format("cannot disable constraint ({}) - no such constraint", name));
   if (Parse(found[0][0]).type != "R")
-    return Report(error, OCI_ERROR, 600, "internal error code, arguments: [stand-in: only foreign keys are disabled]");
+    return Report(error, OCI_ERROR, 600,
+                  "internal error code, arguments: [stand-in: only foreign keys are disabled]");
+  const std::string stored = StoredObjectName(TableOwner(table), name);
   if (m[2] == "DISABLE") {
-    if (Disabled(name)) return OCI_SUCCESS;
-    if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
-    return RunSql(fmt::format("INSERT INTO {} VALUES ('{}')", kDisabled, name), error);
+    if (Disabled(stored)) return OCI_SUCCESS;
+    if (sword s = Unenforce(stored, error); s != OCI_SUCCESS) return s;
+    return RunSql(fmt::format("INSERT INTO {} VALUES ({})", kDisabled, TextLiteral(stored)), error);
   }
-  if (!Disabled(name)) return OCI_SUCCESS;
+  if (!Disabled(stored)) return OCI_SUCCESS;
   // Enabled as it was made: the rows are validated again (ORA-02298 when a child has no parent).
   bool key = false;
-  if (sword s = ExecuteKeyStatement(found[0][0], error, key); s != OCI_SUCCESS) return s;
-  return RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
+  if (sword s = ExecuteKeyStatement(found[0][0], error, key, true); s != OCI_SUCCESS) return s;
+  return RunSql(fmt::format("DELETE FROM {} WHERE NAME = {}", kDisabled, TextLiteral(stored)), error);
 }
 
-sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handled) {
-  static const std::regex index(R"re(^\s*DROP\s+INDEX\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
+// SQL Language Reference, "DROP INDEX": [schema.]index, of the current schema without one (Error
+// Messages, ORA-01418: specified index does not exist).
+sword DropIndex(const std::string& upper, Error* error, bool& handled) {
+  static const std::regex index(
+      R"re(^\s*DROP\s+INDEX\s+((?:"[^"]+"|[A-Z0-9_$#]+)(?:\s*\.\s*(?:"[^"]+"|[A-Z0-9_$#]+))?)\s*;?\s*$)re");
+  std::smatch m;
+  handled = std::regex_match(upper, m, index);
+  if (!handled) return OCI_SUCCESS;
+  const SchemaName dropped = InSchema(m[1]);
+  if (!NameUsed(Namespace::Index, dropped.owner, dropped.name))
+    return Report(error, OCI_ERROR, 1418, "specified index does not exist");
+  if (sword s =
+          RunSql("DROP INDEX IF EXISTS " + Quoted(StoredObjectName(dropped.owner, dropped.name)), error);
+      s != OCI_SUCCESS)
+    return s;
+  return RunSql(
+      fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND OWNER = {} AND NAME = {}",
+                  TextLiteral(dropped.owner), TextLiteral(dropped.name)),
+      error);
+}
+
+// SQL Language Reference, "ALTER TABLE", drop_constraint_clause: a unique or primary key that a
+// foreign key references is not dropped (ORA-02273); Error Messages, ORA-02443 for one there is
+// none of.
+sword DropConstraint(const std::string& upper, Error* error, bool& handled) {
   static const std::regex constraint(
       R"re(^\s*ALTER\s+TABLE\s+"?([A-Z0-9_$#]+)"?\s+DROP\s+CONSTRAINT\s+"?([A-Z0-9_$#]+)"?\s*;?\s*$)re");
   std::smatch m;
-  if (std::regex_match(upper, m, index)) {
-    handled = true;
-    const std::string name = m[1];
-    if (Rows("SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = ?1", {name}).empty())
-      return Report(error, OCI_ERROR, 1418, "specified index does not exist");
-    if (sword s = RunSql("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
-    return RunSql(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' AND NAME = '{}'", name),
-               error);
-  }
   handled = std::regex_match(upper, m, constraint);
   if (!handled) return OCI_SUCCESS;
   const std::string table = m[1], name = m[2];
   const auto found = ConstraintDefinition(name, table);
   if (found.empty())
     return Report(error, OCI_ERROR, 2443, "Cannot drop constraint  - nonexistent constraint");
+  const std::string owner = TableOwner(table), stored = StoredObjectName(owner, name);
   const Parsed p = Parse(found[0][0]);
   if (p.type != "R") {
     for (const auto& c :
@@ -260,39 +308,34 @@ sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handle
     for (const std::string& column : p.columns)
       for (const char* event : {"INSERT", "UPDATE"})
         if (sword s = RunSql(
-                "DROP TRIGGER IF EXISTS " + Quoted("STANDIN_NN_" + name + "_" + column + "_" + event), error);
+                "DROP TRIGGER IF EXISTS " + Quoted("STANDIN_NN_" + stored + "_" + column + "_" + event),
+                error);
             s != OCI_SUCCESS)
           return s;
-    if (sword s = RunSql("DROP INDEX IF EXISTS " + Quoted(name), error); s != OCI_SUCCESS) return s;
+    if (sword s = RunSql("DROP INDEX IF EXISTS " + Quoted(stored), error); s != OCI_SUCCESS) return s;
   }
-  if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
-  if (sword s = RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error);
-      s != OCI_SUCCESS)
-    return s;
-  return RunSql(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
-             error);
+  if (sword s = Unenforce(stored, error); s != OCI_SUCCESS) return s;
+  return ForgetConstraint(owner, name, error);
 }
 
+// SQL Language Reference, "DROP TABLE": a table whose keys other tables' foreign keys reference is
+// dropped only with CASCADE CONSTRAINTS, which drops those keys (ORA-02449 otherwise); its own
+// indexes and constraints go with it.
 sword BeforeDropTable(const std::string& table, bool cascadeConstraints, Error* error) {
-  const auto constraints =
-      Rows("SELECT NAME, TABLE_NAME, DEFINITION FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT'", {});
-  std::vector<std::string> gone;
+  const auto constraints = Rows(
+      "SELECT NAME, TABLE_NAME, DEFINITION, OWNER FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT'", {});
+  std::vector<std::pair<std::string, std::string>> gone;  // owner, name
   for (const auto& c : constraints) {
     const Parsed p = Parse(c[2]);
     const bool own = Upper(c[1]) == Upper(table);
     const bool referencing = p.type == "R" && Upper(p.parent) == Upper(table) && !own;
     if (referencing && !cascadeConstraints)
       return Report(error, OCI_ERROR, 2449, "unique/primary keys in table referenced by foreign keys");
-    if (own || referencing) gone.push_back(c[0]);
+    if (own || referencing) gone.emplace_back(c[3], c[0]);
   }
-  for (const std::string& name : gone) {
-    if (sword s = Unenforce(name, error); s != OCI_SUCCESS) return s;
-    if (sword s = RunSql(fmt::format("DELETE FROM {} WHERE NAME = '{}'", kDisabled, name), error); s != OCI_SUCCESS)
-      return s;
-    if (sword s = RunSql(fmt::format("DELETE FROM STANDIN_DICTIONARY WHERE KIND = 'CONSTRAINT' AND NAME = '{}'", name),
-                      error);
-        s != OCI_SUCCESS)
-      return s;
+  for (const auto& [owner, name] : gone) {
+    if (sword s = Unenforce(StoredObjectName(owner, name), error); s != OCI_SUCCESS) return s;
+    if (sword s = ForgetConstraint(owner, name, error); s != OCI_SUCCESS) return s;
   }
   return OCI_SUCCESS;
 }

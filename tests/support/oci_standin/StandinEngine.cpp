@@ -23,6 +23,12 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+std::string TextLiteral(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
 namespace {
 
 std::vector<std::string> Words(const std::string& upper, size_t count) {
@@ -70,7 +76,9 @@ sword Exec(const char* sql, Error* error) {
   return OCI_SUCCESS;
 }
 
-// Oracle's answer to a SQLite failure.
+// Oracle's answer to a SQLite failure (Error Messages: ORA-00001 unique constraint violated,
+// ORA-01400 cannot insert NULL, ORA-02290 check constraint violated, ORA-02291 parent key not
+// found, ORA-00942, ORA-00904, ORA-00955, ORA-00900).
 sword SqliteError(Error* error) {
   const int code = sqlite3_extended_errcode(Db());
   const std::string message = sqlite3_errmsg(Db());
@@ -201,6 +209,9 @@ sword BindRow(Stmt* stmt, sqlite3_stmt* q, ub4 row, Error* error) {
   const int count = sqlite3_bind_parameter_count(q);
   for (int i = 1; i <= count; ++i) {
     auto found = stmt->binds.find(static_cast<ub4>(i));
+    // Oracle Call Interface Programmer's Guide, "OCIStmtExecute()": every placeholder is bound
+    // first (Error Messages, ORA-01008); a zero-length value binds as NULL (SQL Language Reference,
+    // "Nulls").
     if (found == stmt->binds.end()) return Report(error, OCI_ERROR, 1008, "not all variables bound");
     const Bind& b = *found->second;
     const char* p = b.value + static_cast<size_t>(row) * b.size;
@@ -400,35 +411,62 @@ bool TableExists(const std::string& name) {
   return found;
 }
 
-bool DictionaryHas(const std::string& kind, const std::string& name) {
-  sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), "SELECT 1 FROM STANDIN_DICTIONARY WHERE KIND = ?1 AND NAME = ?2", -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(q, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-  const bool found = sqlite3_step(q) == SQLITE_ROW;
-  sqlite3_finalize(q);
-  return found;
-}
-
-// Indexes and constraints by name: Oracle's refusals of a missing table and of a name in use.
+// Indexes and constraints by name, of their table's owner: Oracle's refusals of a missing table and
+// of a name in use in its namespace.
 sword AddToDictionary(const std::string& kind, const std::string& name, const std::string& table,
                       const std::string& definition, Error* error) {
   if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");
-  if (kind == "INDEX" && (DictionaryHas(kind, name) || TableExists(name)))
+  const std::string owner = TableOwner(table);
+  if (kind == "INDEX" && NameUsed(Namespace::Index, owner, name))
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
-  if (kind == "CONSTRAINT" && DictionaryHas(kind, name))
+  if (kind == "CONSTRAINT" && NameUsed(Namespace::Constraint, owner, name))
     return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), "INSERT INTO STANDIN_DICTIONARY VALUES (?1, ?2, ?3, ?4)", -1, &q, nullptr);
-  for (int i = 0; const std::string* v : {&name, &table, &kind, &definition})
+  sqlite3_prepare_v2(Db(),
+                     "INSERT INTO STANDIN_DICTIONARY (NAME, TABLE_NAME, KIND, DEFINITION, OWNER) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5)",
+                     -1, &q, nullptr);
+  for (int i = 0; const std::string* v : {&name, &table, &kind, &definition, &owner})
     sqlite3_bind_text(q, ++i, v->c_str(), -1, SQLITE_TRANSIENT);
   const int rc = sqlite3_step(q);
   sqlite3_finalize(q);
   return rc == SQLITE_DONE ? OCI_SUCCESS : SqliteError(error);
 }
 
-// A table goes with its indexes and constraints (and, with `cascadeConstraints`, the foreign keys
-// that reference it).
+// The unique keys of several columns a CREATE TABLE declared, made on the table now there as ALTER
+// TABLE ... ADD CONSTRAINT makes them; one Oracle names itself gets a name of the form it gives,
+// SYS_Cnnnnnn. A key that cannot be made takes the table back with it.
+sword MakeTableKeys(const std::string& table, const std::vector<TableKey>& keys, Error* error) {
+  for (const TableKey& key : keys) {
+    std::string name = key.name;
+    if (name.empty()) {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(
+          Db(),
+          "SELECT coalesce(max(CAST(substr(NAME, 6) AS INTEGER)), 0) + 1 FROM STANDIN_DICTIONARY "
+          "WHERE NAME GLOB 'SYS_C[0-9]*'",
+          -1, &q, nullptr);
+      sqlite3_step(q);
+      name = fmt::format("SYS_C{:06}", sqlite3_column_int64(q, 0));
+      sqlite3_finalize(q);
+    }
+    const std::string add =
+        fmt::format("ALTER TABLE \"{}\" ADD CONSTRAINT \"{}\" UNIQUE ({})", table, name, key.columns);
+    bool handled = false;
+    sword s = ExecuteKeyStatement(add, error, handled);
+    if (s == OCI_SUCCESS)
+      s = AddToDictionary(
+          "CONSTRAINT", name, table,
+          fmt::format("ALTER TABLE {} ADD CONSTRAINT {} UNIQUE ({})", table, name, Upper(key.columns)),
+          error);
+    if (s != OCI_SUCCESS) {
+      DropTable(table, true, nullptr);
+      return s;
+    }
+  }
+  return OCI_SUCCESS;
+}
+
 }  // namespace
 
 sword DropTable(const std::string& table, bool cascadeConstraints, Error* error) {
@@ -729,6 +767,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   g.record.executeIters = iters;
   ++g.record.executes;
   error->batch.clear();
+  // Error Messages, ORA-03114 for a session the server ended, ORA-03113 at the call that ends it;
+  // SQL Language Reference, "COMMIT": the work of a session that ends abnormally is rolled back.
   if (svc->cut || !svc->session || !svc->session->begun)
     return Report(error, OCI_ERROR, 3114, "not connected to ORACLE");
   g.running = svc;
@@ -757,7 +797,18 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     bool handled = false;
     if (const sword s = ExecuteSequenceOrTemporary(svc, sql, error, handled); handled) return s;
     if (const sword s = ExecuteUnitOrBlock(svc, sql, commitOnSuccess, error, handled); handled) return s;
+    if (verb == "DROP" && w.size() > 1 && w[1] == "INDEX") {
+      if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
+      if (const sword s = DropIndex(upper, error, handled); handled) return s;
+    }
   }
+  // A table is made in the schema its name gives, or the current one, where no object of its
+  // namespace may have its name.
+  static const std::regex createTable(
+      R"(^CREATE\s+TABLE\s+((?:"[^"]+"|[A-Z0-9_$#]+)(?:\s*\.\s*(?:"[^"]+"|[A-Z0-9_$#]+))?))");
+  std::smatch creates;
+  std::optional<SchemaName> created;
+  if (verb == "CREATE" && std::regex_search(upper, creates, createTable)) created = InSchema(creates[1]);
   // From here on tables go by the names SQLite holds them under.
   if (verb != "BEGIN" && verb != "DECLARE") {
     sql = WithoutOwners(sql);
@@ -770,7 +821,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
     // The block asks ALL_TABLES for the table in the current schema: another schema's table of the
     // same name is left alone.
-    const std::optional<std::string> stored = StoredTable(dropped[1]);
+    const std::optional<std::string> stored = StoredTable(CurrentSchema(svc), dropped[1]);
     if (!stored) return OCI_SUCCESS;
     return DropTable(*stored, dropped[2].matched, error);
   }
@@ -780,6 +831,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   if (verb == "ALTER" && w.size() > 1 && w[1] == "SESSION") return AlterSession(svc, sql, error);
   if (verb == "COMMIT") return Commit(svc, error);
   if (verb == "ROLLBACK") return Rollback(svc, error);
+  // SQL Language Reference, "COMMIT": an implicit COMMIT before any syntactically valid DDL
+  // statement, and after one that succeeds.
   const bool ddl = verb == "CREATE" || verb == "DROP" || verb == "ALTER" || verb == "TRUNCATE" ||
                    verb == "GRANT" || verb == "REVOKE" || verb == "COMMENT";
   if (ddl) {
@@ -798,7 +851,7 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     std::smatch m;
     bool handled = false;
     if (const sword s = AlterConstraintState(upper, error, handled); handled) return s;
-    if (const sword s = DropIndexOrConstraint(upper, error, handled); handled) return s;
+    if (const sword s = DropConstraint(upper, error, handled); handled) return s;
     const sword s = ExecuteKeyStatement(sql, error, handled);
     // Keys the stand-in enforces are named in the dictionary as well, once they hold.
     if (handled) {
@@ -818,18 +871,23 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
       return DropTable(m[2], upper.find("CASCADE CONSTRAINTS") != std::string::npos, error);
     }
   }
-  if (ddl) {
-    if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE") {
-      if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
-    }
+  if (ddl && created) {
+    if (const sword refused = CheckCreateTable(sql, error); refused != OCI_SUCCESS) return refused;
+    if (NameUsed(Namespace::Object, created->owner, created->name))
+      return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
   }
   std::string translated = RewriteExpressions(Translate(NullForEmptyText(sql), *stmt));
   if (verb == "TRUNCATE" && w.size() > 2) translated = "DELETE FROM " + w[2];
   std::string typedTable;
   std::vector<ColumnRule> columnRules;
+  std::vector<TableKey> keys;
   if (verb == "CREATE" && w.size() > 1 && w[1] == "TABLE")
-    translated = RewriteCreateTable(translated, typedTable, columnRules);
+    translated = RewriteCreateTable(translated, typedTable, columnRules, keys);
+  for (const TableKey& key : keys)
+    if (created && !key.name.empty() && NameUsed(Namespace::Constraint, created->owner, key.name))
+      return Report(error, OCI_ERROR, 2264, "name already used by an existing constraint");
   if (!translated.empty() && translated.back() == ';') translated.pop_back();
+  if (!ddl) translated = TypedComparisons(translated);
 
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(Db(), translated.c_str(), -1, &q, nullptr) != SQLITE_OK) {
@@ -855,6 +913,9 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     return OCI_SUCCESS;
   }
 
+  // Oracle Call Interface Programmer's Guide, "OCIStmtExecute()": iters of a non-query is at least
+  // 1 (Error Messages, ORA-24333); "Batch Error Mode": with OCI_BATCH_ERRORS the rows refused are
+  // kept on the error handle and the execute answers ORA-24381.
   if (iters == 0) return Report(error, OCI_ERROR, 24333, "zero iteration count");
   if (!ddl) svc->inTransaction = true;
   // The rows of one execute go in under one SQLite transaction, so the database is held once, briefly.
@@ -892,7 +953,8 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
     error->batch.push_back({row, rowError.records.front()});
   }
   if (sword s = InstallColumnRules(typedTable, columnRules, error); s != OCI_SUCCESS) return s;
-  if (!typedTable.empty()) RecordOwner(typedTable);
+  if (!typedTable.empty()) RecordOwner(typedTable, created ? created->owner : CurrentSchema(svc));
+  if (sword s = MakeTableKeys(typedTable, keys, error); s != OCI_SUCCESS) return s;
   if (commitOnSuccess || ddl) {
     if (sword s = Commit(svc, error); s != OCI_SUCCESS) return s;
   }
@@ -900,6 +962,10 @@ sword Execute(SvcCtx* svc, Stmt* stmt, Error* error, ub4 iters, ub4 mode) {
   return OCI_SUCCESS;
 }
 
+// Oracle Call Interface Programmer's Guide, "OCIStmtFetch2()", "Indicator Variables" and "Return
+// and Error Codes for Data Conversion": a NULL fetched without an indicator is ORA-01405; a value
+// cut to its buffer sets the indicator to its length and the return code to 1406, and the fetch
+// answers OCI_SUCCESS_WITH_INFO with ORA-01406 (Error Messages, ORA-24338, ORA-01007).
 sword Fetch(Stmt* stmt, Error* error) {
   if (!stmt->executed) return Report(error, OCI_ERROR, 24338, "statement handle not executed");
   if (stmt->next >= stmt->rows.size()) return OCI_NO_DATA;

@@ -33,6 +33,8 @@ inline constexpr const char* kKeys = "\"STANDIN$KEYS\"";
 // Upper case of ASCII letters; a text without white space at either end.
 std::string Upper(std::string s);
 std::string Trim(const std::string& s);
+// `text` as an SQL text literal, its quotes doubled.
+std::string TextLiteral(const std::string& text);
 
 struct ErrorRecord {
   sb4 code = 0;
@@ -101,6 +103,7 @@ struct SvcCtx : Object {
   std::string user;  // upper case; SYS for a session begun AS SYSDBA
   std::map<std::string, std::string> settings;  // upper-case name -> value
   std::string currentSchema;                     // empty: the user's own
+  bool loggedOn = false;  // made by OCILogon with its server and session, which OCILogoff frees
 };
 
 struct Bind : Object {
@@ -284,9 +287,15 @@ struct ColumnRule {
 // Appended to the declared type name of a NUMBER column in SQLite, giving it BLOB affinity; the
 // describe strips it again.
 inline constexpr const char* kExactNumberSuffix = "_AS_BLOB";
-// The CREATE TABLE `sql` as SQLite is to run it, with `table` and the rules of its typed columns
-// set; any other statement comes back unchanged with no rules.
-std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules);
+// A unique key of several columns a CREATE TABLE declares, made once the table is there; `name`
+// empty when the statement gives none.
+struct TableKey {
+  std::string name, columns;
+};
+// The CREATE TABLE `sql` as SQLite is to run it, with `table`, the rules of its typed columns and
+// the keys to make afterwards set; any other statement comes back unchanged with none.
+std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules,
+                               std::vector<TableKey>& keys);
 // Makes ORA_STORE known to a database just opened, with the rules its triggers name.
 void OpenColumnRules(sqlite3* db);
 // Makes every later write to `table` pass through its rules (after the table was created).
@@ -300,9 +309,10 @@ std::string StoredText(const char* text, size_t bytes);
 // that is no identifier, a column without a type, a size or scale out of its type's range.
 sword CheckCreateTable(const std::string& sql, Error* error);
 // ALTER TABLE ... ADD CONSTRAINT ... PRIMARY KEY / FOREIGN KEY and CREATE [UNIQUE] INDEX, validated
-// against the rows and enforced from then on (StandinConstraints.cpp). `handled` tells whether
-// `sql` was such a statement; the result only counts then.
-sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled);
+// against the rows and enforced from then on (StandinConstraints.cpp); tables as SQLite holds them.
+// `handled` tells whether `sql` was such a statement; the result only counts then. `again`: a
+// foreign key enabled again, whose name is its own.
+sword ExecuteKeyStatement(const std::string& sql, Error* error, bool& handled, bool again = false);
 // Runs `sql` on the database as the stand-in's own work: SQLite's "already exists" as ORA-00955,
 // any other failure as ORA-00600.
 sword RunSql(const std::string& sql, Error* error);
@@ -330,11 +340,12 @@ std::string RewriteExpressions(const std::string& sql);
 void BeginStatementRows();
 // Empties the session's temporary tables that a commit empties, or all of them when it ends.
 void ClearTemporaryRows(const SvcCtx* svc, bool sessionEnds);
+// Drops every temporary table of `owner` (DROP USER ... CASCADE).
+sword DropTemporaryTables(const std::string& owner, Error* error);
 // An object's name as the dictionary keeps it: without its schema, upper case unless quoted.
 std::string Unquoted(const std::string& name);
-// Whether a table, view, sequence, index or unit has the name (upper case).
-bool ObjectNameUsed(const std::string& name);
-bool IsSequence(const std::string& name);
+// Whether `owner` has a sequence of that name (upper case).
+bool IsSequence(const std::string& owner, const std::string& name);
 
 // Stored program units and anonymous blocks (StandinUnits.cpp): CREATE [OR REPLACE] PROCEDURE,
 // FUNCTION, PACKAGE [BODY], TRIGGER, VIEW, TYPE [BODY] kept with their status (USER_OBJECTS,
@@ -343,10 +354,12 @@ bool IsSequence(const std::string& name);
 void OpenUnits(sqlite3* db);
 sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error,
                          bool& handled);
-// Whether a TYPE of that name (upper case) was created.
-bool ObjectTypeExists(const std::string& name);
+// Whether `owner` has a TYPE of that name (upper case).
+bool ObjectTypeExists(const std::string& owner, const std::string& name);
 // Compiles every valid unit again: those naming an object that is gone become INVALID.
 void InvalidateUnits();
+// Drops every stored unit of `owner` (DROP USER ... CASCADE).
+sword DropUnits(const std::string& owner, Error* error);
 // The stand-in as a server (StandinServer.cpp): accounts in the table STANDIN_ACCOUNTS, which
 // CREATE USER and DROP USER change, and the dictionary rows of a fresh installation.
 void StartServer(sqlite3* db, const std::string& sysPassword);
@@ -356,26 +369,49 @@ bool ServerAccountMatches(const std::string& username, const std::string& passwo
 // CREATE USER and DROP USER of a started server; `handled` false otherwise.
 sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled);
 
-// Drops a table of the current schema with what belongs to it (ORA-00942 when there is none).
+// Drops a table (as SQLite holds it) with what belongs to it (ORA-00942 when there is none).
 sword DropTable(const std::string& table, bool cascadeConstraints, Error* error);
 
-// Tables belong to the schema that was current when they were made (StandinOwners.cpp); a table
-// made by the tests' own SQL belongs to whichever schema asks.
+// Objects belong to a schema (StandinOwners.cpp). Tables and views are held in SQLite under their
+// own names, or as OWNER$$NAME when another schema's has the name, their owners in STANDIN_OWNERS;
+// a table made by the tests' own SQL belongs to whichever schema asks. Sequences, stored units and
+// the dictionary's indexes and constraints carry their OWNER.
 void OpenOwners(sqlite3* db);
-void RecordOwner(const std::string& table);
-void ForgetOwner(const std::string& table);
-// The owner of a table (upper case): its schema, or the running session's current schema.
-std::string TableOwner(const std::string& table);
-bool InCurrentSchema(const std::string& table);
-// `sql` with its tables' names (OWNER.NAME, or NAME in the current schema) as SQLite holds them;
-// another schema's table reached without its owner is named so that SQLite does not find it.
+void RecordOwner(const std::string& stored, const std::string& owner);
+void ForgetOwner(const std::string& stored);
+// The owner of a table or view SQLite holds as `stored` (upper case): its schema, or the running
+// session's current schema.
+std::string TableOwner(const std::string& stored);
+// `sql` with its tables' and views' names (OWNER.NAME, or NAME in the current schema) as SQLite holds
+// them; another schema's object reached without its owner is named so that SQLite does not find
+// it. OWNER.NAME followed by a third part (a sequence's NEXTVAL) stays whole.
 std::string WithoutOwners(const std::string& sql);
 // The name a dictionary view shows for a table SQLite holds as `stored`.
 std::string PlainTableName(const std::string& stored);
-// The current schema's table `name` as SQLite holds it, or none.
-std::optional<std::string> StoredTable(const std::string& name);
-// DROP USER: ORA-01922 when the user owns tables, unless `cascade`, which drops them first.
+// The table or view `name` of `owner` as SQLite holds it, or none.
+std::optional<std::string> StoredTable(const std::string& owner, const std::string& name);
+// The name SQLite is to hold a new table or view of `owner` under: its own, or OWNER$$NAME when
+// another schema's object has it.
+std::string NewStoredName(const std::string& owner, const std::string& name);
+// DROP USER: ORA-01922 when the user owns objects, unless `cascade`, which drops them first.
 sword DropUserObjects(const std::string& user, bool cascade, Error* error);
+
+// A schema object's name as a statement gives it, OWNER.NAME or NAME of the current schema, each
+// part upper case unless quoted.
+struct SchemaName {
+  std::string owner, name;
+};
+SchemaName InSchema(const std::string& text);
+// Oracle Database SQL Language Reference, "Database Object Names and Qualifiers", "Schema Object
+// Namespaces": within a schema, tables, views, sequences, private synonyms, stand-alone procedures
+// and functions, packages, types and materialized views share one namespace; indexes, constraints
+// and database triggers each have their own; every schema has its own namespaces.
+enum class Namespace { Object, Index, Constraint, Trigger };
+// Whether `owner` already has an object named `name` in the namespace.
+bool NameUsed(Namespace space, const std::string& owner, const std::string& name);
+// The name SQLite holds an index of `owner` under, or a constraint's index and the triggers that
+// enforce it: one of its own per schema.
+std::string StoredObjectName(const std::string& owner, const std::string& name);
 
 // Oracle's dictionary views, made when a database is opened (StandinDictionary.cpp).
 void OpenDictionary(sqlite3* db);
@@ -384,9 +420,11 @@ void OpenDictionary(sqlite3* db);
 void RegisterKeyFunctions(sqlite3* db);
 // ALTER TABLE t DISABLE / ENABLE CONSTRAINT n of a foreign key; `handled` as for ExecuteKeyStatement.
 sword AlterConstraintState(const std::string& upper, Error* error, bool& handled);
-// DROP INDEX n and ALTER TABLE t DROP CONSTRAINT n: what enforced it and its dictionary entry go
-// (ORA-01418, ORA-02443 when there is none; ORA-02273 for a key a foreign key references).
-sword DropIndexOrConstraint(const std::string& upper, Error* error, bool& handled);
+// DROP INDEX [owner.]n (before the statement's names are resolved) and ALTER TABLE t DROP
+// CONSTRAINT n (after): what enforced it and its dictionary entry go (ORA-01418, ORA-02443 when there
+// is none; ORA-02273 for a key a foreign key references).
+sword DropIndex(const std::string& upper, Error* error, bool& handled);
+sword DropConstraint(const std::string& upper, Error* error, bool& handled);
 // Before a table is dropped (DropTable asks it): ORA-02449 when another table's foreign key
 // references it, unless `cascadeConstraints`, which drops those keys; the table's own keys stop
 // being enforced, their key records and their triggers on other tables go.
@@ -406,6 +444,13 @@ std::string BinaryKeyColumns(const std::string& item);
 // Every '' in the SQL text as NULL; a bind's marker "?N" with the collation of its type.
 std::string NullForEmptyText(const std::string& sql);
 std::string BindMarker(const Stmt& stmt, ub4 position);
+// A statement (its binds' markers written already) with the collations SQLite cannot take from
+// its columns made explicit: a CHAR column compared with a VARCHAR2 one nonpadded, two text
+// literals blank-padded, each ORDER BY key in NLS_SORT's order.
+std::string TypedComparisons(const std::string& sql);
+// Whether some table has a CHAR or NCHAR column (of that name, upper case) (StandinTypes.cpp).
+bool AnyFixedTextColumn();
+bool FixedTextColumnNamed(const std::string& column);
 
 // Name lengths by the database's COMPATIBLE setting (StandinNames.cpp), and V$PARAMETER.
 enum class NameKind { Plain, Tablespace, Database, DatabaseLink };

@@ -1,5 +1,6 @@
 #pragma once
-// A query's result, taken whole at execute as Oracle's read consistency has it, and held packed:
+// A query's result, taken whole at execute as Oracle's read consistency has it (Database Concepts,
+// "Statement-Level Read Consistency": a query sees the data as of its start), and held packed:
 // a few large buffers instead of a vector and a text per value, so that reading a table of
 // millions of rows costs the stand-in little more than the bytes it holds.
 

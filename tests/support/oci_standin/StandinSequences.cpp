@@ -1,7 +1,9 @@
-// Sequences and global temporary tables.
+// Sequences and global temporary tables, each of its schema (SQL Language Reference, "CREATE
+// SEQUENCE", "CREATE TABLE" (GLOBAL TEMPORARY)): a name without its schema is the current schema's.
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -29,20 +31,28 @@ unsigned long long& Executes() {
   return executes;
 }
 
-// STANDIN_NEXTVAL(name, call) and STANDIN_CURRVAL(name); `call` numbers the NEXTVAL calls of one
-// statement. A call asked again means the statement is at its next row.
+// STANDIN_NEXTVAL(owner, name, call) and STANDIN_CURRVAL(owner, name); `call` numbers the NEXTVAL
+// calls of one statement. A call asked again means the statement is at its next row. SQL Language
+// Reference, "Sequence Pseudocolumns": every NEXTVAL of a sequence in one row gives the same value;
+// CURRVAL is the value NEXTVAL last gave this session (ORA-08002 before any); "CREATE SEQUENCE":
+// numbers are generated independently of transactions, a rollback gives none back (ORA-02289 for a
+// sequence there is none of).
 void SequenceFunction(sqlite3_context* c, int n, sqlite3_value** v, bool next) {
-  const std::string name = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
+  const std::string owner = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
+  const std::string name = Upper(reinterpret_cast<const char*>(sqlite3_value_text(v[1])));
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), "SELECT NEXT_VALUE FROM STANDIN_SEQUENCES WHERE NAME = ?1", -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_prepare_v2(Db(), "SELECT NEXT_VALUE FROM STANDIN_SEQUENCES WHERE OWNER = ?1 AND NAME = ?2", -1, &q,
+                     nullptr);
+  sqlite3_bind_text(q, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 2, name.c_str(), -1, SQLITE_TRANSIENT);
   const bool found = sqlite3_step(q) == SQLITE_ROW;
   const long long value = found ? sqlite3_column_int64(q, 0) : 0;
   sqlite3_finalize(q);
   if (!found) return sqlite3_result_error(c, "ORA-02289: sequence does not exist", -1);
   auto& mine = Draws()[Global().running];
+  const std::string key = owner + "." + name;
   if (!next) {
-    auto known = mine.find(name);
+    auto known = mine.find(key);
     if (known == mine.end()) {
       const std::string text =
           fmt::format("ORA-08002: sequence {}.CURRVAL is not yet defined in this session", name);
@@ -50,21 +60,23 @@ void SequenceFunction(sqlite3_context* c, int n, sqlite3_value** v, bool next) {
     }
     return sqlite3_result_int64(c, known->second.value);
   }
-  const long long call = n > 1 ? sqlite3_value_int64(v[1]) : 0;
+  const long long call = n > 2 ? sqlite3_value_int64(v[2]) : 0;
   // Every NEXTVAL of a sequence in one row gives the same number.
-  if (auto drawn = mine.find(name);
+  if (auto drawn = mine.find(key);
       drawn != mine.end() && drawn->second.execute == Executes() && drawn->second.calls.insert(call).second)
     return sqlite3_result_int64(c, drawn->second.value);
   // A sequence is outside every transaction: a rollback gives no number back.
   SvcCtx* const writer = Global().writer;
   Global().writer = nullptr;
-  sqlite3_prepare_v2(Db(), "UPDATE STANDIN_SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE NAME = ?1",
-                     -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_prepare_v2(
+      Db(), "UPDATE STANDIN_SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE OWNER = ?1 AND NAME = ?2",
+      -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 2, name.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_step(q);
   sqlite3_finalize(q);
   Global().writer = writer;
-  mine[name] = Draw{value, Executes(), {call}};
+  mine[key] = Draw{value, Executes(), {call}};
   sqlite3_result_int64(c, value);
 }
 
@@ -74,37 +86,43 @@ long long Option(const std::string& upper, const char* pattern, long long otherw
   return otherwise;
 }
 
-bool HasRow(const std::string& sql, const std::string& name) {
+bool HasRow(const std::string& sql, const std::vector<std::string>& params) {
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(), sql.c_str(), -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  for (int i = 0; const std::string& p : params) sqlite3_bind_text(q, ++i, p.c_str(), -1, SQLITE_TRANSIENT);
   const bool found = sqlite3_step(q) == SQLITE_ROW;
   sqlite3_finalize(q);
   return found;
 }
 
-std::string RealTable(const std::string& name) {
-  return "STANDIN_TT_" + name;
+// The table holding the rows of the temporary table SQLite shows as the view `stored`.
+std::string RealTable(const std::string& stored) {
+  return "STANDIN_TT_" + stored;
 }
 
 sword CreateTemporaryTable(SvcCtx* svc, const std::string& sql, Error* error) {
   static const std::regex form(
-      R"(^CREATE\s+GLOBAL\s+TEMPORARY\s+TABLE\s+("[^"]+"|[A-Za-z0-9_$#.]+)\s*\(([\s\S]*)\)\s*(ON\s+COMMIT\s+(DELETE|PRESERVE)\s+ROWS)?\s*;?\s*$)",
+      R"(^CREATE\s+GLOBAL\s+TEMPORARY\s+TABLE\s+((?:"[^"]+"|[A-Za-z0-9_$#]+)(?:\s*\.\s*(?:"[^"]+"|[A-Za-z0-9_$#]+))?)\s*\(([\s\S]*)\)\s*(ON\s+COMMIT\s+(DELETE|PRESERVE)\s+ROWS)?\s*;?\s*$)",
       std::regex::icase);
   std::smatch m;
   if (!std::regex_match(sql, m, form)) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
-  const std::string name = Unquoted(m[1]);
+  const SchemaName table = InSchema(m[1]);
   // Oracle's default is ON COMMIT DELETE ROWS.
   const bool deleteAtCommit = !m[4].matched || Upper(m[4]) == "DELETE";
-  if (ObjectNameUsed(name))
+  if (NameUsed(Namespace::Object, table.owner, table.name))
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+  // SQL Language Reference, "CREATE TABLE", GLOBAL TEMPORARY: each session sees only its own
+  // rows, emptied at commit (ON COMMIT DELETE ROWS, the default) or at the session's end (ON COMMIT
+  // PRESERVE ROWS).
   // The rows of every session live in one table, each marked with its session; the table's name
   // is a view showing the running session's rows only.
+  const std::string name = NewStoredName(table.owner, table.name);
   const std::string real = RealTable(name);
   Stmt create;
   create.sql = "CREATE TABLE " + real + " (" + std::string(m[2]) + ", STANDIN_SESSION INTEGER)";
   create.stmtType = OCI_STMT_CREATE;
   if (sword s = Execute(svc, &create, error, 1, OCI_DEFAULT); s != OCI_SUCCESS) return s;
+  ForgetOwner(real);
   std::vector<std::string> columns;
   {
     sqlite3_stmt* q = nullptr;
@@ -131,17 +149,24 @@ sword CreateTemporaryTable(SvcCtx* svc, const std::string& sql, Error* error) {
       "INSERT INTO {1} ({2}, STANDIN_SESSION) VALUES ({4}, STANDIN_SESSION_ID()); END;"
       "CREATE TRIGGER \"{1}_D\" INSTEAD OF DELETE ON \"{0}\" BEGIN DELETE FROM {1} WHERE {6}; END;"
       "CREATE TRIGGER \"{1}_U\" INSTEAD OF UPDATE ON \"{0}\" BEGIN UPDATE {1} SET {5} WHERE {6}; END;"
-      "INSERT INTO STANDIN_TEMPORARY VALUES ('{0}', {7});",
-      name, real, list, mine, fresh, set, oldRow, deleteAtCommit ? 1 : 0);
-  return RunSql(ddl, error);
+      "INSERT INTO STANDIN_TEMPORARY (NAME, DELETE_AT_COMMIT, OWNER) VALUES ({8}, {7}, {9});",
+      name, real, list, mine, fresh, set, oldRow, deleteAtCommit ? 1 : 0, TextLiteral(name),
+      TextLiteral(table.owner));
+  if (sword s = RunSql(ddl, error); s != OCI_SUCCESS) return s;
+  RecordOwner(name, table.owner);
+  return OCI_SUCCESS;
 }
 
 sword DropTemporaryTable(const std::string& name, Error* error) {
   const std::string real = RealTable(name);
-  return RunSql(
-      fmt::format("DROP VIEW \"{0}\"; DROP TABLE {1}; DELETE FROM STANDIN_TEMPORARY WHERE NAME = '{0}';",
-                  name, real),
-      error);
+  if (sword s = RunSql(
+          fmt::format("DROP VIEW \"{0}\"; DROP TABLE {1}; DELETE FROM STANDIN_TEMPORARY WHERE NAME = {2};",
+                      name, real, TextLiteral(name)),
+          error);
+      s != OCI_SUCCESS)
+    return s;
+  ForgetOwner(name);
+  return OCI_SUCCESS;
 }
 
 }  // namespace
@@ -153,33 +178,41 @@ std::string Unquoted(const std::string& name) {
   return Upper(n);
 }
 
-bool ObjectNameUsed(const std::string& name) {
-  return HasRow("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')",
-                name) ||
-         HasRow("SELECT 1 FROM STANDIN_SEQUENCES WHERE NAME = ?1", name) ||
-         HasRow("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE NOT IN ('PACKAGE BODY', 'TYPE BODY')",
-                name) ||
-         HasRow("SELECT 1 FROM STANDIN_DICTIONARY WHERE NAME = ?1 AND KIND = 'INDEX'", name);
+bool IsSequence(const std::string& owner, const std::string& name) {
+  return HasRow("SELECT 1 FROM STANDIN_SEQUENCES WHERE OWNER = ?1 AND NAME = ?2", {owner, name});
 }
 
-bool IsSequence(const std::string& name) {
-  return HasRow("SELECT 1 FROM STANDIN_SEQUENCES WHERE NAME = ?1", name);
+bool IsTemporaryTable(const std::string& stored) {
+  return HasRow("SELECT 1 FROM STANDIN_TEMPORARY WHERE NAME = ?1", {stored});
 }
 
-bool IsTemporaryTable(const std::string& name) {
-  return HasRow("SELECT 1 FROM STANDIN_TEMPORARY WHERE NAME = ?1", name);
+sword DropTemporaryTables(const std::string& owner, Error* error) {
+  std::vector<std::string> names;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(Db(), "SELECT NAME FROM STANDIN_TEMPORARY WHERE OWNER = ?1", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(q) == SQLITE_ROW)
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  sqlite3_finalize(q);
+  for (const std::string& name : names)
+    if (sword s = DropTemporaryTable(name, error); s != OCI_SUCCESS) return s;
+  return OCI_SUCCESS;
 }
 
 void OpenSequences(sqlite3* db) {
+  // Database Reference, "USER_SEQUENCES": the sequences "owned by the current user", the session's
+  // user (SYS's for SYS) whatever its CURRENT_SCHEMA; "ALL_SEQUENCES": every schema's, with its
+  // SEQUENCE_OWNER.
   sqlite3_exec(
       db,
-      "CREATE TABLE IF NOT EXISTS STANDIN_SEQUENCES (NAME TEXT PRIMARY KEY, NEXT_VALUE INTEGER, "
-      "INCREMENT INTEGER, MIN_VALUE INTEGER, MAX_VALUE INTEGER);"
-      "CREATE TABLE IF NOT EXISTS STANDIN_TEMPORARY (NAME TEXT PRIMARY KEY, DELETE_AT_COMMIT INTEGER);"
-      "CREATE VIEW IF NOT EXISTS USER_SEQUENCES AS SELECT NAME AS SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, "
-      "INCREMENT AS INCREMENT_BY, NEXT_VALUE AS LAST_NUMBER FROM STANDIN_SEQUENCES;"
-      "CREATE VIEW IF NOT EXISTS ALL_SEQUENCES AS SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') AS "
-      "SEQUENCE_OWNER, V.* FROM USER_SEQUENCES V;",
+      "CREATE TABLE IF NOT EXISTS STANDIN_SEQUENCES (OWNER TEXT, NAME TEXT, NEXT_VALUE INTEGER, "
+      "INCREMENT INTEGER, MIN_VALUE INTEGER, MAX_VALUE INTEGER, PRIMARY KEY (OWNER, NAME));"
+      "CREATE TABLE IF NOT EXISTS STANDIN_TEMPORARY (NAME TEXT PRIMARY KEY, DELETE_AT_COMMIT INTEGER, OWNER "
+      "TEXT);"
+      "CREATE VIEW IF NOT EXISTS ALL_SEQUENCES AS SELECT OWNER AS SEQUENCE_OWNER, NAME AS SEQUENCE_NAME, "
+      "MIN_VALUE, MAX_VALUE, INCREMENT AS INCREMENT_BY, NEXT_VALUE AS LAST_NUMBER FROM STANDIN_SEQUENCES;"
+      "CREATE VIEW IF NOT EXISTS USER_SEQUENCES AS SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, "
+      "LAST_NUMBER FROM ALL_SEQUENCES WHERE SEQUENCE_OWNER = SYS_CONTEXT('USERENV', 'SESSION_USER');",
       nullptr, nullptr, nullptr);
   // A server that starts again has no session's temporary rows left.
   std::vector<std::string> temporary;
@@ -195,7 +228,7 @@ void OpenSequences(sqlite3* db) {
       [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, true); }, nullptr,
       nullptr);
   sqlite3_create_function(
-      db, "STANDIN_CURRVAL", 1, SQLITE_UTF8, nullptr,
+      db, "STANDIN_CURRVAL", 2, SQLITE_UTF8, nullptr,
       [](sqlite3_context* c, int n, sqlite3_value** v) { SequenceFunction(c, n, v, false); }, nullptr,
       nullptr);
   sqlite3_create_function(
@@ -210,8 +243,14 @@ std::string RewriteSequenceCalls(const std::string& sql) {
   // Every execute passes here: most statements name no sequence at all.
   const std::string upper = Upper(sql);
   if (upper.find("NEXTVAL") == std::string::npos && upper.find("CURRVAL") == std::string::npos) return sql;
-  static const std::regex call(R"(\b([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*(NEXTVAL|CURRVAL)\b)",
-                               std::regex::icase);
+  // [OWNER.]SEQUENCE.NEXTVAL: a sequence without its owner is the current schema's.
+  static const std::regex call(
+      R"(\b(?:([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)\s*\.\s*(NEXTVAL|CURRVAL)\b)",
+      std::regex::icase);
+  const std::string schema = CurrentSchema(Global().running);
+  const auto sequence = [&schema](const std::smatch& m) {
+    return TextLiteral((m[1].matched ? Upper(m[1]) : schema)) + ", " + TextLiteral(Upper(m[2]));
+  };
   // A row that draws from a sequence sees the new number in its CURRVAL too, even one read before
   // its NEXTVAL: such a CURRVAL is one more NEXTVAL call of the row.
   std::set<std::string> drawn;
@@ -223,7 +262,7 @@ std::string RewriteSequenceCalls(const std::string& sql) {
       for (++i; i < outside.size() && outside[i] != quote; ++i) outside[i] = ' ';
     }
     for (std::sregex_iterator m(outside.begin(), outside.end(), call), end; m != end; ++m)
-      if (Upper((*m)[2]) == "NEXTVAL") drawn.insert(Upper((*m)[1]));
+      if (Upper((*m)[3]) == "NEXTVAL") drawn.insert(sequence(*m));
   }
   std::string out;
   char quote = 0;
@@ -234,9 +273,9 @@ std::string RewriteSequenceCalls(const std::string& sql) {
     size_t done = 0;
     for (std::sregex_iterator m(part.begin(), part.end(), call), end; m != end; ++m) {
       out += part.substr(done, static_cast<size_t>(m->position()) - done);
-      const bool next = Upper((*m)[2]) == "NEXTVAL" || drawn.contains(Upper((*m)[1]));
-      out += next ? fmt::format("STANDIN_NEXTVAL('{}', {})", (*m)[1].str(), ++nextCalls)
-                  : fmt::format("STANDIN_CURRVAL('{}')", (*m)[1].str());
+      const bool next = Upper((*m)[3]) == "NEXTVAL" || drawn.contains(sequence(*m));
+      out += next ? fmt::format("STANDIN_NEXTVAL({}, {})", sequence(*m), ++nextCalls)
+                  : fmt::format("STANDIN_CURRVAL({})", sequence(*m));
       done = static_cast<size_t>(m->position() + m->length());
     }
     out += part.substr(done);
@@ -275,9 +314,13 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
   handled = true;
   if (std::regex_search(upper, m, createSequence)) {
     Commit(svc, error);
-    const std::string name = Unquoted(m[1]);
-    if (ObjectNameUsed(name))
+    const SchemaName sequence = InSchema(m[1]);
+    if (NameUsed(Namespace::Object, sequence.owner, sequence.name))
       return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
+    // SQL Language Reference, "CREATE SEQUENCE": INCREMENT BY 1 and MINVALUE 1 by default,
+    // INCREMENT BY 0 refused (ORA-04002), START WITH the MINVALUE of an ascending sequence and the
+    // MAXVALUE of a descending one. NOMAXVALUE is 10^28 - 1 on Oracle; the stand-in counts in 64
+    // bits, so its own default ends at 10^18 - 1.
     const std::string options = m[2];
     const long long increment = Option(options, R"(INCREMENT\s+BY\s+(-?\d+))", 1);
     if (increment == 0) return Report(error, OCI_ERROR, 4002, "INCREMENT must be a non-zero integer");
@@ -286,15 +329,20 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
         Option(options, R"(\bMAXVALUE\s+(-?\d+))", increment > 0 ? 999999999999999999 : -1);
     // Without START WITH an ascending sequence starts at its MINVALUE, a descending one at its MAXVALUE.
     const long long start = Option(options, R"(START\s+WITH\s+(-?\d+))", increment > 0 ? low : high);
-    return RunSql(fmt::format("INSERT INTO STANDIN_SEQUENCES VALUES ('{}', {}, {}, {}, {})", name, start,
-                              increment, low, high),
-                  error);
+    return RunSql(
+        fmt::format("INSERT INTO STANDIN_SEQUENCES (OWNER, NAME, NEXT_VALUE, INCREMENT, MIN_VALUE, "
+                    "MAX_VALUE) VALUES ({}, {}, {}, {}, {}, {})",
+                    TextLiteral(sequence.owner), TextLiteral(sequence.name), start, increment, low, high),
+        error);
   }
   if (std::regex_search(upper, m, dropSequence)) {
     Commit(svc, error);
-    const std::string name = Unquoted(m[1]);
-    if (!IsSequence(name)) return Report(error, OCI_ERROR, 2289, "sequence does not exist");
-    if (sword s = RunSql("DELETE FROM STANDIN_SEQUENCES WHERE NAME = '" + name + "'", error);
+    const SchemaName sequence = InSchema(m[1]);
+    if (!IsSequence(sequence.owner, sequence.name))
+      return Report(error, OCI_ERROR, 2289, "sequence does not exist");
+    if (sword s = RunSql(fmt::format("DELETE FROM STANDIN_SEQUENCES WHERE OWNER = {} AND NAME = {}",
+                                     TextLiteral(sequence.owner), TextLiteral(sequence.name)),
+                         error);
         s != OCI_SUCCESS)
       return s;
     InvalidateUnits();
@@ -304,17 +352,24 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
     Commit(svc, error);
     return CreateTemporaryTable(svc, sql, error);
   }
-  if (std::regex_search(upper, m, dropTable) && IsTemporaryTable(Unquoted(m[1]))) {
-    Commit(svc, error);
-    // SQL Language Reference, "DROP TABLE": a temporary table can be dropped only when no session
-    // is bound to it; Error Messages, ORA-14452. A session holding rows in it is bound to it (its
-    // own rows of ON COMMIT DELETE ROWS went with the commit above).
-    if (HasRow("SELECT 1 FROM " + RealTable(Unquoted(m[1])) + " WHERE ?1 IS NOT NULL LIMIT 1", "x"))
-      return Report(error, OCI_ERROR, 14452,
-                    "attempt to create, alter or drop an index on temporary table already in use");
-    if (sword s = DropTemporaryTable(Unquoted(m[1]), error); s != OCI_SUCCESS) return s;
-    InvalidateUnits();
-    return OCI_SUCCESS;
+  const auto temporaryTable = [&]() -> std::optional<std::string> {
+    const SchemaName table = InSchema(m[1]);
+    const std::optional<std::string> stored = StoredTable(table.owner, table.name);
+    return stored && IsTemporaryTable(*stored) ? stored : std::nullopt;
+  };
+  if (std::regex_search(upper, m, dropTable)) {
+    if (const std::optional<std::string> stored = temporaryTable()) {
+      Commit(svc, error);
+      // SQL Language Reference, "DROP TABLE": a temporary table can be dropped only when no session
+      // is bound to it; Error Messages, ORA-14452. A session holding rows in it is bound to it (its
+      // own rows of ON COMMIT DELETE ROWS went with the commit above).
+      if (HasRow("SELECT 1 FROM \"" + RealTable(*stored) + "\" LIMIT 1", {}))
+        return Report(error, OCI_ERROR, 14452,
+                      "attempt to create, alter or drop an index on temporary table already in use");
+      if (sword s = DropTemporaryTable(*stored, error); s != OCI_SUCCESS) return s;
+      InvalidateUnits();
+      return OCI_SUCCESS;
+    }
   }
   handled = false;
   return OCI_SUCCESS;

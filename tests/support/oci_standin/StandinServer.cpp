@@ -22,12 +22,6 @@ void ExecDictionary(sqlite3* db, const std::string& sql) {
   g.writer = writer;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
 bool Started(sqlite3* db) {
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'STANDIN_ACCOUNTS'", -1, &q, nullptr);
@@ -76,10 +70,10 @@ void StartServer(sqlite3* db, const std::string& sysPassword) {
           "CREATE ANY TABLE", "ALTER ANY TABLE", "DROP ANY TABLE", "CREATE ANY INDEX", "CREATE ANY SEQUENCE",
           "CREATE ANY PROCEDURE", "ALTER ANY PROCEDURE", "CREATE ANY TRIGGER", "CREATE ANY VIEW",
           "CREATE ANY TYPE", "ANALYZE ANY"})
-      privileges += std::string(privileges.empty() ? "" : ", ") + "(" + Quoted(p) + ")";
+      privileges += std::string(privileges.empty() ? "" : ", ") + "(" + TextLiteral(p) + ")";
     ExecDictionary(db, "INSERT INTO SESSION_PRIVS VALUES " + privileges);
   }
-  ExecDictionary(db, "INSERT OR REPLACE INTO STANDIN_ACCOUNTS VALUES ('SYS', " + Quoted(sysPassword) +
+  ExecDictionary(db, "INSERT OR REPLACE INTO STANDIN_ACCOUNTS VALUES ('SYS', " + TextLiteral(sysPassword) +
                          ", datetime('now'))");
 }
 
@@ -103,6 +97,9 @@ bool ServerAccountMatches(const std::string& username, const std::string& passwo
   return matches;
 }
 
+// SQL Language Reference, "CREATE USER": a user name is an identifier no user or role has
+// (ORA-01920, ORA-01935 for none), IDENTIFIED BY its password (ORA-00922, ORA-00988 otherwise);
+// "DROP USER": a user that exists (ORA-01918).
 sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) {
   handled = false;
   sqlite3* db = Db();
@@ -119,7 +116,7 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) 
     if (!UserExists(name)) return Report(error, OCI_ERROR, 1918, "user '" + name + "' does not exist");
     if (sword s = DropUserObjects(name, m[2].matched, error); s != OCI_SUCCESS) return s;
     Global().madeUsers.erase(name);
-    if (started) ExecDictionary(db, "DELETE FROM STANDIN_ACCOUNTS WHERE USERNAME = " + Quoted(name));
+    if (started) ExecDictionary(db, "DELETE FROM STANDIN_ACCOUNTS WHERE USERNAME = " + TextLiteral(name));
     return OCI_SUCCESS;
   }
   if (!std::regex_search(sql, m, create)) return OCI_SUCCESS;
@@ -148,7 +145,7 @@ sword ExecuteUserStatement(const std::string& sql, Error* error, bool& handled) 
   if (exists)
     return Report(error, OCI_ERROR, 1920,
                   "user name '" + name + "' conflicts with another user or role name");
-  ExecDictionary(db, "INSERT INTO STANDIN_ACCOUNTS VALUES (" + Quoted(name) + ", " + Quoted(by[1]) +
+  ExecDictionary(db, "INSERT INTO STANDIN_ACCOUNTS VALUES (" + TextLiteral(name) + ", " + TextLiteral(by[1]) +
                          ", datetime('now'))");
   return OCI_SUCCESS;
 }

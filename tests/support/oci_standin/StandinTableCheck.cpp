@@ -1,7 +1,10 @@
 // What Oracle's parser refuses in a CREATE TABLE before any row exists: names that are no valid
 // identifier, a column without a type, sizes and scales outside a type's range (read by the
 // stand-in's own type reader, StandinColumnType.h). The stand-in's SQLite would take all of these,
-// so they are refused here first, with Oracle's errors.
+// so they are refused here first, with Oracle's errors (SQL Language Reference, "Database Object
+// Names and Qualifiers": a nonquoted identifier begins with a letter, holds letters, digits, _, $
+// and #, and is no reserved word ("Oracle SQL Reserved Words"); "CREATE TABLE" for the column list;
+// Error Messages, ORA-00903, ORA-00904, ORA-00906, ORA-00907).
 
 #include <fmt/format.h>
 
@@ -18,8 +21,8 @@ namespace standin {
 
 namespace {
 
-// Oracle's reserved words (V$RESERVED_WORDS with RESERVED = 'Y'): none may name a table or column
-// unquoted.
+// Oracle's reserved words (SQL Language Reference, "Oracle SQL Reserved Words"; Database
+// Reference, V$RESERVED_WORDS with RESERVED = 'Y'): none may name a table or column unquoted.
 const std::set<std::string>& ReservedWords() {
   static const std::set<std::string> words = {
       "ACCESS",    "ADD",      "ALL",        "ALTER",      "AND",      "ANY",        "AS",
@@ -87,13 +90,15 @@ std::optional<Refusal> ColumnTypeRefusal(const std::string& item, size_t i) {
   const auto type = ReadColumnType(std::string_view(item).substr(i), LengthSemantics::Byte);
   if (const auto* refusal = std::get_if<TypeRefusal>(&type)) {
     // An object type of the database is a column's type as well (SQL Language Reference, "CREATE
-    // TABLE", "object_table" / user-defined types).
+    // TABLE", "object_table" / user-defined types): [OWNER.]TYPE, of the current schema without one.
     if (refusal->code == 902) {
       while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i]))) ++i;
       size_t end = i;
-      while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_'))
+      while (end < item.size() &&
+             (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_' || item[end] == '.'))
         ++end;
-      if (ObjectTypeExists(Upper(item.substr(i, end - i)))) return std::nullopt;
+      const SchemaName type = InSchema(item.substr(i, end - i));
+      if (ObjectTypeExists(type.owner, type.name)) return std::nullopt;
     }
     return Refusal{refusal->code, refusal->text};
   }

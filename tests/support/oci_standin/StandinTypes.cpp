@@ -7,9 +7,11 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <set>
 
 #include "StandinCalendar.h"
 #include "StandinColumnType.h"
@@ -24,6 +26,26 @@ namespace {
 std::vector<ColumnRule>& Rules() {
   static std::vector<ColumnRule> rules;
   return rules;
+}
+
+// The names of the CHAR and NCHAR columns of the rules, found again when the rules change.
+struct FixedTextNames {
+  std::set<std::string> names;
+  size_t rules = SIZE_MAX;  // of Rules() when found; SIZE_MAX: to be found
+};
+FixedTextNames& FixedTextCache() {
+  static FixedTextNames cache;
+  return cache;
+}
+const std::set<std::string>& FixedTextColumns() {
+  FixedTextNames& cache = FixedTextCache();
+  if (cache.rules != Rules().size()) {
+    cache.names.clear();
+    for (const ColumnRule& r : Rules())
+      if (r.kind == ColumnRule::Kind::FixedText) cache.names.insert(Upper(r.column));
+    cache.rules = Rules().size();
+  }
+  return cache.names;
 }
 
 std::string Qualified(const ColumnRule& r) {
@@ -70,6 +92,9 @@ void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
 }
 
 // ---- Text: length in the column's semantics, Oracle's byte limits, CHAR padding. ----
+// SQL Language Reference, "Data Types", CHAR and VARCHAR2 Data Types: a value longer than its
+// column is refused (ORA-12899), a CHAR value is blank-padded to its length; 2000 and 4000 bytes at
+// most.
 
 void StoreText(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
   std::string text(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
@@ -87,6 +112,8 @@ void StoreText(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
 }
 
 // ---- Dates: a real calendar, DATE to the second, TIMESTAMP rounded to its fraction. ----
+// SQL Language Reference, "Data Types", DATE and TIMESTAMP Data Types (fractional_seconds_precision);
+// Error Messages, ORA-01839, ORA-01841, ORA-01843, ORA-01847, ORA-01850 to ORA-01852, ORA-01861.
 
 void StoreDate(sqlite3_context* ctx, sqlite3_value* v, const ColumnRule& r) {
   static const std::regex pattern(
@@ -265,7 +292,8 @@ std::string RewriteColumn(const std::string& item, const std::string& table, std
 
 }  // namespace
 
-std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules) {
+std::string RewriteCreateTable(const std::string& sql, std::string& table, std::vector<ColumnRule>& rules,
+                               std::vector<TableKey>& keys) {
   static const std::regex head(R"(^\s*CREATE\s+TABLE\s+("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s*\()",
                                std::regex::icase);
   std::smatch m;
@@ -290,8 +318,20 @@ std::string RewriteCreateTable(const std::string& sql, std::string& table, std::
   }
   if (depth != 0) return sql;
   --close;
+  // A unique key of several columns: SQLite's UNIQUE counts every NULL as a value of its own, so
+  // it is made on the table afterwards as a key added then is (StandinConstraints.cpp).
+  static const std::regex uniqueKey(
+      R"(^\s*(?:CONSTRAINT\s+("[^"]+"|[A-Za-z_][A-Za-z0-9_$#]*)\s+)?UNIQUE\s*\(([^)]*,[^)]*)\)\s*$)",
+      std::regex::icase);
   std::string columns;
   for (const std::string& item : SplitList(sql.substr(open, close - open))) {
+    std::smatch key;
+    if (std::regex_match(item, key, uniqueKey)) {
+      const std::string name = key[1];
+      keys.push_back(
+          {name.empty() || name.front() != '"' ? Upper(name) : name.substr(1, name.size() - 2), key[2]});
+      continue;
+    }
     if (!columns.empty()) columns += ",";
     columns += RewriteColumn(item, table, rules);
   }
@@ -354,6 +394,14 @@ void ColumnFacts(sqlite3_context* ctx, int, sqlite3_value** args) {
 
 }  // namespace
 
+bool AnyFixedTextColumn() {
+  return !FixedTextColumns().empty();
+}
+
+bool FixedTextColumnNamed(const std::string& column) {
+  return FixedTextColumns().contains(column);
+}
+
 void OpenColumnRules(sqlite3* db) {
   sqlite3_create_function(db, "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, OraStore, nullptr,
                           nullptr);
@@ -382,6 +430,7 @@ void OpenColumnRules(sqlite3* db) {
     r.fraction = sqlite3_column_int(q, 9);
   }
   sqlite3_finalize(q);
+  FixedTextCache().rules = SIZE_MAX;
 }
 
 sword InstallColumnRules(const std::string& table, const std::vector<ColumnRule>& rules, Error* error) {

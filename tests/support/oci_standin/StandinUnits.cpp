@@ -1,12 +1,15 @@
 // Stored program units and anonymous blocks. A unit's body is not run: it is kept in the
 // dictionary, VALID when every object it names exists and INVALID otherwise, as Oracle's
-// dependency tracking shows it. An anonymous block made of SQL statements, calls and
-// EXECUTE IMMEDIATE of a literal runs statement by statement.
+// dependency tracking shows it (Database Development Guide, "Schema Object Dependencies"). An
+// anonymous block made of SQL statements, calls and EXECUTE IMMEDIATE of a literal runs statement
+// by statement. A unit belongs to the schema its name gives, or the current one; the names in its
+// text are looked up in its own schema.
 
 #include <fmt/format.h>
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -17,7 +20,7 @@ namespace standin {
 namespace {
 
 struct Unit {
-  std::string name, type, source;  // type as USER_OBJECTS.OBJECT_TYPE gives it
+  std::string owner, name, type, source;  // type as USER_OBJECTS.OBJECT_TYPE gives it
 };
 
 struct CompileError {
@@ -33,16 +36,19 @@ bool Row(const std::string& sql, const std::vector<std::string>& args) {
   return found;
 }
 
-bool UnitValid(const std::string& name) {
-  return Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND STATUS = 'VALID' AND TYPE NOT LIKE '% BODY'", {name});
+bool UnitValid(const std::string& owner, const std::string& name) {
+  return Row(
+      "SELECT 1 FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2 AND STATUS = 'VALID' AND TYPE NOT LIKE "
+      "'% BODY'",
+      {owner, name});
 }
 
-bool UnitExists(const std::string& name) {
-  return Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1", {name});
+bool UnitExists(const std::string& owner, const std::string& name) {
+  return Row("SELECT 1 FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2", {owner, name});
 }
 
-bool TableOrView(const std::string& name) {
-  return Row("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')", {name});
+bool TableOrView(const std::string& owner, const std::string& name) {
+  return StoredTable(owner, name).has_value();
 }
 
 // Packages every schema has.
@@ -107,7 +113,8 @@ std::vector<CompileError> Check(const Unit& unit) {
   // A body compiles only against the package or type it belongs to.
   if (unit.type.ends_with(" BODY")) {
     const std::string owner = unit.type.substr(0, unit.type.size() - 5);
-    if (!Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = ?2", {unit.name, owner}))
+    if (!Row("SELECT 1 FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3",
+             {unit.owner, unit.name, owner}))
       errors.push_back({"PLS-00304: cannot compile body of '" + unit.name + "' without its declaration"});
   }
   if (typeHeader) return errors;
@@ -129,14 +136,18 @@ std::vector<CompileError> Check(const Unit& unit) {
                                                "ON",    "OF",   "OR",  "NOWAIT", "SKIP",    "WAIT"};
   for (std::sregex_iterator i(code.begin(), code.end(), table), end; i != end; ++i) {
     const std::string name = (*i)[2].matched ? std::string((*i)[2]) : std::string((*i)[1]);
-    if (notTables.contains(name) || local.contains(name) || TableOrView(name) || !reported.insert(name).second)
+    const std::string owner = (*i)[2].matched ? std::string((*i)[1]) : unit.owner;
+    if (notTables.contains(name) || local.contains(name) || TableOrView(owner, name) ||
+        !reported.insert(name).second)
       continue;
     errors.push_back({"PL/SQL: ORA-00942: table or view does not exist (" + name + ")"});
   }
-  static const std::regex sequence(R"(\b([A-Z][A-Z0-9_$#]*)\s*\.\s*(?:NEXTVAL|CURRVAL)\b)");
+  static const std::regex sequence(
+      R"(\b(?:([A-Z][A-Z0-9_$#]*)\s*\.\s*)?([A-Z][A-Z0-9_$#]*)\s*\.\s*(?:NEXTVAL|CURRVAL)\b)");
   for (std::sregex_iterator i(code.begin(), code.end(), sequence), end; i != end; ++i)
-    if (!IsSequence((*i)[1]) && reported.insert((*i)[1]).second)
-      errors.push_back({"PL/SQL: ORA-02289: sequence does not exist (" + std::string((*i)[1]) + ")"});
+    if (!IsSequence((*i)[1].matched ? std::string((*i)[1]) : unit.owner, (*i)[2]) &&
+        reported.insert((*i)[2]).second)
+      errors.push_back({"PL/SQL: ORA-02289: sequence does not exist (" + std::string((*i)[2]) + ")"});
   // A call: a name (or package.name) opening a statement, followed by ";" or "(".
   static const std::regex call(R"((?:^|;|\bBEGIN|\bTHEN|\bELSE|\bLOOP|\bIS|\bAS)\s+([A-Z][A-Z0-9_$#]*)(?:\s*\.\s*[A-Z][A-Z0-9_$#]*)?(?=\s*[;(]))");
   static const std::set<std::string> keywords{
@@ -147,11 +158,12 @@ std::vector<CompileError> Check(const Unit& unit) {
       "RECORD", "REF",    "PROCEDURE", "FUNCTION", "CURSOR", "TYPE",  "SUBTYPE"};
   for (std::sregex_iterator i(code.begin(), code.end(), call), end; i != end; ++i) {
     const std::string name = (*i)[1];
-    if (keywords.contains(name) || local.contains(name) || BuiltIn(name) || UnitValid(name) ||
+    if (keywords.contains(name) || local.contains(name) || BuiltIn(name) || UnitValid(unit.owner, name) ||
         !reported.insert(name).second)
       continue;
-    errors.push_back({UnitExists(name) ? "PLS-00905: object " + name + " is invalid"
-                                       : "PLS-00201: identifier '" + name + "' must be declared"});
+    errors.push_back({UnitExists(unit.owner, name)
+                          ? "PLS-00905: object " + name + " is invalid"
+                          : "PLS-00201: identifier '" + name + "' must be declared"});
   }
   return errors;
 }
@@ -160,49 +172,61 @@ std::vector<CompileError> Check(const Unit& unit) {
 bool Compile(const Unit& unit) {
   std::vector<CompileError> errors;
   if (unit.type == "VIEW") {
+    const std::optional<std::string> stored = StoredTable(unit.owner, unit.name);
     sqlite3_stmt* q = nullptr;
-    const bool ok = sqlite3_prepare_v2(Db(), ("SELECT * FROM \"" + unit.name + "\"").c_str(), -1, &q, nullptr) ==
-                    SQLITE_OK;
+    const bool ok = stored && sqlite3_prepare_v2(Db(), ("SELECT * FROM \"" + *stored + "\"").c_str(), -1, &q,
+                                                 nullptr) == SQLITE_OK;
     sqlite3_finalize(q);
     if (!ok) errors.push_back({"ORA-00942: table or view does not exist"});
   } else {
     errors = Check(unit);
   }
+  const auto bindUnit = [&unit](sqlite3_stmt* q) {
+    sqlite3_bind_text(q, 1, unit.owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 2, unit.name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 3, unit.type.c_str(), -1, SQLITE_TRANSIENT);
+  };
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_ERRORS WHERE NAME = ?1 AND TYPE = ?2", -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, unit.name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(q, 2, unit.type.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_prepare_v2(Db(), "DELETE FROM STANDIN_ERRORS WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3", -1, &q,
+                     nullptr);
+  bindUnit(q);
   sqlite3_step(q);
   sqlite3_finalize(q);
-  sqlite3_prepare_v2(Db(), "INSERT INTO STANDIN_ERRORS VALUES (?1, ?2, ?3, 1, 1, ?4)", -1, &q, nullptr);
+  sqlite3_prepare_v2(Db(),
+                     "INSERT INTO STANDIN_ERRORS (OWNER, NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT) "
+                     "VALUES (?1, ?2, ?3, ?4, 1, 1, ?5)",
+                     -1, &q, nullptr);
   for (int n = 0; const CompileError& e : errors) {
     sqlite3_reset(q);
-    sqlite3_bind_text(q, 1, unit.name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(q, 2, unit.type.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(q, 3, ++n);
-    sqlite3_bind_text(q, 4, e.text.c_str(), -1, SQLITE_TRANSIENT);
+    bindUnit(q);
+    sqlite3_bind_int(q, 4, ++n);
+    sqlite3_bind_text(q, 5, e.text.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(q);
   }
   sqlite3_finalize(q);
-  sqlite3_prepare_v2(Db(), "UPDATE STANDIN_UNITS SET STATUS = ?3 WHERE NAME = ?1 AND TYPE = ?2", -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, unit.name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(q, 2, unit.type.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(q, 3, errors.empty() ? "VALID" : "INVALID", -1, SQLITE_STATIC);
+  sqlite3_prepare_v2(Db(),
+                     "UPDATE STANDIN_UNITS SET STATUS = ?4 WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3", -1,
+                     &q, nullptr);
+  bindUnit(q);
+  sqlite3_bind_text(q, 4, errors.empty() ? "VALID" : "INVALID", -1, SQLITE_STATIC);
   sqlite3_step(q);
   sqlite3_finalize(q);
   return errors.empty();
 }
 
-std::vector<Unit> Units(const char* where) {
+// The units the condition `where` (its ?1, ?2 ... bound to `params`) chooses.
+std::vector<Unit> Units(const std::string& where, const std::vector<std::string>& params = {}) {
   std::vector<Unit> units;
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), (std::string("SELECT NAME, TYPE, SOURCE FROM STANDIN_UNITS ") + where).c_str(), -1, &q,
+  sqlite3_prepare_v2(Db(), ("SELECT OWNER, NAME, TYPE, SOURCE FROM STANDIN_UNITS " + where).c_str(), -1, &q,
                      nullptr);
+  for (int i = 0; const std::string& p : params) sqlite3_bind_text(q, ++i, p.c_str(), -1, SQLITE_TRANSIENT);
   while (sqlite3_step(q) == SQLITE_ROW) {
     Unit u;
-    u.name = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-    u.type = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
-    u.source = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+    u.owner = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    u.name = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+    u.type = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+    u.source = reinterpret_cast<const char*>(sqlite3_column_text(q, 3));
     units.push_back(std::move(u));
   }
   sqlite3_finalize(q);
@@ -221,10 +245,10 @@ void CompileSchema() {
 // SQL Language Reference, "CREATE TYPE" (OR REPLACE) and "DROP TYPE": a type that tables or other
 // types depend on cannot be replaced or dropped, "ORA-02303: cannot drop or replace a type with
 // type or table dependents"; FORCE passes over the types that depend on it, never over a table.
-bool TypeHasDependents(const std::string& name, bool force) {
+bool TypeHasDependents(const std::string& owner, const std::string& name, bool force) {
   const std::regex word("\\b" + std::regex_replace(name, std::regex(R"([$])"), "\\$$") + "\\b");
   if (!force)
-    for (const Unit& other : Units("WHERE TYPE = 'TYPE'"))
+    for (const Unit& other : Units("WHERE TYPE = 'TYPE' AND OWNER = ?1", {owner}))
       if (other.name != name && std::regex_search(Code(Upper(other.source)), word)) return true;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(Db(),
@@ -239,21 +263,27 @@ bool TypeHasDependents(const std::string& name, bool force) {
 
 sword Keep(SvcCtx* svc, const Unit& unit, bool replace, const std::string& sql, Error* error) {
   Commit(svc, error);
-  const bool exists = Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = ?2", {unit.name, unit.type});
+  const bool exists = Row("SELECT 1 FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3",
+                          {unit.owner, unit.name, unit.type});
   if (exists && !replace) return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
   static const std::regex forced(R"(\bFORCE\s+(AS|IS|UNDER)\b)");
-  if (exists && unit.type == "TYPE" && TypeHasDependents(unit.name, std::regex_search(Upper(sql), forced)))
+  if (exists && unit.type == "TYPE" &&
+      TypeHasDependents(unit.owner, unit.name, std::regex_search(Upper(sql), forced)))
     return Report(error, OCI_ERROR, 2303, "cannot drop or replace a type with type or table dependents");
+  // A body shares its specification's name; a trigger's name is of a namespace of its own.
   if (!exists && unit.type.find("BODY") == std::string::npos &&
-      (TableOrView(unit.name) || IsSequence(unit.name) || UnitExists(unit.name)))
+      NameUsed(unit.type == "TRIGGER" ? Namespace::Trigger : Namespace::Object, unit.owner, unit.name))
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
   if (unit.type == "TRIGGER") {
     // A trigger on a table that does not exist is refused, not kept.
     static const std::regex on(R"(\bON\s+("[^"]+"|[A-Z0-9_$#.]+))");
     std::smatch m;
     const std::string code = Code(Upper(sql));
-    if (std::regex_search(code, m, on) && !TableOrView(Unquoted(m[1])))
-      return Report(error, OCI_ERROR, 942, "table or view does not exist");
+    if (std::regex_search(code, m, on)) {
+      const SchemaName table = InSchema(m[1]);
+      if (!TableOrView(table.owner, table.name))
+        return Report(error, OCI_ERROR, 942, "table or view does not exist");
+    }
   }
   if (unit.type == "VIEW") {
     static const std::regex body(R"(^CREATE\s+(?:OR\s+REPLACE\s+)?(?:(?:NO\s*)?FORCE\s+)?VIEW\s+("[^"]+"|[A-Za-z0-9_$#.]+)\s*([\s\S]*?)\s*;?\s*$)",
@@ -261,44 +291,58 @@ sword Keep(SvcCtx* svc, const Unit& unit, bool replace, const std::string& sql, 
     std::smatch m;
     if (!std::regex_match(sql, m, body)) return Report(error, OCI_ERROR, 900, "invalid SQL statement");
     const bool force = std::regex_search(Upper(sql), std::regex(R"(^CREATE\s+(OR\s+REPLACE\s+)?FORCE\s)"));
-    sqlite3_exec(Db(), ("DROP VIEW IF EXISTS \"" + unit.name + "\"").c_str(), nullptr, nullptr, nullptr);
+    // A view is held in SQLite as tables are: under its own name, or OWNER$$NAME when another
+    // schema's table or view has that name.
+    const std::optional<std::string> held = exists ? StoredTable(unit.owner, unit.name) : std::nullopt;
+    const std::string stored = held ? *held : NewStoredName(unit.owner, unit.name);
+    sqlite3_exec(Db(), ("DROP VIEW IF EXISTS \"" + stored + "\"").c_str(), nullptr, nullptr, nullptr);
     char* message = nullptr;
-    const std::string create = "CREATE VIEW \"" + unit.name + "\" " + RewriteExpressions(m[2]);
+    const std::string create = "CREATE VIEW \"" + stored + "\" " + RewriteExpressions(WithoutOwners(m[2]));
     if (sqlite3_exec(Db(), create.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       sqlite3_free(message);
+      ForgetOwner(stored);
       return Report(error, OCI_ERROR, 900, "invalid SQL statement");
     }
+    RecordOwner(stored, unit.owner);
     sqlite3_stmt* q = nullptr;
-    const bool usable = sqlite3_prepare_v2(Db(), ("SELECT * FROM \"" + unit.name + "\"").c_str(), -1, &q, nullptr) ==
-                        SQLITE_OK;
+    const bool usable =
+        sqlite3_prepare_v2(Db(), ("SELECT * FROM \"" + stored + "\"").c_str(), -1, &q, nullptr) == SQLITE_OK;
     sqlite3_finalize(q);
     if (!usable && !force) {
-      sqlite3_exec(Db(), ("DROP VIEW \"" + unit.name + "\"").c_str(), nullptr, nullptr, nullptr);
+      sqlite3_exec(Db(), ("DROP VIEW \"" + stored + "\"").c_str(), nullptr, nullptr, nullptr);
+      ForgetOwner(stored);
       return Report(error, OCI_ERROR, 942, "table or view does not exist");
     }
   }
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(Db(), "INSERT OR REPLACE INTO STANDIN_UNITS VALUES (?1, ?2, 'INVALID', ?3)", -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, unit.name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(q, 2, unit.type.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(q, 3, unit.source.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_prepare_v2(Db(),
+                     "INSERT OR REPLACE INTO STANDIN_UNITS (OWNER, NAME, TYPE, STATUS, SOURCE) "
+                     "VALUES (?1, ?2, ?3, 'INVALID', ?4)",
+                     -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, unit.owner.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 2, unit.name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 3, unit.type.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 4, unit.source.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_step(q);
   sqlite3_finalize(q);
-  // Replacing a unit invalidates what depends on it until it is compiled again.
+  // Replacing a unit invalidates what depends on it until it is compiled again. A unit with
+  // compilation errors is kept INVALID, its errors in USER_ERRORS, and the create answers
+  // OCI_SUCCESS_WITH_INFO (PL/SQL Language Reference, "CREATE PROCEDURE Statement" and kin; Error
+  // Messages, ORA-24344: success with compilation error).
   if (exists) InvalidateUnits();
   if (Compile(unit)) return OCI_SUCCESS;
   return Report(error, OCI_SUCCESS_WITH_INFO, 24344, "success with compilation error");
 }
 
 // "PACKAGE BODY" and the like from the words after CREATE [OR REPLACE] [[NO]FORCE] [EDITIONABLE].
-bool UnitKind(const std::string& upper, std::string& type, std::string& name, bool& replace) {
+bool UnitKind(const std::string& upper, std::string& type, SchemaName& name, bool& replace) {
   static const std::regex form(
       R"(^CREATE\s+(OR\s+REPLACE\s+)?(?:(?:NO\s*)?FORCE\s+)?(?:(?:NON)?EDITIONABLE\s+)?(PROCEDURE|FUNCTION|PACKAGE\s+BODY|PACKAGE|TRIGGER|VIEW|TYPE\s+BODY|TYPE)\s+("[^"]+"|[A-Z0-9_$#.]+))");
   std::smatch m;
   if (!std::regex_search(upper, m, form)) return false;
   replace = m[1].matched;
   type = std::regex_replace(std::string(m[2]), std::regex(R"(\s+)"), " ");
-  name = Unquoted(m[3]);
+  name = InSchema(m[3]);
   return true;
 }
 
@@ -336,19 +380,29 @@ sword Call(SvcCtx* svc, const std::string& statement, Error* error) {
   std::smatch m;
   const std::string upper = Upper(statement);
   std::regex_search(upper, m, form);
-  const std::string name = m[1];
+  std::string name = m[1];
   if (name == "DBMS_UTILITY" && m[2] == "COMPILE_SCHEMA") {
     Commit(svc, error);
     CompileSchema();
     return OCI_SUCCESS;
   }
   if (BuiltIn(name)) return OCI_SUCCESS;
-  if (!UnitExists(name))
+  // PACKAGE.PROCEDURE of the current schema, or OWNER.PROCEDURE.
+  std::string owner = CurrentSchema(svc);
+  if (m[2].matched && !UnitExists(owner, name) && UserExists(name)) {
+    owner = name;
+    name = m[2];
+  }
+  if (!UnitExists(owner, name))
     return Report(error, OCI_ERROR, 6550,
                   "line 1, column 7:\nPLS-00201: identifier '" + name + "' must be declared");
-  // A call compiles an invalid unit first, as Oracle does; its body is not run.
-  for (const Unit& u : Units(("WHERE NAME = '" + name + "' AND STATUS = 'INVALID'").c_str())) Compile(u);
-  if (!UnitValid(name) || Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND STATUS = 'INVALID'", {name}))
+  // A call compiles an invalid unit first, as Oracle does; its body is not run (Database
+  // Development Guide, "Schema Object Dependencies": an invalid object is recompiled when it is
+  // next referenced).
+  for (const Unit& u : Units("WHERE OWNER = ?1 AND NAME = ?2 AND STATUS = 'INVALID'", {owner, name}))
+    Compile(u);
+  if (!UnitValid(owner, name) ||
+      Row("SELECT 1 FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2 AND STATUS = 'INVALID'", {owner, name}))
     return Report(error, OCI_ERROR, 6550, "line 1, column 7:\nPLS-00905: object " + name + " is invalid");
   return OCI_SUCCESS;
 }
@@ -392,7 +446,9 @@ sword RunBlock(SvcCtx* svc, const std::vector<std::string>& statements, bool com
     }
     if (s == OCI_SUCCESS || s == OCI_SUCCESS_WITH_INFO) continue;
     // An unhandled exception undoes what the block did, as a failed statement's own changes are
-    // undone: the block is one statement to the client.
+    // undone: the block is one statement to the client (Database Concepts, "Statement-Level
+    // Atomicity"; PL/SQL Language Reference, "Unhandled Exceptions": the host environment decides,
+    // here the OCI call).
     RollbackTo(svc, mark);
     return s;
   }
@@ -402,50 +458,72 @@ sword RunBlock(SvcCtx* svc, const std::vector<std::string>& statements, bool com
 }  // namespace
 
 void OpenUnits(sqlite3* db) {
+  // Database Reference, "ALL_OBJECTS" and "USER_OBJECTS", "ALL_ERRORS" and "USER_ERRORS": the USER_
+  // views describe what is "owned by the current user", the session's user (SYS's for SYS)
+  // whatever its CURRENT_SCHEMA; the ALL_ views every schema's, with its OWNER. A table made by the
+  // tests' own SQL belongs to whichever schema asks.
   sqlite3_exec(
       db,
-      "CREATE TABLE IF NOT EXISTS STANDIN_UNITS (NAME TEXT, TYPE TEXT, STATUS TEXT, SOURCE TEXT, "
-      "PRIMARY KEY (NAME, TYPE));"
-      "CREATE TABLE IF NOT EXISTS STANDIN_ERRORS (NAME TEXT, TYPE TEXT, SEQUENCE INTEGER, LINE INTEGER, "
-      "POSITION INTEGER, TEXT TEXT);"
-      "CREATE VIEW IF NOT EXISTS USER_ERRORS AS SELECT NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT, "
+      "CREATE TABLE IF NOT EXISTS STANDIN_UNITS (OWNER TEXT, NAME TEXT, TYPE TEXT, STATUS TEXT, SOURCE TEXT, "
+      "PRIMARY KEY (OWNER, NAME, TYPE));"
+      "CREATE TABLE IF NOT EXISTS STANDIN_ERRORS (OWNER TEXT, NAME TEXT, TYPE TEXT, SEQUENCE INTEGER, "
+      "LINE INTEGER, POSITION INTEGER, TEXT TEXT);"
+      "CREATE VIEW IF NOT EXISTS ALL_ERRORS AS SELECT OWNER, NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT, "
       "'ERROR' AS ATTRIBUTE, 0 AS MESSAGE_NUMBER FROM STANDIN_ERRORS;"
-      "CREATE VIEW IF NOT EXISTS USER_OBJECTS AS "
-      "SELECT NAME AS OBJECT_NAME, TYPE AS OBJECT_TYPE, STATUS, 'N' AS TEMPORARY FROM STANDIN_UNITS "
-      "UNION ALL SELECT NAME, 'SEQUENCE', 'VALID', 'N' FROM STANDIN_SEQUENCES "
-      "UNION ALL SELECT NAME, 'TABLE', 'VALID', 'Y' FROM STANDIN_TEMPORARY "
-      "UNION ALL SELECT NAME, 'INDEX', 'VALID', 'N' FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' "
-      "UNION ALL SELECT UPPER(CASE WHEN instr(name, '$$') > 0 THEN substr(name, instr(name, '$$') + 2) ELSE name END), "
-      "'TABLE', 'VALID', 'N' FROM sqlite_master WHERE type = 'table' "
-      "AND name NOT LIKE 'STANDIN\\_%' ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-      "AND name NOT IN ('DUAL', 'NLS_DATABASE_PARAMETERS');"
-      "DROP VIEW IF EXISTS ALL_OBJECTS;"
-      "CREATE VIEW ALL_OBJECTS AS SELECT CASE WHEN OBJECT_TYPE = 'TABLE' THEN STANDIN_OWNER(OBJECT_NAME) ELSE "
-      "STANDIN_SCHEMA() END AS OWNER, * FROM USER_OBJECTS;",
+      "CREATE VIEW IF NOT EXISTS USER_ERRORS AS SELECT NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT, "
+      "ATTRIBUTE, "
+      "MESSAGE_NUMBER FROM ALL_ERRORS WHERE OWNER = SYS_CONTEXT('USERENV', 'SESSION_USER');"
+      "CREATE VIEW IF NOT EXISTS ALL_OBJECTS AS "
+      "SELECT OWNER, NAME AS OBJECT_NAME, TYPE AS OBJECT_TYPE, STATUS, 'N' AS TEMPORARY FROM STANDIN_UNITS "
+      "UNION ALL SELECT OWNER, NAME, 'SEQUENCE', 'VALID', 'N' FROM STANDIN_SEQUENCES "
+      "UNION ALL SELECT OWNER, CASE WHEN instr(NAME, '$$') > 0 THEN substr(NAME, instr(NAME, '$$') + 2) ELSE "
+      "NAME "
+      "END, 'TABLE', 'VALID', 'Y' FROM STANDIN_TEMPORARY "
+      "UNION ALL SELECT OWNER, NAME, 'INDEX', 'VALID', 'N' FROM STANDIN_DICTIONARY WHERE KIND = 'INDEX' "
+      "UNION ALL SELECT coalesce(O.OWNER, SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')), "
+      "upper(CASE WHEN instr(M.name, '$$') > 0 THEN substr(M.name, instr(M.name, '$$') + 2) ELSE M.name "
+      "END), "
+      "'TABLE', 'VALID', 'N' FROM sqlite_master M LEFT JOIN STANDIN_OWNERS O ON O.NAME = M.name "
+      "WHERE M.type = 'table' AND M.name NOT LIKE 'STANDIN\\_%' ESCAPE '\\' AND M.name NOT LIKE 'sqlite\\_%' "
+      "ESCAPE '\\' AND M.name NOT IN ('DUAL', 'NLS_DATABASE_PARAMETERS');"
+      "CREATE VIEW IF NOT EXISTS USER_OBJECTS AS SELECT OBJECT_NAME, OBJECT_TYPE, STATUS, TEMPORARY FROM "
+      "ALL_OBJECTS WHERE OWNER = SYS_CONTEXT('USERENV', 'SESSION_USER');",
       nullptr, nullptr, nullptr);
-  sqlite3_create_function(
-      db, "STANDIN_SCHEMA", 0, SQLITE_UTF8, nullptr,
-      [](sqlite3_context* c, int, sqlite3_value**) {
-        const std::string schema = CurrentSchema(Global().running);
-        sqlite3_result_text(c, schema.c_str(), -1, SQLITE_TRANSIENT);
-      },
-      nullptr, nullptr);
 }
 
 void InvalidateUnits() {
   for (const Unit& u : Units("WHERE STATUS = 'VALID'")) Compile(u);
 }
 
-bool ObjectTypeExists(const std::string& name) {
-  return Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = 'TYPE'", {name});
+bool ObjectTypeExists(const std::string& owner, const std::string& name) {
+  return Row("SELECT 1 FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = 'TYPE'", {owner, name});
+}
+
+sword DropUnits(const std::string& owner, Error* error) {
+  for (const Unit& view : Units("WHERE OWNER = ?1 AND TYPE = 'VIEW'", {owner}))
+    if (const std::optional<std::string> stored = StoredTable(view.owner, view.name)) {
+      if (sword s = RunSql("DROP VIEW IF EXISTS \"" + *stored + "\"", error); s != OCI_SUCCESS) return s;
+      ForgetOwner(*stored);
+    }
+  sqlite3_stmt* q = nullptr;
+  for (const char* sql :
+       {"DELETE FROM STANDIN_UNITS WHERE OWNER = ?1", "DELETE FROM STANDIN_ERRORS WHERE OWNER = ?1"}) {
+    sqlite3_prepare_v2(Db(), sql, -1, &q, nullptr);
+    sqlite3_bind_text(q, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(q);
+    sqlite3_finalize(q);
+  }
+  return OCI_SUCCESS;
 }
 
 sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSuccess, Error* error, bool& handled) {
   const std::string upper = Upper(sql);
   handled = true;
-  std::string type, name;
+  std::string type;
+  SchemaName name;
   bool replace = false;
-  if (UnitKind(upper, type, name, replace)) return Keep(svc, {name, type, sql}, replace, sql, error);
+  if (UnitKind(upper, type, name, replace))
+    return Keep(svc, {name.owner, name.name, type, sql}, replace, sql, error);
   static const std::regex compile(
       R"(^ALTER\s+(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|VIEW|TYPE)\s+("[^"]+"|[A-Z0-9_$#.]+)\s+COMPILE(\s+BODY)?\b)");
   static const std::regex drop(
@@ -453,37 +531,49 @@ sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSucce
   std::smatch m;
   if (std::regex_search(upper, m, compile)) {
     Commit(svc, error);
-    const std::string unitName = Unquoted(m[2]);
+    const SchemaName unit = InSchema(m[2]);
     const std::string kind = std::string(m[1]) + (m[3].matched ? " BODY" : "");
-    std::vector<Unit> units = Units(("WHERE NAME = '" + unitName + "' AND TYPE = '" + kind + "'").c_str());
-    if (units.empty()) return Report(error, OCI_ERROR, 4043, "object " + unitName + " does not exist");
+    std::vector<Unit> units =
+        Units("WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3", {unit.owner, unit.name, kind});
+    if (units.empty()) return Report(error, OCI_ERROR, 4043, "object " + unit.name + " does not exist");
     if (Compile(units.front())) return OCI_SUCCESS;
     return Report(error, OCI_SUCCESS_WITH_INFO, 24344, "success with compilation error");
   }
   if (std::regex_search(upper, m, drop)) {
     Commit(svc, error);
-    const std::string unitName = Unquoted(m[2]);
+    const SchemaName unit = InSchema(m[2]);
     const std::string kind = std::regex_replace(std::string(m[1]), std::regex(R"(\s+)"), " ");
-    if (!Row("SELECT 1 FROM STANDIN_UNITS WHERE NAME = ?1 AND TYPE = ?2", {unitName, kind}))
-      return Report(error, OCI_ERROR, 4043, "object " + unitName + " does not exist");
-    if (kind == "TYPE" && TypeHasDependents(unitName, std::regex_search(upper, std::regex(R"(\bFORCE\s*;?\s*$)"))))
+    if (!Row("SELECT 1 FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3",
+             {unit.owner, unit.name, kind}))
+      return Report(error, OCI_ERROR, 4043, "object " + unit.name + " does not exist");
+    if (kind == "TYPE" &&
+        TypeHasDependents(unit.owner, unit.name, std::regex_search(upper, std::regex(R"(\bFORCE\s*;?\s*$)"))))
       return Report(error, OCI_ERROR, 2303, "cannot drop or replace a type with type or table dependents");
+    if (kind == "VIEW")
+      if (const std::optional<std::string> stored = StoredTable(unit.owner, unit.name)) {
+        sqlite3_exec(Db(), ("DROP VIEW IF EXISTS \"" + *stored + "\"").c_str(), nullptr, nullptr, nullptr);
+        ForgetOwner(*stored);
+      }
     // Dropping a package or a type takes its body with it.
-    const std::string types = kind == "PACKAGE" || kind == "TYPE" ? "('" + kind + "', '" + kind + " BODY')"
-                                                                  : "('" + kind + "')";
-    sqlite3_exec(Db(),
-                 ("DELETE FROM STANDIN_UNITS WHERE NAME = '" + unitName + "' AND TYPE IN " + types + ";" +
-                  "DELETE FROM STANDIN_ERRORS WHERE NAME = '" + unitName + "' AND TYPE IN " + types + ";" +
-                  (kind == "VIEW" ? "DROP VIEW IF EXISTS \"" + unitName + "\";" : ""))
-                     .c_str(),
-                 nullptr, nullptr, nullptr);
+    const std::string body = kind == "PACKAGE" || kind == "TYPE" ? kind + " BODY" : kind;
+    for (const char* sql :
+         {"DELETE FROM STANDIN_UNITS WHERE OWNER = ?1 AND NAME = ?2 AND TYPE IN (?3, ?4)",
+          "DELETE FROM STANDIN_ERRORS WHERE OWNER = ?1 AND NAME = ?2 AND TYPE IN (?3, ?4)"}) {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(Db(), sql, -1, &q, nullptr);
+      for (int i = 0; const std::string* v : {&unit.owner, &unit.name, &kind, &body})
+        sqlite3_bind_text(q, ++i, v->c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(q);
+      sqlite3_finalize(q);
+    }
     InvalidateUnits();
     return OCI_SUCCESS;
   }
   std::vector<std::string> statements;
   if ((upper.starts_with("BEGIN") || upper.starts_with("DECLARE")) && Statements(sql, statements)) {
-    // A block is compiled before it runs: a table or unit it names that is missing stops it whole.
-    const std::vector<CompileError> errors = Check({"", "BLOCK", sql});
+    // A block is compiled before it runs: a table or unit it names that is missing stops it whole
+    // (Error Messages, ORA-06550, with the PL/SQL error: PLS-00201, PLS-00905).
+    const std::vector<CompileError> errors = Check({CurrentSchema(svc), "", "BLOCK", sql});
     if (!errors.empty()) return Report(error, OCI_ERROR, 6550, "line 1, column 7:\n" + errors.front().text);
     return RunBlock(svc, statements, commitOnSuccess, error);
   }
