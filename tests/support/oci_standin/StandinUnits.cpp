@@ -270,7 +270,8 @@ sword Keep(SvcCtx* svc, const Unit& unit, bool replace, const std::string& sql, 
   if (exists && unit.type == "TYPE" &&
       TypeHasDependents(unit.owner, unit.name, std::regex_search(Upper(sql), forced)))
     return Report(error, OCI_ERROR, 2303, "cannot drop or replace a type with type or table dependents");
-  // A body shares its specification's name; a trigger's name is of a namespace of its own.
+  // A package or type body takes the name of the package or type it completes; a trigger's name is
+  // of a namespace of its own.
   if (!exists && unit.type.find("BODY") == std::string::npos &&
       NameUsed(unit.type == "TRIGGER" ? Namespace::Trigger : Namespace::Object, unit.owner, unit.name))
     return Report(error, OCI_ERROR, 955, "name is already used by an existing object");
