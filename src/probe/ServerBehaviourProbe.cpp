@@ -231,19 +231,28 @@ void UnitWithErrors(Context& ctx, ProbeResult& result) {
       });
 }
 
+// Runs `statement`; when Oracle refuses it, the refusal is the probe's answer and false comes back.
+bool Made(Context& ctx, const std::string& statement, Probe& p) {
+  const std::string answer = RunScriptAnswer(ctx, statement);
+  if (answer.empty()) return true;
+  p.holds = false;
+  p.answered = answer;
+  return false;
+}
+
+// The dictionary shows the object of `statement` as the statement made it.
+bool FoundAsMade(Context& ctx, const std::string& statement) {
+  return FindInOracle(ctx.orasORA, statement).presence == FoundObject::Presence::Same;
+}
+
 void Sequence(Context& ctx, ProbeResult& result) {
   const std::string statement = std::string("create sequence ") + kSequence + " start with 1 increment by 1";
   Try(ctx, result,
       Named("sequence", statement + ", then NEXTVAL twice",
             "made, found in ALL_SEQUENCES, NEXTVAL counting up by one"),
       [&](Probe& p) {
-        const std::string answer = RunScriptAnswer(ctx, statement);
-        if (!answer.empty()) {
-          p.holds = false;
-          p.answered = answer;
-          return;
-        }
-        const bool found = FindInOracle(ctx.orasORA, statement).presence == FoundObject::Presence::Same;
+        if (!Made(ctx, statement, p)) return;
+        const bool found = FoundAsMade(ctx, statement);
         std::vector<int64_t> next;
         for (int i = 0; i < 2; ++i) {
           auto rs =
@@ -265,13 +274,8 @@ void TemporaryTable(Context& ctx, ProbeResult& result) {
       Named("temporary table", statement + ", then a row inserted, counted before and after the commit",
             "made, found in ALL_OBJECTS as temporary; the row there until the commit, gone after it"),
       [&](Probe& p) {
-        const std::string answer = RunScriptAnswer(ctx, statement);
-        if (!answer.empty()) {
-          p.holds = false;
-          p.answered = answer;
-          return;
-        }
-        const bool found = FindInOracle(ctx.orasORA, statement).presence == FoundObject::Presence::Same;
+        if (!Made(ctx, statement, p)) return;
+        const bool found = FoundAsMade(ctx, statement);
         ctx.orasORA.StartTransaction();
         const std::string inserted =
             RunScriptAnswer(ctx, std::string("insert into ") + kTemporary + " (anRow) values (1)");
@@ -353,7 +357,7 @@ void Keys(Context& ctx, ProbeResult& result) {
         p.answered = answer;
         return;
       }
-      const bool found = FindInOracle(ctx.orasORA, k.statement).presence == FoundObject::Presence::Same;
+      const bool found = FoundAsMade(ctx, k.statement);
       const WrittenRows w = WriteProbeRows(ctx, k.table, k.columns, {k.row}, false);
       const int64_t number = k.row.at(0).AsInteger();
       const auto r = w.refused.find(number);
