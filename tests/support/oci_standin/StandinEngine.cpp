@@ -412,7 +412,8 @@ bool TableExists(const std::string& name) {
 }
 
 // Indexes and constraints by name, of their table's owner: Oracle's refusals of a missing table and
-// of a name in use in its namespace.
+// of a name in use in its namespace (Namespace in StandinObjects.h; Oracle Database Error Messages,
+// ORA-00955 and ORA-02264).
 sword AddToDictionary(const std::string& kind, const std::string& name, const std::string& table,
                       const std::string& definition, Error* error) {
   if (!TableExists(table)) return Report(error, OCI_ERROR, 942, "table or view does not exist");

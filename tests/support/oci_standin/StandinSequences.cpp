@@ -338,6 +338,8 @@ sword ExecuteSequenceOrTemporary(SvcCtx* svc, const std::string& sql, Error* err
   if (std::regex_search(upper, m, dropSequence)) {
     Commit(svc, error);
     const SchemaName sequence = InSchema(m[1]);
+    // Oracle Database SQL Language Reference, DROP SEQUENCE: the sequence of the schema named, or of
+    // the current one; none there is ORA-02289 (Oracle Database Error Messages).
     if (!IsSequence(sequence.owner, sequence.name))
       return Report(error, OCI_ERROR, 2289, "sequence does not exist");
     if (sword s = RunSql(fmt::format("DELETE FROM STANDIN_SEQUENCES WHERE OWNER = {} AND NAME = {}",

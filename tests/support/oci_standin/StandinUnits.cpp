@@ -534,6 +534,8 @@ sword ExecuteUnitOrBlock(SvcCtx* svc, const std::string& sql, bool commitOnSucce
     Commit(svc, error);
     const SchemaName unit = InSchema(m[2]);
     const std::string kind = std::string(m[1]) + (m[3].matched ? " BODY" : "");
+    // Oracle Database SQL Language Reference, ALTER PROCEDURE ... COMPILE: the unit of the schema
+    // named, or of the current one; none there is ORA-04043 (Oracle Database Error Messages).
     std::vector<Unit> units =
         Units("WHERE OWNER = ?1 AND NAME = ?2 AND TYPE = ?3", {unit.owner, unit.name, kind});
     if (units.empty()) return Report(error, OCI_ERROR, 4043, "object " + unit.name + " does not exist");
