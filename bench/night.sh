@@ -9,14 +9,8 @@
 #
 #   bench/night.sh [rows]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-rows=${1:-200000}
-build=${KESTREL_BUILD:-$root/build/release}
-work=${KESTREL_NIGHT_DIR:-$root/build/night}
-cmake --build "$build" -j2 --target MgrKestrel kestrel_oci_standin >/dev/null
-program=$build/src/window/MgrKestrel
+source "$(dirname "$0")/night-setup.sh"
 mkdir -p "$work"
-export KESTREL_STANDIN_RTT_US=500 KESTREL_STANDIN_ROW_US=100
 
 # Runs the night at $1 rows; prints its step lines and leaves its time in $seconds.
 night() {

@@ -6,13 +6,7 @@
 #
 #   bench/probe_night.sh [rows]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-rows=${1:-200000}
-build=${KESTREL_BUILD:-$root/build/release}
-work=${KESTREL_NIGHT_DIR:-$root/build/night}
-cmake --build "$build" -j2 --target MgrKestrel kestrel_oci_standin >/dev/null
-program=$build/src/window/MgrKestrel
-export KESTREL_STANDIN_RTT_US=500 KESTREL_STANDIN_ROW_US=100
+source "$(dirname "$0")/night-setup.sh"
 night=$work/night-$rows.txt
 [ -f "$night" ] || { echo "no $night: run bench/night.sh $rows first" >&2; exit 2; }
 
